@@ -1,0 +1,184 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "foundation/Clock.h"
+#include "foundation/FileSystem.h"
+#include "foundation/IniFile.h"
+#include "foundation/UserDialogs.h"
+#include "foundation/UserStore.h"
+
+// TConfig: the one settings object. It reads Turfline.ini (Shift-JIS) from the program folder, keeps
+// every value in memory for the other rooms, and writes the whole file back atomically. Keys the
+// program does not know survive a save. Members carry the key names of the file; texts are UTF-8.
+namespace turfline {
+
+// One IPAT account slot.
+struct _IpatAccount {
+  std::string name;
+  std::string inet_id;
+  std::string subscriber_number;
+  std::string pin;
+  std::string pars_number;
+
+  friend bool operator==(const _IpatAccount&, const _IpatAccount&) = default;
+};
+
+// Marks of the bet rules, in key order.
+enum class Mark { kNijumaru, kMaru, kKurosankaku, kSankaku, kBatsu, kChu };
+
+class TConfig {
+ public:
+  struct Services {
+    IFileSystem& fs;
+    const IClock& clock;
+    IUserDialogs& dialogs;
+    IUserValueStore* user_values = nullptr;  // absent: no IPAT accounts
+    ITextProtector* protector = nullptr;
+  };
+
+  // program_folder: the folder that holds Turfline.ini. Every value starts at its default.
+  TConfig(std::string program_folder, Services services);
+
+  // Reads the file; a value that is missing or unreadable keeps its default. Then reads the IPAT
+  // account slots. Shows "SYSTEM-ERROR\r\n設定ファイル読込エラー" when the file cannot be read.
+  void LoadSettings();
+  // Writes every key and flushes. Shows "SYSTEM-ERROR\r\n設定ファイル書込エラー" on failure.
+  bool SaveSettings();
+
+  // Last-read timestamps of the central kinds TOKU RACE DIFF BLOD SLOP YSCH TCOV RCOV; another kind
+  // leaves `timestamp` unchanged (Get) or is ignored (Set).
+  void GetLastReadTime(std::string_view kind, std::string& timestamp) const;
+  void SetLastReadTime(std::string_view kind, std::string_view timestamp);
+  // The same for the local kinds RACE DIFF YSCH.
+  void GetLastReadTimeNV(std::string_view kind, std::string& timestamp) const;
+  void SetLastReadTimeNV(std::string_view kind, std::string_view timestamp);
+
+  void RecordIpatBalance(int purchases, int payouts, int limit, int purchasable_count);
+  void RecordNarBalance(int purchases, int payouts, int limit, int purchasable_count);
+  void AddNarPurchase(int purchase, int limit, int purchasable_count);
+
+  // Colours (0x00BBGGRR) of the race card's odds and weight-change cells.
+  int OddsEmphasisColor(double odds) const;
+  int WeightChangeColor(int weight, std::string_view change_text) const;
+
+  // Bet selection rule: bet type 1–8 except 3 (枠連 has no rule), position 1–3 (ignored for 単勝/複勝).
+  bool KaimeRule(int bet_type, Mark mark, int position) const;
+  void SetKaimeRule(int bet_type, Mark mark, int position, bool value);
+
+  const std::string& program_folder() const { return program_folder_; }
+  std::string SettingsPath() const;
+
+  // ---- System
+  bool LogOutput;
+  bool AutoDelete;
+  int LogHozonKikan;
+  int SokuhoDataHozonKikan;
+  int SetupKubunJRA;
+  int SetupKubunNAR;
+  // ---- Database
+  int16_t CommitKensuJV;
+  // ---- CurrentInformation
+  std::string TOKU, RACE, DIFF, BLOD, SLOP, YSCH, TCOV, RCOV;
+  std::string RACENV, DIFFNV, YSCHNV;
+  bool NotGetOddsJV;
+  bool NotGetOddsNV;
+  bool UMImportFlg, RAImportFlg, SEImportFlg, SDImportFlg, HRImportFlg;
+  int FormMainTop, FormMainLeft, FormMainHeight, FormMainWidth;
+  bool FormMainMaximize;
+  bool ChildFormMaximize;
+  int FormRaceBrowseHeight, FormRaceBrowseWidth;
+  int FormDenmaHeight, FormDenmaWidth;
+  int FormShushiKanriHeight, FormShushiKanriWidth;
+  int DenmaCommentCellWidth, DenmaCommentCellHeight;
+  // ---- CustomSetting: race card and lists
+  std::array<int, 8> WakuColor;
+  std::array<bool, 8> WakuFontWhite;
+  int DisplayOddsKubun;
+  int TotalHyosuTansyo, TotalHyosuUmaren, TotalHyosuUmatan, TotalHyosuSanrenpuku, TotalHyosuSanrentan;
+  bool MainToolBarVisible;
+  std::string RaceBrowseDispArea;
+  int SortRaceBrowseIndex;
+  int DenmaColBameiWidth;
+  std::string DenmaKakeshiki;
+  bool DenmaGetBataijuOdds;
+  std::array<int, 4> DenmaKyochoColorOdds;
+  int DenmaKyochoBorderOdds1;
+  int DenmaKyochoBorderOdds2_1, DenmaKyochoBorderOdds2_2;
+  int DenmaKyochoBorderOdds3_1, DenmaKyochoBorderOdds3_2;
+  int DenmaKyochoBorderOdds4;
+  int DenmaKyochoColorBataijyu1, DenmaKyochoColorBataijyu2;
+  int DenmaKyochoBorderBataijyu1, DenmaKyochoBorderBataijyu2;
+  int DenmaFukushoTekiyo, DenmaWideTekiyo;
+  int ShushiKanriRaceHeight;
+  std::string KakoRaceShowYY, KakoRaceShowMM, KakoRaceShowDD;
+  std::string LatestDate;
+  // ---- CustomSetting: index-value marks
+  std::array<int, 18> TQVToShirushi;
+  bool TQVUseAlways;
+  bool TQVDispShisusaCheck;
+  std::string TQVDispShisusaNum;
+  // ---- CustomSetting: bet navigator
+  int NaviHaibunType;
+  int NaviHaibunTanka;
+  int NaviHaibunTotalKingaku;
+  std::string NaviJokenOdds, NaviJokenOdds2;
+  bool NaviJokenOddsRange;
+  bool NaviDefaultHaibunTekiyo;
+  int NaviDefaultHaibunType;
+  int NaviDefaultHaibunTanka, NaviDefaultHaibunTotalKingaku;
+  int NaviHaibunTekichuRitsuKubun;
+  bool NagashiMatome;
+  std::string NaviNumber1, NaviNumber2;
+  bool NaviJokenNumberRange;
+  // ---- ColWidths (vote history detail columns)
+  int16_t ColShushiKanriDetailUkeNo, ColShushiKanriDetailTime, ColShushiKanriDetailJomei,
+      ColShushiKanriDetailRaceNo, ColShushiKanriDetailKaime, ColShushiKanriDetailTensu,
+      ColShushiKanriDetailTanka, ColShushiKanriDetailKonyuKingaku, ColShushiKanriDetailTekichu,
+      ColShushiKanriDetailHaraimodoshiKingaku, ColShushiKanriDetailHenkanKingaku, ColShushiKanriDetailBetShushi;
+  // ---- Ipat
+  bool AutoZandakaKanri;
+  int IpatLatestKaishiKingaku, IpatLatestKonyuKingaku, IpatLatestHaraimodoshiKingaku, IpatLatestGendogaku,
+      IpatLatestKonyuKanouKensu;
+  std::string IpatLatestUpdateTime;
+  DateTime IpatLatestKanriDate;
+  // ---- NAR
+  int NARLatestKaishiKingaku, NARLatestKonyuKingaku, NARLatestHaraimodoshiKingaku, NARLatestGendogaku,
+      NARLatestKonyuKanouKensu;
+  std::string NARLatestUpdateTime;
+  DateTime NARLatestKanriDate;
+  // ---- Platform (our own stand-ins for the outside components)
+  std::string CentralFeedFolder, LocalFeedFolder;
+  std::string CentralLinkVersion, LocalLinkVersion;
+  std::string SandboxFolder;
+  std::string MeetingListURL, AddressListURL, DefaultIndexBaseURL;
+  std::string CentralSid, LocalSid;
+  std::string InstallerURL, HelpURL1, HelpURL2;
+
+  // ---- In memory only
+  bool central_link_present = false;
+  bool local_link_present = false;
+  bool local_betting_available = false;
+  bool central_link_in_maintenance = false;
+  std::array<_IpatAccount, 5> ipat_slots;
+  int current_ipat_slot = 0;  // 0 = no account in use
+  _IpatAccount current_ipat_account;
+
+  // A folder setting resolved against the program folder (empty stays empty).
+  std::string ResolveFolder(const std::string& folder) const;
+
+ private:
+  template <class Visitor>
+  void VisitSettings(Visitor& visitor);
+  void ReadIpatAccounts();
+
+  std::string program_folder_;
+  Services services_;
+  IniFile ini_;  // the file as last read or written, so unknown keys survive
+  std::array<std::array<std::array<bool, 3>, 6>, 7> kaime_rule_;
+};
+
+}  // namespace turfline

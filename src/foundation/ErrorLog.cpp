@@ -1,0 +1,85 @@
+#include "foundation/ErrorLog.h"
+
+#include "foundation/ShiftJis.h"
+
+namespace turfline {
+
+TErrorLog::TErrorLog(std::string log_folder, bool log_output, IFileSystem& fs, const IClock& clock,
+                     IUserDialogs& dialogs)
+    : fs_(fs),
+      clock_(clock),
+      dialogs_(dialogs),
+      file_name_(JoinPath(log_folder, "Log" + FormatYmd(clock.Now()) + ".txt")),
+      must_save_(log_output) {
+  if (!log_output || !fs_.Exists(file_name_)) return;
+  std::string contents;
+  if (ReadWholeFile(fs_, file_name_, contents)) return;
+  std::string text = Cp932ToUtf8(contents);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines_.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+}
+
+TErrorLog::~TErrorLog() { Flush(); }
+
+void TErrorLog::Append(std::string_view text) {
+  std::string line = FormatDateTimeText(clock_.Now());
+  line += ' ';
+  line += text;
+  lines_.push_back(std::move(line));
+}
+
+void TErrorLog::AddLine(std::string_view text) { Append(text); }
+
+void TErrorLog::AddInfo(std::string_view place, std::string_view text) {
+  std::string line = "[";
+  line += place;
+  line += "] ";
+  line += text;
+  Append(line);
+}
+
+std::string TErrorLog::ErrorEntryText(int code, std::string_view place, std::string_view details,
+                                      std::string_view message) {
+  std::string text = "エラー : " + std::to_string(code) + "\r\n";
+  text += "処理 : ";
+  text += place;
+  text += "\r\n内容 : ";
+  text += message;
+  text += "\r\n詳細 : ";
+  text += details;
+  return text;
+}
+
+void TErrorLog::ReportError(int code, std::string_view place, std::string_view details,
+                            std::string_view message) {
+  std::string text = ErrorEntryText(code, place, details, message);
+  if (show_dialogs_) {
+    dialogs_.SetBusyCursor(false);
+    dialogs_.Show(DialogKind::kError, text, DialogButtons::kOk);
+  }
+  Append(text);
+  must_save_ = true;
+}
+
+void TErrorLog::LogError(int code, std::string_view place, std::string_view details, std::string_view message) {
+  Append(ErrorEntryText(code, place, details, message));
+  must_save_ = true;
+}
+
+std::error_code TErrorLog::Flush() {
+  if (!must_save_) return {};
+  std::string text;
+  for (const std::string& line : lines_) {
+    text += line;
+    text += "\r\n";
+  }
+  if (auto ec = fs_.CreateDirectories(ParentPath(file_name_))) return ec;
+  return WriteFileAtomically(fs_, file_name_, Utf8ToCp932(text));
+}
+
+}  // namespace turfline

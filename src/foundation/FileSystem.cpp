@@ -1,0 +1,213 @@
+#include "foundation/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+namespace turfline {
+namespace {
+
+std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
+
+class PosixFile final : public IFile {
+ public:
+  explicit PosixFile(int fd) : fd_(fd) {}
+  ~PosixFile() override { ::close(fd_); }
+  PosixFile(const PosixFile&) = delete;
+  PosixFile& operator=(const PosixFile&) = delete;
+
+  std::error_code ReadAt(uint64_t offset, std::span<char> out, size_t& bytes_read) override {
+    bytes_read = 0;
+    while (bytes_read < out.size()) {
+      ssize_t n = ::pread(fd_, out.data() + bytes_read, out.size() - bytes_read,
+                          static_cast<off_t>(offset + bytes_read));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return LastError();
+      }
+      if (n == 0) break;
+      bytes_read += static_cast<size_t>(n);
+    }
+    return {};
+  }
+
+  std::error_code WriteAt(uint64_t offset, std::string_view data) override {
+    size_t written = 0;
+    while (written < data.size()) {
+      ssize_t n =
+          ::pwrite(fd_, data.data() + written, data.size() - written, static_cast<off_t>(offset + written));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return LastError();
+      }
+      written += static_cast<size_t>(n);
+    }
+    return {};
+  }
+
+  std::error_code Append(std::string_view data) override {
+    uint64_t size = 0;
+    if (auto ec = Size(size)) return ec;
+    return WriteAt(size, data);
+  }
+
+  std::error_code Truncate(uint64_t size) override {
+    return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 ? std::error_code{} : LastError();
+  }
+
+  std::error_code Size(uint64_t& size) override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return LastError();
+    size = static_cast<uint64_t>(st.st_size);
+    return {};
+  }
+
+  std::error_code Sync() override { return ::fdatasync(fd_) == 0 ? std::error_code{} : LastError(); }
+
+ private:
+  int fd_;
+};
+
+class PosixFileSystem final : public IFileSystem {
+ public:
+  std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file) override {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::kRead:
+        flags |= O_RDONLY;
+        break;
+      case OpenMode::kReadWrite:
+        flags |= O_RDWR | O_CREAT;
+        break;
+      case OpenMode::kTruncate:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+    }
+    int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) return LastError();
+    file = std::make_unique<PosixFile>(fd);
+    return {};
+  }
+
+  bool Exists(const std::string& path) override {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+  }
+
+  bool IsDirectory(const std::string& path) override {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  std::error_code FileSize(const std::string& path, uint64_t& size) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return LastError();
+    size = static_cast<uint64_t>(st.st_size);
+    return {};
+  }
+
+  std::error_code Rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code{} : LastError();
+  }
+
+  std::error_code Remove(const std::string& path) override {
+    return ::unlink(path.c_str()) == 0 ? std::error_code{} : LastError();
+  }
+
+  std::error_code RemoveTree(const std::string& path) override {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+    return ec;
+  }
+
+  std::error_code CreateDirectories(const std::string& path) override {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    return ec;
+  }
+
+  std::error_code List(const std::string& folder, std::vector<DirectoryEntry>& entries) override {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return LastError();
+    while (dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      entries.push_back(DirectoryEntry{name, IsDirectory(JoinPath(folder, name))});
+    }
+    ::closedir(dir);
+    return {};
+  }
+
+  std::error_code SyncDirectory(const std::string& folder) override {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return LastError();
+    std::error_code ec = ::fsync(fd) == 0 ? std::error_code{} : LastError();
+    ::close(fd);
+    return ec;
+  }
+};
+
+}  // namespace
+
+IFileSystem& DefaultFileSystem() {
+  static PosixFileSystem fs;
+  return fs;
+}
+
+std::error_code ReadWholeFile(IFileSystem& fs, const std::string& path, std::string& contents) {
+  std::unique_ptr<IFile> file;
+  if (auto ec = fs.Open(path, OpenMode::kRead, file)) return ec;
+  uint64_t size = 0;
+  if (auto ec = file->Size(size)) return ec;
+  contents.resize(size);
+  size_t read = 0;
+  if (auto ec = file->ReadAt(0, contents, read)) return ec;
+  contents.resize(read);
+  return {};
+}
+
+std::string TemporaryPathFor(const std::string& path) { return path + ".tmp"; }
+
+std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path, std::string_view contents) {
+  const std::string temporary = TemporaryPathFor(path);
+  std::error_code ec;
+  {
+    std::unique_ptr<IFile> file;
+    ec = fs.Open(temporary, OpenMode::kTruncate, file);
+    if (!ec) ec = file->WriteAt(0, contents);
+    if (!ec) ec = file->Sync();
+  }
+  if (!ec) ec = fs.Rename(temporary, path);
+  if (ec) {
+    fs.Remove(temporary);
+    return ec;
+  }
+  return fs.SyncDirectory(ParentPath(path));
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  std::string out(folder);
+  if (out.back() != '/') out += '/';
+  out += name;
+  return out;
+}
+
+std::string ParentPath(std::string_view path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string_view::npos) return ".";
+  if (slash == 0) return "/";
+  return std::string(path.substr(0, slash));
+}
+
+std::string FileNameOf(std::string_view path) {
+  size_t slash = path.find_last_of('/');
+  return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+}  // namespace turfline

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+// All file I/O of the core goes through IFileSystem, so tests can fail a chosen write or sync, or drop
+// what was never synced, and then check that nothing the user owns was lost. Errors are returned as
+// std::error_code (errno values); nothing here throws.
+namespace turfline {
+
+class IFile {
+ public:
+  virtual ~IFile() = default;
+  // Reads up to out.size() bytes at offset; bytes_read is less only at the end of the file.
+  virtual std::error_code ReadAt(uint64_t offset, std::span<char> out, size_t& bytes_read) = 0;
+  virtual std::error_code WriteAt(uint64_t offset, std::string_view data) = 0;
+  virtual std::error_code Append(std::string_view data) = 0;
+  virtual std::error_code Truncate(uint64_t size) = 0;
+  virtual std::error_code Size(uint64_t& size) = 0;
+  // Flushes the file's data to the disk.
+  virtual std::error_code Sync() = 0;
+};
+
+enum class OpenMode {
+  kRead,        // existing file, read only
+  kReadWrite,   // existing or new file, kept as it is
+  kTruncate,    // existing or new file, emptied
+};
+
+struct DirectoryEntry {
+  std::string name;
+  bool is_directory = false;
+};
+
+class IFileSystem {
+ public:
+  virtual ~IFileSystem() = default;
+
+  virtual std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file) = 0;
+  virtual bool Exists(const std::string& path) = 0;
+  virtual bool IsDirectory(const std::string& path) = 0;
+  virtual std::error_code FileSize(const std::string& path, uint64_t& size) = 0;
+  // Replaces `to` atomically when it exists.
+  virtual std::error_code Rename(const std::string& from, const std::string& to) = 0;
+  virtual std::error_code Remove(const std::string& path) = 0;
+  // Removes a folder with everything inside it.
+  virtual std::error_code RemoveTree(const std::string& path) = 0;
+  // Creates the folder and every missing parent.
+  virtual std::error_code CreateDirectories(const std::string& path) = 0;
+  virtual std::error_code List(const std::string& folder, std::vector<DirectoryEntry>& entries) = 0;
+  // Makes renames and creations inside the folder durable.
+  virtual std::error_code SyncDirectory(const std::string& folder) = 0;
+};
+
+// The file system of the machine.
+IFileSystem& DefaultFileSystem();
+
+// Reads a whole file.
+std::error_code ReadWholeFile(IFileSystem& fs, const std::string& path, std::string& contents);
+
+// Replaces a whole file so that a crash leaves either the old or the new contents: writes a temporary
+// file in the same folder, syncs it, renames it over the original and syncs the folder.
+std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path, std::string_view contents);
+
+// The temporary name WriteFileAtomically uses beside path (tests look for leftovers).
+std::string TemporaryPathFor(const std::string& path);
+
+// Path helpers on '/'-separated paths.
+std::string JoinPath(std::string_view folder, std::string_view name);
+std::string ParentPath(std::string_view path);
+std::string FileNameOf(std::string_view path);
+
+}  // namespace turfline

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Every message box reaches the user through this port, word for word. The window layer shows real
+// boxes; tests and the command line record what would have been shown and answer from a script.
+namespace turfline {
+
+enum class DialogKind { kPlain, kInformation, kWarning, kError, kConfirmation };
+enum class DialogButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
+enum class DialogAnswer { kOk, kCancel, kYes, kNo };
+
+class IUserDialogs {
+ public:
+  virtual ~IUserDialogs() = default;
+  // text is UTF-8 and shown exactly as given; returns the button the user pressed.
+  virtual DialogAnswer Show(DialogKind kind, std::string_view text, DialogButtons buttons) = 0;
+  // The hourglass cursor of long operations.
+  virtual void SetBusyCursor(bool busy) = 0;
+};
+
+// Records every box; answers from a queue, or with the first button when the queue is empty.
+class RecordingUserDialogs final : public IUserDialogs {
+ public:
+  struct Shown {
+    DialogKind kind;
+    std::string text;
+    DialogButtons buttons;
+  };
+
+  DialogAnswer Show(DialogKind kind, std::string_view text, DialogButtons buttons) override;
+  void SetBusyCursor(bool busy) override { busy_ = busy; }
+
+  void QueueAnswer(DialogAnswer answer) { answers_.push_back(answer); }
+  const std::vector<Shown>& shown() const { return shown_; }
+  void Clear() { shown_.clear(); }
+  bool busy() const { return busy_; }
+
+ private:
+  std::vector<Shown> shown_;
+  std::deque<DialogAnswer> answers_;
+  bool busy_ = false;
+};
+
+}  // namespace turfline
