@@ -138,7 +138,8 @@ class TConfig {
   int16_t ColShushiKanriDetailUkeNo, ColShushiKanriDetailTime, ColShushiKanriDetailJomei,
       ColShushiKanriDetailRaceNo, ColShushiKanriDetailKaime, ColShushiKanriDetailTensu,
       ColShushiKanriDetailTanka, ColShushiKanriDetailKonyuKingaku, ColShushiKanriDetailTekichu,
-      ColShushiKanriDetailHaraimodoshiKingaku, ColShushiKanriDetailHenkanKingaku, ColShushiKanriDetailBetShushi;
+      ColShushiKanriDetailHaraimodoshiKingaku, ColShushiKanriDetailHenkanKingaku,
+      ColShushiKanriDetailBetShushi;
   // ---- Ipat
   bool AutoZandakaKanri;
   int IpatLatestKaishiKingaku, IpatLatestKonyuKingaku, IpatLatestHaraimodoshiKingaku, IpatLatestGendogaku,
@@ -171,12 +172,14 @@ class TConfig {
   std::string ResolveFolder(const std::string& folder) const;
 
  private:
+  // Lists every key once with its member and default; now gives the time-based defaults.
   template <class Visitor>
-  void VisitSettings(Visitor& visitor);
+  void VisitSettings(Visitor& visitor, const DateTime& now);
   void ReadIpatAccounts();
 
   std::string program_folder_;
   Services services_;
+  DateTime created_;
   IniFile ini_;  // the file as last read or written, so unknown keys survive
   std::array<std::array<std::array<bool, 3>, 6>, 7> kaime_rule_;
 };

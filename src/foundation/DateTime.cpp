@@ -28,25 +28,34 @@ DateTime WithDate(const DateTime& m, sys_days date) {
 }
 
 bool ParseDigits(std::string_view text, int& value) {
-  if (text.empty()) return false;
+  if (text.empty())
+    return false;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && ptr == text.data() + text.size();
 }
 
-bool ValidTime(int h, int n, int s) { return h >= 0 && h < 24 && n >= 0 && n < 60 && s >= 0 && s < 60; }
+bool ValidTime(int h, int n, int s) {
+  return h >= 0 && h < 24 && n >= 0 && n < 60 && s >= 0 && s < 60;
+}
 
 }  // namespace
 
 int DaysInMonth(int y, int m) {
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12) return 0;
-  if (m == 2 && year{y}.is_leap()) return 29;
+  if (m < 1 || m > 12)
+    return 0;
+  if (m == 2 && year{y}.is_leap())
+    return 29;
   return kDays[m - 1];
 }
 
-bool IsValidCivilDate(int y, int m, int d) { return y >= 1 && y <= 9999 && d >= 1 && d <= DaysInMonth(y, m); }
+bool IsValidCivilDate(int y, int m, int d) {
+  return y >= 1 && y <= 9999 && d >= 1 && d <= DaysInMonth(y, m);
+}
 
-DateTime AddDays(const DateTime& moment, int n) { return WithDate(moment, ToSysDays(moment) + days{n}); }
+DateTime AddDays(const DateTime& moment, int n) {
+  return WithDate(moment, ToSysDays(moment) + days{n});
+}
 
 DateTime AddMonths(const DateTime& moment, int n) {
   int index = moment.year * 12 + (moment.month - 1) + n;
@@ -68,7 +77,13 @@ DateTime AddSeconds(const DateTime& moment, long long n) {
   return out;
 }
 
-DateTime DateOnly(const DateTime& moment) { return DateTime{moment.year, moment.month, moment.day, 0, 0, 0}; }
+DateTime DateOnly(const DateTime& moment) {
+  return DateTime{moment.year, moment.month, moment.day, 0, 0, 0};
+}
+
+DateTime RacingDay(const DateTime& moment) {
+  return DateOnly(moment.hour < 18 ? moment : AddDays(moment, 1));
+}
 
 int DayOfWeek(const DateTime& moment) {
   return static_cast<int>(std::chrono::weekday{ToSysDays(moment)}.c_encoding());
@@ -76,7 +91,8 @@ int DayOfWeek(const DateTime& moment) {
 
 std::string FormatTimestamp(const DateTime& m) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", m.year, m.month, m.day, m.hour, m.minute, m.second);
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", m.year, m.month, m.day, m.hour, m.minute,
+                m.second);
   return buf;
 }
 
@@ -110,7 +126,8 @@ std::optional<DateTime> ParseTimestamp(std::string_view t) {
       !ParseDigits(t.substr(10, 2), m.minute) || !ParseDigits(t.substr(12, 2), m.second)) {
     return std::nullopt;
   }
-  if (!IsValidCivilDate(m.year, m.month, m.day) || !ValidTime(m.hour, m.minute, m.second)) return std::nullopt;
+  if (!IsValidCivilDate(m.year, m.month, m.day) || !ValidTime(m.hour, m.minute, m.second))
+    return std::nullopt;
   return m;
 }
 
@@ -134,9 +151,11 @@ std::optional<DateTime> ParseDateTimeText(std::string_view t) {
       !IsValidCivilDate(m.year, m.month, m.day)) {
     return std::nullopt;
   }
-  if (time.empty()) return m;
+  if (time.empty())
+    return m;
   size_t c1 = time.find(':');
-  if (c1 == std::string_view::npos) return std::nullopt;
+  if (c1 == std::string_view::npos)
+    return std::nullopt;
   size_t c2 = time.find(':', c1 + 1);
   std::string_view minutes = time.substr(c1 + 1, c2 == std::string_view::npos ? c2 : c2 - c1 - 1);
   if (!ParseDigits(time.substr(0, c1), m.hour) || !ParseDigits(minutes, m.minute) ||

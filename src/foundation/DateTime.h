@@ -31,6 +31,9 @@ int DayOfWeek(const DateTime& moment);
 bool IsValidCivilDate(int year, int month, int day);
 int DaysInMonth(int year, int month);
 
+// The racing day a moment belongs to: its date before 18:00, the next day from 18:00 on.
+DateTime RacingDay(const DateTime& moment);
+
 // "yyyymmddhhnnss".
 std::string FormatTimestamp(const DateTime& moment);
 // "yyyymmdd".
@@ -40,8 +43,8 @@ std::string FormatDateTimeText(const DateTime& moment);
 // "mm/dd hh:nn".
 std::string FormatMonthDayTime(const DateTime& moment);
 
-std::optional<DateTime> ParseTimestamp(std::string_view text);   // "yyyymmddhhnnss"
-std::optional<DateTime> ParseYmd(std::string_view text);         // "yyyymmdd"
+std::optional<DateTime> ParseTimestamp(std::string_view text);     // "yyyymmddhhnnss"
+std::optional<DateTime> ParseYmd(std::string_view text);           // "yyyymmdd"
 std::optional<DateTime> ParseDateTimeText(std::string_view text);  // "yyyy/M/d[ h:mm[:ss]]"
 
 }  // namespace turfline

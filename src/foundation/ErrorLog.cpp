@@ -11,20 +11,25 @@ TErrorLog::TErrorLog(std::string log_folder, bool log_output, IFileSystem& fs, c
       dialogs_(dialogs),
       file_name_(JoinPath(log_folder, "Log" + FormatYmd(clock.Now()) + ".txt")),
       must_save_(log_output) {
-  if (!log_output || !fs_.Exists(file_name_)) return;
+  if (!log_output || !fs_.Exists(file_name_))
+    return;
   std::string contents;
-  if (ReadWholeFile(fs_, file_name_, contents)) return;
+  if (ReadWholeFile(fs_, file_name_, contents))
+    return;
   std::string text = Cp932ToUtf8(contents);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string::npos)
+      end = text.size();
     lines_.push_back(text.substr(start, end - start));
     start = end + 2;
   }
 }
 
-TErrorLog::~TErrorLog() { Flush(); }
+TErrorLog::~TErrorLog() {
+  Flush();
+}
 
 void TErrorLog::Append(std::string_view text) {
   std::string line = FormatDateTimeText(clock_.Now());
@@ -33,7 +38,9 @@ void TErrorLog::Append(std::string_view text) {
   lines_.push_back(std::move(line));
 }
 
-void TErrorLog::AddLine(std::string_view text) { Append(text); }
+void TErrorLog::AddLine(std::string_view text) {
+  Append(text);
+}
 
 void TErrorLog::AddInfo(std::string_view place, std::string_view text) {
   std::string line = "[";
@@ -66,19 +73,22 @@ void TErrorLog::ReportError(int code, std::string_view place, std::string_view d
   must_save_ = true;
 }
 
-void TErrorLog::LogError(int code, std::string_view place, std::string_view details, std::string_view message) {
+void TErrorLog::LogError(int code, std::string_view place, std::string_view details,
+                         std::string_view message) {
   Append(ErrorEntryText(code, place, details, message));
   must_save_ = true;
 }
 
 std::error_code TErrorLog::Flush() {
-  if (!must_save_) return {};
+  if (!must_save_)
+    return {};
   std::string text;
   for (const std::string& line : lines_) {
     text += line;
     text += "\r\n";
   }
-  if (auto ec = fs_.CreateDirectories(ParentPath(file_name_))) return ec;
+  if (auto ec = fs_.CreateDirectories(ParentPath(file_name_)))
+    return ec;
   return WriteFileAtomically(fs_, file_name_, Utf8ToCp932(text));
 }
 

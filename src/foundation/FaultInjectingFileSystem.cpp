@@ -12,28 +12,34 @@ class FaultInjectingFile final : public IFile {
     return base_->ReadAt(offset, out, bytes_read);
   }
   std::error_code WriteAt(uint64_t offset, std::string_view data) override {
-    if (auto ec = BeforeWrite()) return ec;
+    if (auto ec = BeforeWrite())
+      return ec;
     return base_->WriteAt(offset, data);
   }
   std::error_code Append(std::string_view data) override {
-    if (auto ec = BeforeWrite()) return ec;
+    if (auto ec = BeforeWrite())
+      return ec;
     return base_->Append(data);
   }
   std::error_code Truncate(uint64_t size) override {
-    if (auto ec = BeforeWrite()) return ec;
+    if (auto ec = BeforeWrite())
+      return ec;
     return base_->Truncate(size);
   }
   std::error_code Size(uint64_t& size) override { return base_->Size(size); }
   std::error_code Sync() override {
-    if (auto ec = fs_.Check(FaultInjectingFileSystem::Op::kSync)) return ec;
-    if (auto ec = base_->Sync()) return ec;
+    if (auto ec = fs_.Check(FaultInjectingFileSystem::Op::kSync))
+      return ec;
+    if (auto ec = base_->Sync())
+      return ec;
     fs_.NoteSynced(path_, *base_);
     return {};
   }
 
  private:
   std::error_code BeforeWrite() {
-    if (auto ec = fs_.Check(FaultInjectingFileSystem::Op::kWrite)) return ec;
+    if (auto ec = fs_.Check(FaultInjectingFileSystem::Op::kWrite))
+      return ec;
     fs_.NoteBeforeWrite(path_, *base_);
     return {};
   }
@@ -62,11 +68,14 @@ void FaultInjectingFileSystem::Reset() {
 
 std::error_code FaultInjectingFileSystem::Check(Op op) {
   ++mutating_operations_;
-  if (crash_after_ >= 0 && mutating_operations_ > crash_after_) return std::error_code(EIO, std::generic_category());
+  if (crash_after_ >= 0 && mutating_operations_ > crash_after_)
+    return std::error_code(EIO, std::generic_category());
   auto it = rules_.find(op);
-  if (it == rules_.end()) return {};
+  if (it == rules_.end())
+    return {};
   Rule& rule = it->second;
-  if (rule.firing) return std::error_code(rule.error, std::generic_category());
+  if (rule.firing)
+    return std::error_code(rule.error, std::generic_category());
   if (rule.countdown > 0 && --rule.countdown == 0) {
     rule.firing = rule.sticky;
     return std::error_code(rule.error, std::generic_category());
@@ -75,7 +84,8 @@ std::error_code FaultInjectingFileSystem::Check(Op op) {
 }
 
 void FaultInjectingFileSystem::NoteBeforeWrite(const std::string& path, IFile& file) {
-  if (synced_size_.count(path) != 0) return;
+  if (synced_size_.count(path) != 0)
+    return;
   uint64_t size = 0;
   file.Size(size);
   synced_size_[path] = size;
@@ -90,9 +100,11 @@ void FaultInjectingFileSystem::NoteSynced(const std::string& path, IFile& file) 
 void FaultInjectingFileSystem::DropUnsyncedData() {
   for (const auto& [path, size] : synced_size_) {
     uint64_t current = 0;
-    if (base_.FileSize(path, current) || current <= size) continue;
+    if (base_.FileSize(path, current) || current <= size)
+      continue;
     std::unique_ptr<IFile> file;
-    if (!base_.Open(path, OpenMode::kReadWrite, file)) file->Truncate(size);
+    if (!base_.Open(path, OpenMode::kReadWrite, file))
+      file->Truncate(size);
   }
   synced_size_.clear();
 }
@@ -101,18 +113,23 @@ std::error_code FaultInjectingFileSystem::Open(const std::string& path, OpenMode
                                                std::unique_ptr<IFile>& file) {
   const bool creates = mode != OpenMode::kRead && !base_.Exists(path);
   if (mode == OpenMode::kTruncate || creates) {
-    if (auto ec = Check(Op::kWrite)) return ec;
+    if (auto ec = Check(Op::kWrite))
+      return ec;
   }
   std::unique_ptr<IFile> base_file;
-  if (auto ec = base_.Open(path, mode, base_file)) return ec;
-  if (mode == OpenMode::kTruncate || creates) synced_size_[path] = 0;
+  if (auto ec = base_.Open(path, mode, base_file))
+    return ec;
+  if (mode == OpenMode::kTruncate || creates)
+    synced_size_[path] = 0;
   file = std::make_unique<FaultInjectingFile>(*this, path, std::move(base_file));
   return {};
 }
 
 std::error_code FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to) {
-  if (auto ec = Check(Op::kRename)) return ec;
-  if (auto ec = base_.Rename(from, to)) return ec;
+  if (auto ec = Check(Op::kRename))
+    return ec;
+  if (auto ec = base_.Rename(from, to))
+    return ec;
   auto it = synced_size_.find(from);
   if (it != synced_size_.end()) {
     synced_size_[to] = it->second;
@@ -124,24 +141,29 @@ std::error_code FaultInjectingFileSystem::Rename(const std::string& from, const 
 }
 
 std::error_code FaultInjectingFileSystem::Remove(const std::string& path) {
-  if (auto ec = Check(Op::kRemove)) return ec;
+  if (auto ec = Check(Op::kRemove))
+    return ec;
   synced_size_.erase(path);
   return base_.Remove(path);
 }
 
 std::error_code FaultInjectingFileSystem::RemoveTree(const std::string& path) {
-  if (auto ec = Check(Op::kRemove)) return ec;
+  if (auto ec = Check(Op::kRemove))
+    return ec;
   return base_.RemoveTree(path);
 }
 
 std::error_code FaultInjectingFileSystem::CreateDirectories(const std::string& path) {
-  if (base_.IsDirectory(path)) return {};
-  if (auto ec = Check(Op::kWrite)) return ec;
+  if (base_.IsDirectory(path))
+    return {};
+  if (auto ec = Check(Op::kWrite))
+    return ec;
   return base_.CreateDirectories(path);
 }
 
 std::error_code FaultInjectingFileSystem::SyncDirectory(const std::string& folder) {
-  if (auto ec = Check(Op::kSync)) return ec;
+  if (auto ec = Check(Op::kSync))
+    return ec;
   return base_.SyncDirectory(folder);
 }
 

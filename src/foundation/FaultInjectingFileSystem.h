@@ -32,7 +32,9 @@ class FaultInjectingFileSystem final : public IFileSystem {
   std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file) override;
   bool Exists(const std::string& path) override { return base_.Exists(path); }
   bool IsDirectory(const std::string& path) override { return base_.IsDirectory(path); }
-  std::error_code FileSize(const std::string& path, uint64_t& size) override { return base_.FileSize(path, size); }
+  std::error_code FileSize(const std::string& path, uint64_t& size) override {
+    return base_.FileSize(path, size);
+  }
   std::error_code Rename(const std::string& from, const std::string& to) override;
   std::error_code Remove(const std::string& path) override;
   std::error_code RemoveTree(const std::string& path) override;

@@ -12,7 +12,9 @@
 namespace turfline {
 namespace {
 
-std::error_code LastError() { return std::error_code(errno, std::generic_category()); }
+std::error_code LastError() {
+  return std::error_code(errno, std::generic_category());
+}
 
 class PosixFile final : public IFile {
  public:
@@ -27,10 +29,12 @@ class PosixFile final : public IFile {
       ssize_t n = ::pread(fd_, out.data() + bytes_read, out.size() - bytes_read,
                           static_cast<off_t>(offset + bytes_read));
       if (n < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR)
+          continue;
         return LastError();
       }
-      if (n == 0) break;
+      if (n == 0)
+        break;
       bytes_read += static_cast<size_t>(n);
     }
     return {};
@@ -42,7 +46,8 @@ class PosixFile final : public IFile {
       ssize_t n =
           ::pwrite(fd_, data.data() + written, data.size() - written, static_cast<off_t>(offset + written));
       if (n < 0) {
-        if (errno == EINTR) continue;
+        if (errno == EINTR)
+          continue;
         return LastError();
       }
       written += static_cast<size_t>(n);
@@ -52,7 +57,8 @@ class PosixFile final : public IFile {
 
   std::error_code Append(std::string_view data) override {
     uint64_t size = 0;
-    if (auto ec = Size(size)) return ec;
+    if (auto ec = Size(size))
+      return ec;
     return WriteAt(size, data);
   }
 
@@ -62,7 +68,8 @@ class PosixFile final : public IFile {
 
   std::error_code Size(uint64_t& size) override {
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return LastError();
+    if (::fstat(fd_, &st) != 0)
+      return LastError();
     size = static_cast<uint64_t>(st.st_size);
     return {};
   }
@@ -89,7 +96,8 @@ class PosixFileSystem final : public IFileSystem {
         break;
     }
     int fd = ::open(path.c_str(), flags, 0644);
-    if (fd < 0) return LastError();
+    if (fd < 0)
+      return LastError();
     file = std::make_unique<PosixFile>(fd);
     return {};
   }
@@ -106,7 +114,8 @@ class PosixFileSystem final : public IFileSystem {
 
   std::error_code FileSize(const std::string& path, uint64_t& size) override {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return LastError();
+    if (::stat(path.c_str(), &st) != 0)
+      return LastError();
     size = static_cast<uint64_t>(st.st_size);
     return {};
   }
@@ -133,10 +142,12 @@ class PosixFileSystem final : public IFileSystem {
 
   std::error_code List(const std::string& folder, std::vector<DirectoryEntry>& entries) override {
     DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return LastError();
+    if (dir == nullptr)
+      return LastError();
     while (dirent* entry = ::readdir(dir)) {
       std::string name = entry->d_name;
-      if (name == "." || name == "..") continue;
+      if (name == "." || name == "..")
+        continue;
       entries.push_back(DirectoryEntry{name, IsDirectory(JoinPath(folder, name))});
     }
     ::closedir(dir);
@@ -145,7 +156,8 @@ class PosixFileSystem final : public IFileSystem {
 
   std::error_code SyncDirectory(const std::string& folder) override {
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return LastError();
+    if (fd < 0)
+      return LastError();
     std::error_code ec = ::fsync(fd) == 0 ? std::error_code{} : LastError();
     ::close(fd);
     return ec;
@@ -161,17 +173,22 @@ IFileSystem& DefaultFileSystem() {
 
 std::error_code ReadWholeFile(IFileSystem& fs, const std::string& path, std::string& contents) {
   std::unique_ptr<IFile> file;
-  if (auto ec = fs.Open(path, OpenMode::kRead, file)) return ec;
+  if (auto ec = fs.Open(path, OpenMode::kRead, file))
+    return ec;
   uint64_t size = 0;
-  if (auto ec = file->Size(size)) return ec;
+  if (auto ec = file->Size(size))
+    return ec;
   contents.resize(size);
   size_t read = 0;
-  if (auto ec = file->ReadAt(0, contents, read)) return ec;
+  if (auto ec = file->ReadAt(0, contents, read))
+    return ec;
   contents.resize(read);
   return {};
 }
 
-std::string TemporaryPathFor(const std::string& path) { return path + ".tmp"; }
+std::string TemporaryPathFor(const std::string& path) {
+  return path + ".tmp";
+}
 
 std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path, std::string_view contents) {
   const std::string temporary = TemporaryPathFor(path);
@@ -179,10 +196,13 @@ std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path, st
   {
     std::unique_ptr<IFile> file;
     ec = fs.Open(temporary, OpenMode::kTruncate, file);
-    if (!ec) ec = file->WriteAt(0, contents);
-    if (!ec) ec = file->Sync();
+    if (!ec)
+      ec = file->WriteAt(0, contents);
+    if (!ec)
+      ec = file->Sync();
   }
-  if (!ec) ec = fs.Rename(temporary, path);
+  if (!ec)
+    ec = fs.Rename(temporary, path);
   if (ec) {
     fs.Remove(temporary);
     return ec;
@@ -191,17 +211,21 @@ std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path, st
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
-  if (folder.empty()) return std::string(name);
+  if (folder.empty())
+    return std::string(name);
   std::string out(folder);
-  if (out.back() != '/') out += '/';
+  if (out.back() != '/')
+    out += '/';
   out += name;
   return out;
 }
 
 std::string ParentPath(std::string_view path) {
   size_t slash = path.find_last_of('/');
-  if (slash == std::string_view::npos) return ".";
-  if (slash == 0) return "/";
+  if (slash == std::string_view::npos)
+    return ".";
+  if (slash == 0)
+    return "/";
   return std::string(path.substr(0, slash));
 }
 

@@ -27,9 +27,9 @@ class IFile {
 };
 
 enum class OpenMode {
-  kRead,        // existing file, read only
-  kReadWrite,   // existing or new file, kept as it is
-  kTruncate,    // existing or new file, emptied
+  kRead,       // existing file, read only
+  kReadWrite,  // existing or new file, kept as it is
+  kTruncate,   // existing or new file, emptied
 };
 
 struct DirectoryEntry {

@@ -6,26 +6,34 @@ namespace turfline {
 namespace {
 
 bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (size_t i = 0; i < a.size(); ++i) {
     unsigned char x = static_cast<unsigned char>(a[i]);
     unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
+    if (x >= 'A' && x <= 'Z')
+      x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z')
+      y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y)
+      return false;
   }
   return true;
 }
 
 std::string_view TrimAscii(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+    s.remove_suffix(1);
   return s;
 }
 
 }  // namespace
 
-IniFile IniFile::ParseCp932(std::string_view bytes) { return Parse(Cp932ToUtf8(bytes)); }
+IniFile IniFile::ParseCp932(std::string_view bytes) {
+  return Parse(Cp932ToUtf8(bytes));
+}
 
 IniFile IniFile::Parse(std::string_view text) {
   IniFile ini;
@@ -33,9 +41,11 @@ IniFile IniFile::Parse(std::string_view text) {
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
+    if (end == std::string_view::npos)
+      end = text.size();
     std::string_view raw = text.substr(start, end - start);
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    if (!raw.empty() && raw.back() == '\r')
+      raw.remove_suffix(1);
     start = end + 1;
 
     std::string_view line = TrimAscii(raw);
@@ -56,7 +66,8 @@ IniFile IniFile::Parse(std::string_view text) {
 
 IniFile::Section* IniFile::FindSection(std::string_view name) {
   for (Section& section : sections_) {
-    if (!section.name.empty() && SameName(section.name, name)) return &section;
+    if (!section.name.empty() && SameName(section.name, name))
+      return &section;
   }
   return nullptr;
 }
@@ -67,9 +78,11 @@ const IniFile::Section* IniFile::FindSection(std::string_view name) const {
 
 std::optional<std::string> IniFile::Get(std::string_view section, std::string_view key) const {
   const Section* found = FindSection(section);
-  if (found == nullptr) return std::nullopt;
+  if (found == nullptr)
+    return std::nullopt;
   for (const Line& line : found->lines) {
-    if (!line.key.empty() && SameName(line.key, key)) return line.value;
+    if (!line.key.empty() && SameName(line.key, key))
+      return line.value;
   }
   return std::nullopt;
 }
@@ -77,7 +90,8 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
 void IniFile::Set(std::string_view section, std::string_view key, std::string_view value) {
   Section* found = FindSection(section);
   if (found == nullptr) {
-    if (sections_.empty()) sections_.push_back(Section{});
+    if (sections_.empty())
+      sections_.push_back(Section{});
     sections_.push_back(Section{std::string(section), {}});
     found = &sections_.back();
   }
@@ -99,7 +113,8 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
 std::string IniFile::Serialize() const {
   std::string out;
   for (const Section& section : sections_) {
-    if (!section.name.empty()) out += "[" + section.name + "]\r\n";
+    if (!section.name.empty())
+      out += "[" + section.name + "]\r\n";
     for (const Line& line : section.lines) {
       out += line.key.empty() ? line.value : line.key + "=" + line.value;
       out += "\r\n";
@@ -108,6 +123,8 @@ std::string IniFile::Serialize() const {
   return out;
 }
 
-std::string IniFile::SerializeCp932() const { return Utf8ToCp932(Serialize()); }
+std::string IniFile::SerializeCp932() const {
+  return Utf8ToCp932(Serialize());
+}
 
 }  // namespace turfline

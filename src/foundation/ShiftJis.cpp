@@ -14,16 +14,19 @@ class Converter {
   Converter(const char* to, const char* from, bool utf8_source)
       : cd_(iconv_open(to, from)), utf8_source_(utf8_source) {}
   ~Converter() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+    if (cd_ != reinterpret_cast<iconv_t>(-1))
+      iconv_close(cd_);
   }
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
   std::string Convert(std::string_view in, std::string_view replacement) {
     std::string out;
-    if (in.empty()) return out;
+    if (in.empty())
+      return out;
     std::lock_guard lock(mutex_);
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
+      return std::string(in);
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     out.resize(in.size() * 3 + 16);
     char* src = const_cast<char*>(in.data());
@@ -32,7 +35,8 @@ class Converter {
     size_t dst_left = out.size();
     while (src_left > 0) {
       size_t rc = iconv(cd_, &src, &src_left, &dst, &dst_left);
-      if (rc != static_cast<size_t>(-1)) break;
+      if (rc != static_cast<size_t>(-1))
+        break;
       if (errno == E2BIG) {
         size_t used = static_cast<size_t>(dst - out.data());
         out.resize(out.size() * 2);
@@ -47,7 +51,8 @@ class Converter {
         dst = out.data() + used;
         dst_left = out.size() - used;
       }
-      for (char c : replacement) *dst++ = c;
+      for (char c : replacement)
+        *dst++ = c;
       dst_left -= replacement.size();
       ++src;
       --src_left;

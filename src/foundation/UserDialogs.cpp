@@ -10,7 +10,7 @@ DialogAnswer RecordingUserDialogs::Show(DialogKind kind, std::string_view text, 
     return answer;
   }
   return buttons == DialogButtons::kYesNo || buttons == DialogButtons::kYesNoCancel ? DialogAnswer::kYes
-                                                                                     : DialogAnswer::kOk;
+                                                                                    : DialogAnswer::kOk;
 }
 
 }  // namespace turfline
