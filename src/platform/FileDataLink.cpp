@@ -1,0 +1,416 @@
+#include "platform/FileDataLink.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+
+#include "foundation/DateTime.h"
+#include "foundation/IniFile.h"
+#include "foundation/ShiftJis.h"
+
+namespace turfline {
+namespace {
+
+constexpr std::string_view kManifest = "manifest.tsv";
+constexpr std::string_view kLinkIni = "link.ini";
+constexpr std::string_view kDefaultVersion = "0100";
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsVersion(std::string_view text) {
+  return text.size() == 4 && IsDigits(text);
+}
+
+// Stored-data kinds are four upper-case letters; several run together.
+bool IsValidDataspec(std::string_view dataspec) {
+  if (dataspec.empty() || dataspec.size() % 4 != 0)
+    return false;
+  return std::all_of(dataspec.begin(), dataspec.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
+// Real-time kinds are four characters of digits and upper-case letters ("0B12").
+bool IsValidRealtimeSpec(std::string_view dataspec) {
+  return dataspec.size() == 4 && std::all_of(dataspec.begin(), dataspec.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z');
+         });
+}
+
+bool IsValidTimestamp(std::string_view text) {
+  return text.size() == 14 && ParseTimestamp(text).has_value();
+}
+
+// A manifest path must stay inside the feed folder: plain names joined by '/', no "." or "..".
+bool IsSafeRelativePath(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.back() == '/')
+    return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos)
+      end = path.size();
+    std::string_view part = path.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..")
+      return false;
+    for (char c : part) {
+      bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
+                c == '_' || c == '-';
+      if (!ok)
+        return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+bool ParseInt(const std::optional<std::string>& text, long long& value) {
+  if (!text || text->empty())
+    return false;
+  const char* begin = text->data();
+  const char* end = begin + text->size();
+  auto [ptr, ec] = std::from_chars(begin, end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+std::string HexOf(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string hex;
+  for (unsigned char byte : bytes) {
+    hex.push_back(kDigits[byte >> 4]);
+    hex.push_back(kDigits[byte & 0x0F]);
+  }
+  return hex;
+}
+
+}  // namespace
+
+TFileDataLink::TFileDataLink(IFileSystem& fs, DataLinkSettings settings)
+    : fs_(fs), settings_(std::move(settings)) {}
+
+std::string TFileDataLink::Version() const {
+  if (IsVersion(ini_version_))
+    return ini_version_;
+  if (IsVersion(settings_.version))
+    return settings_.version;
+  return std::string(kDefaultVersion);
+}
+
+void TFileDataLink::LoadLinkIni() {
+  ini_version_.clear();
+  files_per_status_ = 3;
+  faults_ = Faults{};
+  std::string bytes;
+  if (ReadWholeFile(fs_, JoinPath(settings_.feed_folder, kLinkIni), bytes))
+    return;
+  IniFile ini = IniFile::ParseCp932(bytes);
+  ini_version_ = ini.Get("Link", "Version").value_or("");
+  long long value = 0;
+  if (ParseInt(ini.Get("Link", "FilesPerStatus"), value) && value > 0)
+    files_per_status_ = static_cast<int>(value);
+  if (ParseInt(ini.Get("Faults", "OpenCode"), value) && value < 0)
+    faults_.open_code = static_cast<int>(value);
+  if (ParseInt(ini.Get("Faults", "ReadErrorAfter"), value) && value >= 0)
+    faults_.read_error_after = value;
+  if (ParseInt(ini.Get("Faults", "ReadErrorCode"), value) && value <= -2) {
+    faults_.read_error_code = static_cast<int>(value);
+  }
+  if (ParseInt(ini.Get("Faults", "StatusOvershoot"), value) && value > 0) {
+    faults_.status_overshoot = static_cast<int>(value);
+  }
+}
+
+int TFileDataLink::Init(std::string_view sid) {
+  LoadLinkIni();
+  if (sid.empty())
+    return link::kSidMissing;
+  if (sid.size() > static_cast<size_t>(link::kMaxSidBytes))
+    return link::kSidTooLong;
+  initialized_ = true;
+  return link::kOk;
+}
+
+void TFileDataLink::StartSession() {
+  session_open_ = true;
+  cancelled_ = false;
+  next_download_ = 0;
+  downloaded_ = 0;
+  to_download_ = 0;
+  total_bytes_ = 0;
+  for (const Delivery& delivery : deliveries_) {
+    if (!delivery.cached)
+      ++to_download_;
+    total_bytes_ += static_cast<int64_t>(delivery.size);
+  }
+  current_file_ = 0;
+  file_loaded_ = false;
+  file_bytes_.clear();
+  file_offset_ = 0;
+  current_file_size_ = 0;
+  records_delivered_ = 0;
+}
+
+int TFileDataLink::SelectDeliveries(std::string_view dataspec, std::string_view from_time, int option) {
+  deliveries_.clear();
+  if (!fs_.IsDirectory(settings_.feed_folder))
+    return link::kFileNotFound;
+  std::string manifest;
+  if (auto ec = ReadWholeFile(fs_, JoinPath(settings_.feed_folder, kManifest), manifest)) {
+    return ec == std::errc::no_such_file_or_directory ? link::kNoData : link::kDownloadFailed;
+  }
+  const bool not_earlier = option >= 3;
+  size_t start = 0;
+  while (start < manifest.size()) {
+    size_t end = manifest.find('\n', start);
+    if (end == std::string::npos)
+      end = manifest.size();
+    std::string_view line(manifest.data() + start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    if (line.empty() || line.front() == '#')
+      continue;
+    size_t tab1 = line.find('\t');
+    size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string_view::npos)
+      return link::kBadFileContents;
+    std::string_view kind = line.substr(0, tab1);
+    std::string_view timestamp = line.substr(tab1 + 1, tab2 - tab1 - 1);
+    std::string_view path = line.substr(tab2 + 1);
+    if (!IsValidDataspec(kind) || kind.size() != 4 || !IsValidTimestamp(timestamp) ||
+        !IsSafeRelativePath(path)) {
+      return link::kBadFileContents;
+    }
+    bool wanted = false;
+    for (size_t i = 0; i < dataspec.size(); i += 4)
+      wanted = wanted || dataspec.substr(i, 4) == kind;
+    if (!wanted)
+      continue;
+    if (not_earlier ? timestamp < from_time : timestamp <= from_time)
+      continue;
+    Delivery delivery{std::string(timestamp), std::string(path)};
+    if (fs_.FileSize(SourcePath(delivery), delivery.size))
+      return link::kFileNotFound;
+    uint64_t cached_size = 0;
+    delivery.cached = !fs_.FileSize(CachePath(delivery), cached_size) && cached_size == delivery.size;
+    deliveries_.push_back(std::move(delivery));
+  }
+  if (deliveries_.empty())
+    return link::kNoData;
+  std::sort(deliveries_.begin(), deliveries_.end(), [](const Delivery& a, const Delivery& b) {
+    return a.timestamp != b.timestamp ? a.timestamp < b.timestamp : a.relative_path < b.relative_path;
+  });
+  return link::kOk;
+}
+
+int TFileDataLink::Open(std::string_view dataspec, std::string_view from_time, int option, int& files_to_read,
+                        int& files_to_download, std::string& last_file_timestamp) {
+  if (!initialized_)
+    return link::kNotInitialized;
+  if (session_open_)
+    return link::kNotClosed;
+  if (!IsValidDataspec(dataspec))
+    return link::kBadDataspec;
+  if (!IsValidTimestamp(from_time))
+    return link::kBadFromTime;
+  if (option < 1 || option > 4)
+    return link::kBadOption;
+  LoadLinkIni();
+  if (faults_.open_code != 0)
+    return faults_.open_code;
+  if (int code = SelectDeliveries(dataspec, from_time, option); code != link::kOk) {
+    deliveries_.clear();
+    return code;
+  }
+  for (const char* sub : {"data", "cache"}) {
+    if (fs_.CreateDirectories(JoinPath(settings_.storage_folder, sub)))
+      return link::kDownloadFailed;
+  }
+  StartSession();
+  realtime_ = false;
+  files_to_read = static_cast<int>(deliveries_.size());
+  files_to_download = to_download_;
+  last_file_timestamp = deliveries_.back().timestamp;
+  return link::kOk;
+}
+
+std::string TFileDataLink::SourcePath(const Delivery& delivery) const {
+  return JoinPath(settings_.feed_folder, delivery.relative_path);
+}
+
+std::string TFileDataLink::CachePath(const Delivery& delivery) const {
+  return JoinPath(JoinPath(settings_.storage_folder, "cache"), delivery.relative_path);
+}
+
+int TFileDataLink::CopyToCache(const Delivery& delivery) {
+  std::string bytes;
+  if (auto ec = ReadWholeFile(fs_, SourcePath(delivery), bytes)) {
+    return ec == std::errc::no_such_file_or_directory ? link::kFileNotFound : link::kDownloadFailed;
+  }
+  std::string target = CachePath(delivery);
+  if (fs_.CreateDirectories(ParentPath(target)))
+    return link::kDownloadFailed;
+  return WriteFileAtomically(fs_, target, bytes) ? link::kDownloadFailed : link::kOk;
+}
+
+int TFileDataLink::Status() {
+  if (!session_open_ || realtime_)
+    return link::kNotOpened;
+  int copied = 0;
+  while (!cancelled_ && next_download_ < deliveries_.size() && copied < files_per_status_) {
+    Delivery& delivery = deliveries_[next_download_++];
+    if (delivery.cached)
+      continue;
+    if (int code = CopyToCache(delivery); code != link::kOk)
+      return code;
+    delivery.cached = true;
+    ++downloaded_;
+    ++copied;
+  }
+  if (downloaded_ == to_download_ && faults_.status_overshoot > 0)
+    return downloaded_ + faults_.status_overshoot;
+  return downloaded_;
+}
+
+int TFileDataLink::LoadCurrentFile() {
+  Delivery& delivery = deliveries_[current_file_];
+  // Reading a file the download has not reached yet waits for it, as the link does.
+  if (!realtime_ && !delivery.cached) {
+    if (int code = CopyToCache(delivery); code != link::kOk)
+      return code;
+    delivery.cached = true;
+  }
+  std::string path = realtime_ ? SourcePath(delivery) : CachePath(delivery);
+  if (auto ec = ReadWholeFile(fs_, path, file_bytes_)) {
+    return ec == std::errc::no_such_file_or_directory ? link::kFileNotFound : link::kDownloadFailed;
+  }
+  file_loaded_ = true;
+  file_offset_ = 0;
+  current_file_size_ = static_cast<int64_t>(file_bytes_.size());
+  return link::kOk;
+}
+
+int TFileDataLink::Read(std::string& record, std::string& file_name) {
+  record.clear();
+  if (!session_open_)
+    return link::kNotOpened;
+  if (faults_.read_error_after >= 0 && records_delivered_ >= faults_.read_error_after) {
+    return faults_.read_error_code;
+  }
+  if (current_file_ >= deliveries_.size()) {
+    file_name.clear();
+    return link::kEndOfData;
+  }
+  file_name = FileNameOf(deliveries_[current_file_].relative_path);
+  if (!file_loaded_) {
+    if (int code = LoadCurrentFile(); code != link::kOk)
+      return code;
+  }
+  if (file_offset_ >= file_bytes_.size()) {
+    ++current_file_;
+    file_loaded_ = false;
+    file_bytes_.clear();
+    return link::kNoData;
+  }
+  size_t end = file_bytes_.find("\r\n", file_offset_);
+  end = end == std::string::npos ? file_bytes_.size() : end + 2;
+  size_t length = end - file_offset_;
+  if (length > static_cast<size_t>(link::kMaxRecordSize))
+    return link::kBadFileContents;
+  record.assign(file_bytes_, file_offset_, length);
+  file_offset_ = end;
+  ++records_delivered_;
+  return static_cast<int>(length);
+}
+
+void TFileDataLink::Skip() {
+  if (!session_open_ || current_file_ >= deliveries_.size())
+    return;
+  if (!file_loaded_)
+    current_file_size_ = static_cast<int64_t>(deliveries_[current_file_].size);
+  ++current_file_;
+  file_loaded_ = false;
+  file_bytes_.clear();
+}
+
+void TFileDataLink::Cancel() {
+  cancelled_ = true;
+}
+
+int TFileDataLink::Close() {
+  session_open_ = false;
+  realtime_ = false;
+  deliveries_.clear();
+  file_bytes_.clear();
+  file_loaded_ = false;
+  return link::kOk;
+}
+
+int TFileDataLink::RTOpen(std::string_view dataspec, std::string_view key) {
+  if (!initialized_)
+    return link::kNotInitialized;
+  if (session_open_)
+    return link::kNotClosed;
+  if (!IsValidRealtimeSpec(dataspec))
+    return link::kBadDataspec;
+  if (key.size() < 8 || key.size() > 16 || !IsDigits(key))
+    return link::kBadKey;
+  LoadLinkIni();
+  if (faults_.open_code != 0)
+    return faults_.open_code;
+  Delivery delivery;
+  delivery.relative_path = "realtime/" + std::string(dataspec) + "/" + std::string(key) + ".jvd";
+  delivery.cached = true;
+  if (fs_.FileSize(SourcePath(delivery), delivery.size))
+    return link::kNoData;
+  deliveries_.assign(1, std::move(delivery));
+  StartSession();
+  realtime_ = true;
+  return link::kOk;
+}
+
+int TFileDataLink::CopyPicture(const std::string& source, const std::string& target_path) {
+  std::string bytes;
+  if (ReadWholeFile(fs_, source, bytes))
+    return link::kNoData;
+  if (fs_.CreateDirectories(ParentPath(target_path)))
+    return link::kDownloadFailed;
+  return WriteFileAtomically(fs_, target_path, bytes) ? link::kDownloadFailed : link::kOk;
+}
+
+int TFileDataLink::SilksImage(std::string_view silks_description, const std::string& target_path) {
+  std::string folder = JoinPath(settings_.feed_folder, "images/silks");
+  std::string own = JoinPath(folder, HexOf(silks_description) + ".bmp");
+  std::string fallback = JoinPath(folder, "default.bmp");
+  if (!silks_description.empty() && fs_.Exists(own))
+    return CopyPicture(own, target_path);
+  if (silks_description.empty() || !fs_.Exists(fallback))
+    return link::kNoData;
+  return CopyPicture(fallback, target_path);
+}
+
+std::string TFileDataLink::CoursePicturePath(std::string_view key) const {
+  // The picture depends on course, distance and track, not on the date.
+  return JoinPath(settings_.feed_folder, "images/course/" + std::string(key.substr(8)) + ".bmp");
+}
+
+int TFileDataLink::CourseImage(std::string_view key, std::string& image_path, std::string& explanation) {
+  if (key.size() != 16 || !IsDigits(key))
+    return link::kBadKey;
+  std::string path = CoursePicturePath(key);
+  if (!fs_.Exists(path))
+    return link::kNoData;
+  std::string text;
+  std::string text_path = path.substr(0, path.size() - 4) + ".txt";
+  explanation = ReadWholeFile(fs_, text_path, text) ? std::string() : Cp932ToUtf8(text);
+  image_path = path;
+  return link::kOk;
+}
+
+int TFileDataLink::CourseImageCopy(std::string_view key, const std::string& target_path) {
+  if (key.size() != 16 || !IsDigits(key))
+    return link::kBadKey;
+  return CopyPicture(CoursePicturePath(key), target_path);
+}
+
+}  // namespace turfline
