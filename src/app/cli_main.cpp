@@ -14,13 +14,15 @@ namespace {
 std::string ExecutableFolder() {
   std::vector<char> buffer(4096);
   ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return ".";
+  if (n <= 0)
+    return ".";
   return turfline::ParentPath(std::string(buffer.data(), static_cast<size_t>(n)));
 }
 
 void PrintUsage() {
   std::cerr << "usage: turfline-cli [--home DIR] COMMAND ...\ncommands:\n";
-  for (const auto& [name, info] : turfline::cli::CliCommands()) std::cerr << "  " << info.usage << '\n';
+  for (const auto& [name, info] : turfline::cli::CliCommands())
+    std::cerr << "  " << info.usage << '\n';
 }
 
 }  // namespace
@@ -28,7 +30,8 @@ void PrintUsage() {
 int main(int argc, char** argv) {
   using namespace turfline::cli;
   CliContext context;
-  if (const char* env = std::getenv("TURFLINE_HOME"); env != nullptr && *env != '\0') context.home = env;
+  if (const char* env = std::getenv("TURFLINE_HOME"); env != nullptr && *env != '\0')
+    context.home = env;
   std::string command;
   for (int i = 1; i < argc; ++i) {
     std::string word = argv[i];
@@ -42,8 +45,10 @@ int main(int argc, char** argv) {
       context.args.push_back(word);
     }
   }
-  if (context.home.empty()) context.home = ExecutableFolder();
-  while (context.home.size() > 1 && context.home.back() == '/') context.home.pop_back();
+  if (context.home.empty())
+    context.home = ExecutableFolder();
+  while (context.home.size() > 1 && context.home.back() == '/')
+    context.home.pop_back();
 
   auto it = CliCommands().find(command);
   if (it == CliCommands().end()) {
@@ -52,7 +57,8 @@ int main(int argc, char** argv) {
   }
   JsonWriter out;
   int result = it->second.handler(context, out);
-  if (out.empty()) out.BeginObject().Field("result", result).EndObject();
+  if (out.empty())
+    out.BeginObject().Field("result", result).EndObject();
   std::cout << out.text() << std::endl;
   return result == 0 ? 0 : 1;
 }

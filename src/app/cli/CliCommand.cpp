@@ -27,7 +27,9 @@ CliOptions::CliOptions(const std::vector<std::string>& args) {
   }
 }
 
-bool CliOptions::Has(const std::string& name) const { return values_.count(name) != 0; }
+bool CliOptions::Has(const std::string& name) const {
+  return values_.count(name) != 0;
+}
 
 std::string CliOptions::Get(const std::string& name, const std::string& fallback) const {
   auto it = values_.find(name);

@@ -12,8 +12,8 @@
 namespace turfline::cli {
 
 struct CliContext {
-  std::string home;                 // the program folder
-  std::vector<std::string> args;    // the words after the command name
+  std::string home;               // the program folder
+  std::vector<std::string> args;  // the words after the command name
 };
 
 // Writes the command's JSON answer into out and returns the result code (0 = success).

@@ -10,7 +10,8 @@ void JsonWriter::BeforeValue() {
     return;
   }
   if (!first_in_scope_.empty()) {
-    if (!first_in_scope_.back()) text_ += ',';
+    if (!first_in_scope_.back())
+      text_ += ',';
     first_in_scope_.back() = false;
   }
 }
