@@ -34,7 +34,15 @@ inline constexpr int kMaintenance = -504;
 
 inline constexpr int kMaxRecordSize = 110000;  // the read buffer callers offer
 inline constexpr int kMaxSidBytes = 64;
+
+// Codes after which a run must stop rather than go on with its next dataspec.
+bool IsFatalCode(int code);
 }  // namespace link
+
+// The identification string: registration codes, product word and "Ver." + version joined by slashes
+// ("CODE1/CODE2/Turfline/Ver.1.1.3"); Init refuses one longer than 64 bytes.
+std::string IdentificationString(std::string_view registration_codes, std::string_view product,
+                                 std::string_view version);
 
 class IDataLink {
  public:
