@@ -1,0 +1,194 @@
+#include "database/Rbtree.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "database/RecordFormats.h"
+#include "foundation/FaultInjectingFileSystem.h"
+#include "support/TempDir.h"
+
+namespace turfline {
+namespace {
+
+using records::RecordBuilder;
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+std::string Race(const char* type, char kind, const char* created, const char* date, int course, int race,
+                 int meeting = 1, int day = 1) {
+  RecordBuilder b(type);
+  b.SetHeader(kind, created).SetRace(date, course, meeting, day, race);
+  EXPECT_TRUE(b.ok());
+  return b.bytes();
+}
+
+std::string Runner(char kind, const char* created, const char* date, int course, int race, int horse,
+                   const char* registration) {
+  RecordBuilder b("SE");
+  b.SetHeader(kind, created).SetRace(date, course, 1, 1, race).SetNumber(records::se::kHorseNumber, horse);
+  b.Set(records::se::kRegistrationNumber, registration);
+  EXPECT_TRUE(b.ok());
+  return b.bytes();
+}
+
+// Records of a file in order, as the rewrite leaves them.
+std::vector<std::string> Split(const std::string& bytes, size_t length) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at + length <= bytes.size(); at += length)
+    out.push_back(bytes.substr(at, length));
+  return out;
+}
+
+class RbtreeTest : public ::testing::Test {
+ protected:
+  std::vector<std::string> RewriteFile(TRbtree& tree, const std::string& contents) {
+    const std::string path = dir_.Path("file.DAT");
+    WriteFileBytes(path, contents);
+    EXPECT_FALSE(tree.Rewrite(DefaultFileSystem(), path));
+    EXPECT_FALSE(DefaultFileSystem().Exists(TemporaryPathFor(path)));
+    return Split(ReadFileBytes(path), static_cast<size_t>(tree.record_length()));
+  }
+  TempDir dir_;
+};
+
+TEST_F(RbtreeTest, KeepsTheNewestDeliveryOfEachRaceInKeyOrder) {
+  const std::string first = Race("RA", '2', "20240301", "20240310", 6, 11);
+  const std::string newest = Race("RA", '7', "20240311", "20240310", 6, 11, 2, 4);  // meeting/day differ
+  const std::string older = Race("RA", '5', "20240305", "20240310", 6, 11);
+  const std::string earlier_race = Race("RA", '7', "20240311", "20240310", 6, 1);
+  const std::string other_course = Race("RA", '7', "20240311", "20240310", 5, 12);
+  TRbtreeRA tree;
+  auto out = RewriteFile(tree, first + newest + older + earlier_race + other_course + "RA7partial");
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], other_course);
+  EXPECT_EQ(out[1], earlier_race);
+  EXPECT_EQ(out[2], newest);
+}
+
+TEST_F(RbtreeTest, DataKindRuleComesBeforeTheCreationDate) {
+  const struct {
+    const char* name;
+    char stored_kind;
+    const char* stored_date;
+    char incoming_kind;
+    const char* incoming_date;
+    bool replaced;
+  } cases[] = {
+      {"central replaces local even when older", 'A', "20240310", '2', "20240301", true},
+      {"local never replaces central", '2', "20240301", 'A', "20240310", false},
+      {"later date replaces", '2', "20240301", '7', "20240302", true},
+      {"equal date keeps the stored record", '2', "20240301", '7', "20240301", false},
+      {"two local records: the date decides", 'A', "20240301", 'A', "20240302", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stored = Race("RA", c.stored_kind, c.stored_date, "20240310", 30, 1);
+    const std::string incoming = Race("RA", c.incoming_kind, c.incoming_date, "20240310", 30, 1);
+    TRbtreeRA ra;
+    auto out = RewriteFile(ra, stored + incoming);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], c.replaced ? incoming : stored);
+    // HR looks at the creation date only.
+    TRbtreeHR hr;
+    const std::string hr_stored = Race("HR", c.stored_kind, c.stored_date, "20240310", 30, 1);
+    const std::string hr_incoming = Race("HR", c.incoming_kind, c.incoming_date, "20240310", 30, 1);
+    out = RewriteFile(hr, hr_stored + hr_incoming);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], std::string(c.incoming_date) > c.stored_date ? hr_incoming : hr_stored);
+  }
+}
+
+TEST_F(RbtreeTest, RunnersByHorseNewestFirstAndByRaceByRegistrationNumber) {
+  const std::string old_run = Runner('7', "20230101", "20221225", 6, 11, 3, "2019100001");
+  const std::string new_run = Runner('7', "20240101", "20231224", 6, 11, 5, "2019100001");
+  const std::string other_horse = Runner('7', "20240101", "20231224", 6, 11, 1, "2019100002");
+  const std::string first_horse = Runner('7', "20240101", "20231224", 6, 11, 9, "2018100009");
+  const std::string all = old_run + other_horse + new_run + first_horse;
+
+  TRbtreeSE se;
+  EXPECT_EQ(RewriteFile(se, all), (std::vector<std::string>{first_horse, new_run, old_run, other_horse}));
+  TRbtreeSD sd;
+  EXPECT_EQ(RewriteFile(sd, all), (std::vector<std::string>{old_run, first_horse, new_run, other_horse}));
+}
+
+TEST_F(RbtreeTest, IndexLinesWithTheSameKeyKeepTheFirstRead) {
+  const std::string a = "20191000012023122406110520100000007\r\n";
+  const std::string a_again = "20191000012023122406110520100000099\r\n";
+  const std::string b = "20181000092023122406110920100000003\r\n";
+  ASSERT_EQ(a.size(), 37u);
+  TRbtreeSEIndex tree;
+  EXPECT_EQ(RewriteFile(tree, a + b + a_again), (std::vector<std::string>{b, a}));
+}
+
+TEST_F(RbtreeTest, EmptyFileGivesAnEmptyFileAndAMissingFileIsAnError) {
+  TRbtreeO1 tree;
+  EXPECT_TRUE(RewriteFile(tree, "").empty());
+  EXPECT_EQ(ReadFileBytes(dir_.Path("file.DAT")), "");
+  TRbtreeO1 other;
+  EXPECT_TRUE(other.Rewrite(DefaultFileSystem(), dir_.Path("missing.DAT")));
+}
+
+// The tree against std::map over a grid of sizes and insertion orders (ascending, descending, random),
+// with keys that collide, so every rotation case is taken.
+TEST_F(RbtreeTest, MatchesAnOrderedMapOverManySizes) {
+  std::mt19937 random(7);
+  for (int size : {0, 1, 2, 3, 7, 100, 1000, 5000}) {
+    for (int order = 0; order < 3; ++order) {
+      SCOPED_TRACE(::testing::Message() << "size " << size << " order " << order);
+      TRbtreeSEIndex tree;
+      std::map<std::string, std::string> expected;
+      for (int i = 0; i < size; ++i) {
+        int key = order == 0 ? i : order == 1 ? size - i : static_cast<int>(random() % (size + 1));
+        char line[64];
+        std::snprintf(line, sizeof line, "%024d%03d%08d\r\n", key, 0, i);
+        std::string text(line, 37);
+        tree.Add(text.data());
+        expected.emplace(text.substr(0, 24), text);  // the first line of a key stays
+      }
+      std::vector<std::string> walked;
+      tree.Walk(tree.root(), [&](const TNode& n) { walked.emplace_back(n.record, 37); });
+      std::vector<std::string> want;
+      for (const auto& [key, text] : expected)
+        want.push_back(text);
+      EXPECT_EQ(walked, want);
+      EXPECT_EQ(tree.size(), want.size());
+    }
+  }
+}
+
+// A crash after any write of a rewrite leaves the old file or the new one, never a mix or nothing.
+TEST_F(RbtreeTest, CrashAtAnyPointLeavesTheOldOrTheNewFile) {
+  const std::string path = dir_.Path("RA.DAT");
+  std::string old_contents;
+  for (int race = 12; race >= 1; --race)
+    old_contents += Race("RA", '7', "20240311", "20240310", 6, race);
+  std::string new_contents;
+  for (int race = 1; race <= 12; ++race)
+    new_contents += Race("RA", '7', "20240311", "20240310", 6, race);
+
+  for (int crash_at = 0;; ++crash_at) {
+    SCOPED_TRACE(crash_at);
+    WriteFileBytes(path, old_contents);
+    FaultInjectingFileSystem fs(DefaultFileSystem());
+    fs.CrashAfter(crash_at);
+    TRbtreeRA tree;
+    std::error_code ec = tree.Rewrite(fs, path);
+    const bool crashed = fs.crashed();
+    fs.DropUnsyncedData();
+    const std::string after = ReadFileBytes(path);
+    EXPECT_TRUE(after == old_contents || after == new_contents);
+    if (!crashed) {
+      EXPECT_FALSE(ec);
+      EXPECT_EQ(after, new_contents);
+      break;
+    }
+    EXPECT_TRUE(ec);
+    ASSERT_LT(crash_at, 20);
+  }
+}
+
+}  // namespace
+}  // namespace turfline
