@@ -1,0 +1,126 @@
+#include "foundation/ErrorLog.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/FaultInjectingFileSystem.h"
+#include "foundation/ShiftJis.h"
+#include "support/TempDir.h"
+
+namespace turfline {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempDir;
+
+class ErrorLogTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<TErrorLog> MakeLog(bool log_output) {
+    return std::make_unique<TErrorLog>(dir.Path("Log"), log_output, DefaultFileSystem(), clock, dialogs);
+  }
+  std::string FileText() { return Cp932ToUtf8(ReadFileBytes(dir.Path("Log/Log20140315.txt"))); }
+
+  TempDir dir;
+  FixedClock clock{DateTime{2014, 3, 15, 9, 5, 7}};
+  RecordingUserDialogs dialogs;
+};
+
+TEST_F(ErrorLogTest, EntryFormsAndFileName) {
+  auto log = MakeLog(true);
+  EXPECT_EQ(log->file_name(), dir.Path("Log/Log20140315.txt"));
+  log->AddLine("RA7202403150601");
+  log->AddInfo("メインフォーム", "「過去レース表示」起動");
+  clock.Set(DateTime{2014, 3, 15, 0, 0, 0});
+  log->LogError(-902, "FormMain - SetIndexRA", "", "レコードがありません");
+  ASSERT_EQ(log->Flush(), std::error_code());
+  EXPECT_EQ(FileText(),
+            "2014/03/15 9:05:07 RA7202403150601\r\n"
+            "2014/03/15 9:05:07 [メインフォーム] 「過去レース表示」起動\r\n"
+            "2014/03/15 エラー : -902\r\n"
+            "処理 : FormMain - SetIndexRA\r\n"
+            "内容 : レコードがありません\r\n"
+            "詳細 : \r\n");
+}
+
+TEST_F(ErrorLogTest, TwoRunsOnOneDayShareTheFile) {
+  {
+    auto first = MakeLog(true);
+    first->AddInfo("メインフォーム", "一回目");
+  }
+  {
+    auto second = MakeLog(true);
+    second->AddInfo("メインフォーム", "二回目");
+  }
+  EXPECT_EQ(FileText(),
+            "2014/03/15 9:05:07 [メインフォーム] 一回目\r\n"
+            "2014/03/15 9:05:07 [メインフォーム] 二回目\r\n");
+}
+
+TEST_F(ErrorLogTest, ReportErrorShowsABoxUnlessSwitchedOff) {
+  auto log = MakeLog(true);
+  dialogs.SetBusyCursor(true);
+  log->ReportError(-999, "ClassTablesJV - ReflectRAText", "開催日 = 20140315", "boom");
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].kind, DialogKind::kError);
+  EXPECT_EQ(
+      dialogs.shown()[0].text,
+      "エラー : -999\r\n処理 : ClassTablesJV - ReflectRAText\r\n内容 : boom\r\n詳細 : 開催日 = 20140315");
+  EXPECT_FALSE(dialogs.busy());
+
+  log->SetShowDialogs(false);
+  log->ReportError(-900, "投票", "", "quiet");
+  log->SetShowDialogs(true);
+  EXPECT_EQ(dialogs.shown().size(), 1u);  // switching boxes on again does not show it later
+  EXPECT_EQ(log->lines().size(), 2u);
+}
+
+TEST_F(ErrorLogTest, WithoutLogOutputOnlyAnErrorWritesTheFile) {
+  {
+    auto log = MakeLog(false);
+    log->AddInfo("メインフォーム", "起動");
+  }
+  EXPECT_FALSE(DefaultFileSystem().Exists(dir.Path("Log/Log20140315.txt")));
+  {
+    auto earlier = MakeLog(true);
+    earlier->AddInfo("メインフォーム", "earlier run");
+  }
+  {
+    auto log = MakeLog(false);  // the earlier file is not loaded in this case
+    log->AddInfo("メインフォーム", "起動");
+    log->LogError(-900, "place", "detail", "message");
+  }
+  std::string text = FileText();
+  EXPECT_EQ(text.find("earlier run"), std::string::npos);
+  EXPECT_EQ(text.rfind("2014/03/15 9:05:07 [メインフォーム] 起動\r\n", 0), 0u);
+  EXPECT_NE(text.find("詳細 : detail\r\n"), std::string::npos);
+}
+
+TEST_F(ErrorLogTest, ShiftJisRoundTripOfAwkwardCharacters) {
+  const std::string awkward = "①～＼ソ表能 ｱｲｳ 髙";
+  {
+    auto log = MakeLog(true);
+    log->AddLine(awkward);
+  }
+  std::string bytes = ReadFileBytes(dir.Path("Log/Log20140315.txt"));
+  EXPECT_EQ(bytes.find("\xE2\x91\xA0"), std::string::npos);  // no UTF-8 on disk
+  EXPECT_NE(bytes.find("\x87\x40"), std::string::npos);      // ① in CP932
+  auto reloaded = MakeLog(true);
+  ASSERT_EQ(reloaded->lines().size(), 1u);
+  EXPECT_EQ(reloaded->lines()[0], "2014/03/15 9:05:07 " + awkward);
+}
+
+TEST_F(ErrorLogTest, FailedFlushKeepsTheEarlierFileAndReportsTheError) {
+  {
+    auto log = MakeLog(true);
+    log->AddLine("kept");
+  }
+  const std::string before = ReadFileBytes(dir.Path("Log/Log20140315.txt"));
+  FaultInjectingFileSystem faulty(DefaultFileSystem());
+  faulty.FailNth(FaultInjectingFileSystem::Op::kSync, 1, EIO);
+  TErrorLog log(dir.Path("Log"), true, faulty, clock, dialogs);
+  log.AddLine("new");
+  EXPECT_EQ(log.Flush(), std::error_code(EIO, std::generic_category()));
+  EXPECT_EQ(ReadFileBytes(dir.Path("Log/Log20140315.txt")), before);
+}
+
+}  // namespace
+}  // namespace turfline

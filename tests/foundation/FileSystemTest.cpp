@@ -1,0 +1,93 @@
+#include "foundation/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/FaultInjectingFileSystem.h"
+#include "support/TempDir.h"
+
+namespace turfline {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempDir;
+using Op = FaultInjectingFileSystem::Op;
+
+TEST(FileSystemTest, PositionedReadsAndWrites) {
+  TempDir dir;
+  IFileSystem& fs = DefaultFileSystem();
+  std::unique_ptr<IFile> file;
+  ASSERT_FALSE(fs.Open(dir.Path("f"), OpenMode::kReadWrite, file));
+  ASSERT_FALSE(file->Append("hello world"));
+  ASSERT_FALSE(file->WriteAt(6, "WORLD"));
+  char buffer[32];
+  size_t read = 0;
+  ASSERT_FALSE(file->ReadAt(6, std::span<char>(buffer, 32), read));
+  EXPECT_EQ(std::string(buffer, read), "WORLD");
+  ASSERT_FALSE(file->Truncate(5));
+  uint64_t size = 0;
+  ASSERT_FALSE(file->Size(size));
+  EXPECT_EQ(size, 5u);
+  file.reset();
+  EXPECT_EQ(fs.Open(dir.Path("missing"), OpenMode::kRead, file),
+            std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+TEST(FileSystemTest, AtomicWriteSurvivesACrashAtEveryStep) {
+  TempDir dir;
+  const std::string path = dir.Path("data.txt");
+  ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), path, "old contents"));
+  for (int crash_point = 0; crash_point < 5; ++crash_point) {
+    FaultInjectingFileSystem faulty(DefaultFileSystem());
+    faulty.CrashAfter(crash_point);
+    std::error_code ec = WriteFileAtomically(faulty, path, "new contents, longer");
+    faulty.DropUnsyncedData();
+    std::string now = ReadFileBytes(path);
+    EXPECT_TRUE(now == "old contents" || now == "new contents, longer") << crash_point << ": " << now;
+    if (!ec) {
+      EXPECT_EQ(now, "new contents, longer");
+    }
+    ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), path, "old contents"));
+  }
+}
+
+TEST(FileSystemTest, FailNthAndStickyFailures) {
+  TempDir dir;
+  FaultInjectingFileSystem faulty(DefaultFileSystem());
+  faulty.FailNth(Op::kWrite, 2, ENOSPC);
+  std::unique_ptr<IFile> file;
+  ASSERT_FALSE(faulty.Open(dir.Path("f"), OpenMode::kReadWrite, file));  // first write: the creation
+  EXPECT_EQ(file->Append("a"), std::error_code(ENOSPC, std::generic_category()));
+  EXPECT_FALSE(file->Append("b"));
+
+  faulty.FailNth(Op::kSync, 1, EIO, /*sticky=*/true);
+  EXPECT_TRUE(file->Sync());
+  EXPECT_TRUE(file->Sync());
+  faulty.Reset();
+  EXPECT_FALSE(file->Sync());
+}
+
+TEST(FileSystemTest, DropUnsyncedDataCutsBackToTheLastSync) {
+  TempDir dir;
+  FaultInjectingFileSystem faulty(DefaultFileSystem());
+  std::unique_ptr<IFile> file;
+  ASSERT_FALSE(faulty.Open(dir.Path("log"), OpenMode::kReadWrite, file));
+  ASSERT_FALSE(file->Append("synced;"));
+  ASSERT_FALSE(file->Sync());
+  ASSERT_FALSE(file->Append("lost"));
+  file.reset();
+  faulty.DropUnsyncedData();
+  EXPECT_EQ(ReadFileBytes(dir.Path("log")), "synced;");
+}
+
+TEST(FileSystemTest, PathHelpers) {
+  EXPECT_EQ(JoinPath("a/b", "c"), "a/b/c");
+  EXPECT_EQ(JoinPath("a/b/", "c"), "a/b/c");
+  EXPECT_EQ(JoinPath("", "c"), "c");
+  EXPECT_EQ(ParentPath("/x/y/z.txt"), "/x/y");
+  EXPECT_EQ(ParentPath("z.txt"), ".");
+  EXPECT_EQ(ParentPath("/z"), "/");
+  EXPECT_EQ(FileNameOf("/x/y/z.txt"), "z.txt");
+}
+
+}  // namespace
+}  // namespace turfline
