@@ -1,0 +1,47 @@
+#pragma once
+
+#include "database/Progress.h"
+#include "database/ReadStructure.h"
+
+// TMakeIndex: the index builder. For every index whose rebuild flag is set (RAImportFlg, SEImportFlg,
+// SDImportFlg, HRImportFlg, UMImportFlg) it rebuilds the index and, for the runner folders, the record
+// counters from the data files, then clears the flag. A cancelled or failed rebuild keeps its flag, so it
+// is repeated the next time. Works through the reader, which keeps its indexes open; single-threaded.
+namespace turfline {
+
+class TMakeIndex {
+ public:
+  explicit TMakeIndex(TReadStructure& reader) : reader_(reader) {}
+
+  // Rebuilds the flagged indexes in the order RA, SE, SD, HR, UM. Answers 0 (also when cancelled; the
+  // flags tell what is left), or -999 after an unexpected failure (logged).
+  int RebuildIndexes(IProgressSink& sink, const ICancelQuery& caller);
+  // The caller's cancel request, during RebuildIndexes.
+  bool IsCancelled() const { return caller_ != nullptr && caller_->IsCancelled(); }
+
+ private:
+  struct RecordIndex;
+  struct RunnerIndex;
+  void RebuildRecordIndex(const RecordIndex& index);
+  void RebuildRunnerIndex(const RunnerIndex& index);
+  // Reads the fixed-length records of a data file in order; false when the caller cancelled.
+  template <class OnRecord>
+  bool ReadRecords(IFile& file, int record_length, const char* progress, const OnRecord& on_record);
+
+  TReadStructure& reader_;
+  IProgressSink* sink_ = nullptr;
+  const ICancelQuery* caller_ = nullptr;
+};
+
+// The two choices of the index rebuild window "インデックス再作成" (both ticked when it opens).
+struct IndexRemakeChoices {
+  bool race = true;  // chkSetupRACE "レース情報": the race, runner and payout indexes
+  bool diff = true;  // chkSetupDIFF "蓄積情報": the horse-master index
+};
+
+// The work of the window's "実行" button (btnExecClick): sets the rebuild flags of the ticked choices and
+// runs the builder with the window as caller. Answers what RebuildIndexes answers.
+int ExecIndexRemake(const IndexRemakeChoices& choices, TConfig& config, TMakeIndex& builder,
+                    IProgressSink& sink, const ICancelQuery& caller);
+
+}  // namespace turfline

@@ -1,0 +1,757 @@
+#include "database/ReadStructure.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+
+#include "database/RecordFormats.h"
+#include "foundation/ResultCodes.h"
+#include "foundation/ShiftJis.h"
+
+namespace turfline {
+
+namespace {
+
+namespace rf = records;
+
+constexpr const char* kCrLf = "\r\n";
+constexpr std::string_view kPlacePath = "ClassReadStructure - RecordPath";
+constexpr std::string_view kNotDigits = "ファイル名の項目が数字ではありません";
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// An eight-digit record number; -1 when the text is not one.
+int64_t ParseNumber(const char* text) {
+  std::string_view digits(text, 8);
+  if (!AllDigits(digits))
+    return -1;
+  int64_t value = 0;
+  for (char c : digits)
+    value = value * 10 + (c - '0');
+  return value;
+}
+
+std::string FormatNumber(int64_t number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.8lld", static_cast<long long>(number));
+  return text;
+}
+
+// The middle of the binary search: (low + high) / 2 rounded to the nearest whole number, halves to the
+// even neighbour. Kept exact so that the probe sequence (and the insertion position) is the documented one.
+int64_t Middle(int64_t low, int64_t high) {
+  const int64_t sum = low + high;
+  const int64_t half = sum / 2;
+  if (sum % 2 == 0 || half % 2 == 0)
+    return half;
+  return half + 1;
+}
+
+int Compare(const char* a, std::string_view b, size_t length) {
+  return std::memcmp(a, b.data(), length);
+}
+
+struct IndexSpec {
+  const char* folder;
+  const char* file;
+  int line_length;
+};
+
+constexpr IndexSpec kIndexSpecs[] = {
+    {"RA", "RA.IDX", kRaceIndexLine}, {"SE", "SE.IDX", kRunnerIndexLine}, {"SD", "SD.IDX", kRunnerIndexLine},
+    {"HR", "HR.IDX", kRaceIndexLine}, {"UM", "UM.IDX", kHorseIndexLine},
+};
+
+const IndexSpec& SpecOf(IndexKind kind) {
+  return kIndexSpecs[static_cast<int>(kind)];
+}
+
+}  // namespace
+
+// One index file of equal-length sorted lines, searched on the file. Probes are positioned reads; the
+// lines of the first levels of the binary search (the same few lines for every lookup) are kept until
+// the file changes, and once the remaining range is small it is read in one go, so a lookup costs about
+// one read whatever the index size.
+class IndexFile {
+ public:
+  struct Probe {
+    int order;   // < 0: the line is below the wanted key; > 0: above
+    bool match;  // the line is the one wanted
+  };
+
+  explicit IndexFile(int line_length) : line_length_(line_length) {}
+
+  std::error_code Open(IFileSystem& fs, const std::string& path) {
+    Close();
+    if (auto ec = fs.CreateDirectories(ParentPath(path)))
+      return ec;
+    std::unique_ptr<IFile> file;
+    if (auto ec = fs.Open(path, OpenMode::kReadWrite, file))
+      return ec;
+    uint64_t size = 0;
+    if (auto ec = file->Size(size))
+      return ec;
+    file_ = std::move(file);
+    size_ = size;
+    return {};
+  }
+  void Close() {
+    file_.reset();
+    size_ = 0;
+    Changed();
+  }
+  bool is_open() const { return file_ != nullptr; }
+  int line_length() const { return line_length_; }
+  int64_t lines() const { return static_cast<int64_t>(size_ / static_cast<uint64_t>(line_length_)); }
+
+  // Binary search. Found: position is the line and line() its bytes. Not found: position is where the
+  // key would be inserted.
+  template <class Classify>
+  std::error_code Search(const Classify& classify, bool& found, int64_t& position) {
+    found = false;
+    position = 0;
+    if (!file_)
+      return std::make_error_code(std::errc::bad_file_descriptor);
+    const size_t length = static_cast<size_t>(line_length_);
+    int64_t low = 0;
+    int64_t high = lines() - 1;
+    uint32_t node = 1;  // the probe's place in the implicit tree of probes: children 2n and 2n + 1
+    bool in_window = false;
+    int64_t window_first = 0;
+    int64_t window_lines = 0;
+    while (low <= high) {
+      const int64_t mid = Middle(low, high);
+      const char* line = nullptr;
+      if (!in_window && static_cast<size_t>(high - low + 1) * length <= kWindowBytes) {
+        size_t got = 0;
+        window_.resize(kWindowBytes);
+        if (auto ec = file_->ReadAt(
+                static_cast<uint64_t>(low) * length,
+                std::span<char>(window_.data(), static_cast<size_t>(high - low + 1) * length), got))
+          return ec;
+        in_window = true;
+        window_first = low;
+        window_lines = static_cast<int64_t>(got / length);
+      }
+      if (in_window) {
+        if (mid - window_first >= window_lines)
+          break;  // short read: not found
+        line = window_.data() + static_cast<size_t>(mid - window_first) * length;
+      } else {
+        bool short_read = false;
+        if (auto ec = CachedLine(node, mid, line, short_read))
+          return ec;
+        if (short_read)
+          break;
+      }
+      const Probe probe = classify(line);
+      if (probe.match) {
+        found = true;
+        position = mid;
+        line_.assign(line, length);
+        return {};
+      }
+      if (probe.order < 0) {
+        low = mid + 1;
+        node = node * 2 + 1;
+      } else {
+        high = mid - 1;
+        node = node * 2;
+      }
+    }
+    position = low;
+    return {};
+  }
+  const std::string& line() const { return line_; }
+
+  // Writes line at position, moving the lines from there on down by one line.
+  std::error_code Insert(int64_t position, std::string_view line) {
+    const uint64_t offset = static_cast<uint64_t>(position) * static_cast<uint64_t>(line_length_);
+    std::string bytes(line);
+    if (offset < size_) {
+      std::string tail(size_ - offset, '\0');
+      size_t got = 0;
+      if (auto ec = file_->ReadAt(offset, tail, got))
+        return ec;
+      tail.resize(got);
+      bytes += tail;
+    }
+    Changed();
+    if (auto ec = file_->WriteAt(offset, bytes))
+      return ec;
+    size_ = std::max<uint64_t>(size_, offset + bytes.size());
+    return {};
+  }
+  std::error_code Overwrite(int64_t position, std::string_view bytes) {
+    Changed();
+    return file_->WriteAt(static_cast<uint64_t>(position) * static_cast<uint64_t>(line_length_), bytes);
+  }
+  std::error_code Read(uint64_t offset, std::span<char> out, size_t& got) {
+    got = 0;
+    if (!file_)
+      return std::make_error_code(std::errc::bad_file_descriptor);
+    return file_->ReadAt(offset, out, got);
+  }
+
+ private:
+  static constexpr size_t kWindowBytes = 4096;
+  static constexpr uint32_t kCachedProbes = 1 << 16;  // the first 16 levels
+
+  void Changed() { ++generation_; }
+
+  std::error_code CachedLine(uint32_t node, int64_t mid, const char*& line, bool& short_read) {
+    const size_t length = static_cast<size_t>(line_length_);
+    char* slot = nullptr;
+    if (node < kCachedProbes) {
+      if (cache_.empty()) {
+        cache_.resize(kCachedProbes * length);
+        cache_tag_.assign(kCachedProbes, Tag{});
+      }
+      slot = cache_.data() + node * length;
+      if (cache_tag_[node].generation == generation_ && cache_tag_[node].position == mid) {
+        line = slot;
+        return {};
+      }
+    } else {
+      scratch_.resize(length);
+      slot = scratch_.data();
+    }
+    size_t got = 0;
+    if (auto ec = file_->ReadAt(static_cast<uint64_t>(mid) * length, std::span<char>(slot, length), got))
+      return ec;
+    if (got < length) {
+      short_read = true;
+      return {};
+    }
+    if (node < kCachedProbes)
+      cache_tag_[node] = Tag{generation_, mid};
+    line = slot;
+    return {};
+  }
+
+  struct Tag {
+    uint64_t generation = 0;
+    int64_t position = -1;
+  };
+
+  const int line_length_;
+  std::unique_ptr<IFile> file_;
+  uint64_t size_ = 0;
+  uint64_t generation_ = 1;
+  std::vector<char> cache_;
+  std::vector<Tag> cache_tag_;
+  std::vector<char> window_;
+  std::vector<char> scratch_;
+  std::string line_;
+};
+
+// ---- TRecordCounters
+
+std::error_code TRecordCounters::Load(IFileSystem& fs, const std::string& path) {
+  counters_.clear();
+  if (!fs.Exists(path)) {
+    if (auto ec = fs.CreateDirectories(ParentPath(path)))
+      return ec;
+    return WriteFileAtomically(fs, path, "");
+  }
+  std::string contents;
+  if (auto ec = ReadWholeFile(fs, path, contents))
+    return ec;
+  size_t start = 0;
+  while (start < contents.size()) {
+    size_t end = contents.find('\n', start);
+    if (end == std::string::npos)
+      end = contents.size();
+    std::string_view line(contents.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    // A stem names a data file, so only three digits are taken.
+    if (line.size() == 11 && AllDigits(line))
+      counters_[std::string(line.substr(0, 3))] = ParseNumber(line.data() + 3);
+    start = end + 1;
+  }
+  return {};
+}
+
+std::error_code TRecordCounters::Save(IFileSystem& fs, const std::string& path) const {
+  std::string contents;
+  for (const auto& [stem, count] : counters_)
+    contents += stem + FormatNumber(count) + kCrLf;
+  return WriteFileAtomically(fs, path, contents);
+}
+
+int64_t TRecordCounters::Next(const std::string& stem) {
+  auto [it, added] = counters_.try_emplace(stem, 0);
+  return it->second++;
+}
+
+// ---- TReadStructure
+
+TReadStructure::TReadStructure(std::string program_folder, IFileSystem& fs, TErrorLog& log, TConfig& config)
+    : program_folder_(std::move(program_folder)), fs_(fs), log_(log), config_(config) {
+  for (int i = 0; i < 5; ++i)
+    indexes_[i] = std::make_unique<IndexFile>(kIndexSpecs[i].line_length);
+}
+
+TReadStructure::~TReadStructure() = default;
+
+std::string TReadStructure::DataPath(std::string_view relative) const {
+  return JoinPath(JoinPath(program_folder_, "Data"), relative);
+}
+
+std::string TReadStructure::IndexPath(IndexKind kind) const {
+  const IndexSpec& spec = SpecOf(kind);
+  return DataPath(std::string(spec.folder) + "/" + spec.file);
+}
+
+IndexFile& TReadStructure::Index(IndexKind kind) {
+  return *indexes_[static_cast<int>(kind)];
+}
+
+std::string TReadStructure::RecordPath(std::string_view record, int which) {
+  const rf::RecordView view(record);
+  const std::string_view type = view.Type();
+  if (type == "UM")
+    return DataPath("UM/UM.DAT");
+  if (type == "HR")
+    return DataPath("HR/HR.DAT");
+  if (type == "RA" || type == "TC" || type == "CC")
+    return DataPath("RA/RA.DAT");
+  std::string relative;
+  std::string_view parts[2];
+  if (type == "SE") {
+    parts[0] = view.Text(which == 0 ? rf::se::kRegistrationStem : rf::se::kYearStem);
+    relative = std::string(which == 0 ? "SE/" : "SD/") + std::string(parts[0]) + ".DAT";
+    if (parts[0].size() != 3)
+      parts[0] = {};
+  } else if (type.size() == 2 && type[0] == 'O' && type[1] >= '1' && type[1] <= '6') {
+    parts[0] = view.Text(rf::common::kYear);
+    parts[1] = view.Text(rf::common::kMonthDay);
+    relative = std::string(type) + "/" + std::string(parts[0]) + "/" + std::string(parts[1]) + ".DAT";
+    if (!AllDigits(parts[1]))
+      parts[0] = {};
+  } else {
+    return {};
+  }
+  if (!AllDigits(parts[0])) {
+    log_.LogError(result::kFailed, kPlacePath, Cp932ToUtf8(record.substr(0, 30)), kNotDigits);
+    return {};
+  }
+  return DataPath(relative);
+}
+
+bool TReadStructure::IsIndexedType(std::string_view type) {
+  for (std::string_view indexed : {"UM", "RA", "SE", "HR", "HN", "SK", "NU", "TC", "CC"}) {
+    if (type == indexed)
+      return true;
+  }
+  return false;
+}
+
+// ---- Opening and closing
+
+int TReadStructure::OpenIndex(IndexKind kind) {
+  try {
+    return Index(kind).Open(fs_, IndexPath(kind)) ? result::kException : result::kOk;
+  } catch (const std::exception&) {
+    return result::kException;
+  }
+}
+
+int TReadStructure::CloseIndex(IndexKind kind) {
+  Index(kind).Close();
+  return result::kOk;
+}
+
+int TReadStructure::ReopenIndex(IndexKind kind) {
+  return OpenIndex(kind);
+}
+
+int TReadStructure::OpenRAIndex() {
+  return OpenIndex(IndexKind::kRA);
+}
+int TReadStructure::OpenSEIndex() {
+  return OpenIndex(IndexKind::kSE);
+}
+int TReadStructure::OpenSDIndex() {
+  return OpenIndex(IndexKind::kSD);
+}
+int TReadStructure::OpenHRIndex() {
+  return OpenIndex(IndexKind::kHR);
+}
+int TReadStructure::OpenUMIndex() {
+  return OpenIndex(IndexKind::kUM);
+}
+int TReadStructure::CloseRAIndex() {
+  return CloseIndex(IndexKind::kRA);
+}
+int TReadStructure::CloseSEIndex() {
+  return CloseIndex(IndexKind::kSE);
+}
+int TReadStructure::CloseSDIndex() {
+  return CloseIndex(IndexKind::kSD);
+}
+int TReadStructure::CloseHRIndex() {
+  return CloseIndex(IndexKind::kHR);
+}
+int TReadStructure::CloseUMIndex() {
+  return CloseIndex(IndexKind::kUM);
+}
+
+int TReadStructure::LoadSEMaxRow() {
+  return se_counters_.Load(fs_, DataPath("SE/SEMaxRow.IDX")) ? result::kException : result::kOk;
+}
+int TReadStructure::LoadSDMaxRow() {
+  return sd_counters_.Load(fs_, DataPath("SD/SDMaxRow.IDX")) ? result::kException : result::kOk;
+}
+int TReadStructure::SaveSEMaxRow() {
+  return se_counters_.Save(fs_, DataPath("SE/SEMaxRow.IDX")) ? result::kException : result::kOk;
+}
+int TReadStructure::SaveSDMaxRow() {
+  return sd_counters_.Save(fs_, DataPath("SD/SDMaxRow.IDX")) ? result::kException : result::kOk;
+}
+
+int TReadStructure::OpenAll() {
+  for (int code : {OpenRAIndex(), OpenSEIndex(), OpenSDIndex(), OpenHRIndex(), OpenUMIndex(), LoadSEMaxRow(),
+                   LoadSDMaxRow()}) {
+    if (code != result::kOk)
+      return code;
+  }
+  return result::kOk;
+}
+
+int TReadStructure::CloseAll() {
+  int code = result::kOk;
+  for (int step :
+       {CloseUMIndex(), CloseRAIndex(), CloseSEIndex(), CloseSDIndex(), CloseHRIndex(), SaveSEMaxRow(),
+        SaveSDMaxRow(), CloseRAFile(), CloseHRFile(), CloseSEFile(), CloseSDFile()}) {
+    if (step != result::kOk)
+      code = step;
+  }
+  return code;
+}
+
+int TReadStructure::OpenDataFile(DataFile& data, const std::string& path, std::string_view stem) {
+  if (data.file)
+    return result::kOk;
+  try {
+    if (!fs_.Exists(path))
+      return result::kNothing;
+    std::unique_ptr<IFile> file;
+    if (fs_.Open(path, OpenMode::kReadWrite, file))
+      return result::kException;
+    data.file = std::move(file);
+    data.stem = std::string(stem);
+    return result::kOk;
+  } catch (const std::exception&) {
+    return result::kException;
+  }
+}
+
+int TReadStructure::OpenRAFile() {
+  return OpenDataFile(ra_file_, DataPath("RA/RA.DAT"), {});
+}
+int TReadStructure::OpenHRFile() {
+  return OpenDataFile(hr_file_, DataPath("HR/HR.DAT"), {});
+}
+
+int TReadStructure::OpenSEFile(std::string_view stem_text) {
+  std::string_view stem = stem_text.substr(0, 3);
+  if (stem.size() != 3 || !AllDigits(stem)) {
+    log_.LogError(result::kFailed, "ClassReadStructure - OpenSEFile", Cp932ToUtf8(stem_text.substr(0, 30)),
+                  kNotDigits);
+    return result::kFailed;
+  }
+  return OpenDataFile(se_file_, DataPath("SE/" + std::string(stem) + ".DAT"), stem);
+}
+
+int TReadStructure::OpenSDFile(std::string_view stem_text) {
+  std::string_view stem = stem_text.substr(0, 3);
+  if (stem.size() != 3 || !AllDigits(stem)) {
+    log_.LogError(result::kFailed, "ClassReadStructure - OpenSDFile", Cp932ToUtf8(stem_text.substr(0, 30)),
+                  kNotDigits);
+    return result::kFailed;
+  }
+  return OpenDataFile(sd_file_, DataPath("SD/" + std::string(stem) + ".DAT"), stem);
+}
+
+int TReadStructure::CloseRAFile() {
+  ra_file_ = {};
+  return result::kOk;
+}
+int TReadStructure::CloseHRFile() {
+  hr_file_ = {};
+  return result::kOk;
+}
+int TReadStructure::CloseSEFile() {
+  se_file_ = {};
+  return result::kOk;
+}
+int TReadStructure::CloseSDFile() {
+  sd_file_ = {};
+  return result::kOk;
+}
+
+int TReadStructure::ReadRecord(DataFile& data, int record_length, int64_t number, std::string& buffer) {
+  if (!data.file || number < 0)
+    return result::kNothing;
+  buffer.resize(static_cast<size_t>(record_length));
+  size_t got = 0;
+  if (data.file->ReadAt(static_cast<uint64_t>(number) * static_cast<uint64_t>(record_length), buffer, got) ||
+      got < buffer.size())
+    return result::kNothing;
+  return result::kOk;
+}
+
+int TReadStructure::ReadRARecord(int64_t number, std::string& buffer) {
+  return ReadRecord(ra_file_, rf::ra::kLength, number, buffer);
+}
+int TReadStructure::ReadHRRecord(int64_t number, std::string& buffer) {
+  return ReadRecord(hr_file_, rf::hr::kLength, number, buffer);
+}
+int TReadStructure::ReadSERecord(int64_t number, std::string& buffer) {
+  return ReadRecord(se_file_, rf::se::kLength, number, buffer);
+}
+int TReadStructure::ReadSDRecord(int64_t number, std::string& buffer) {
+  return ReadRecord(sd_file_, rf::se::kLength, number, buffer);
+}
+
+// ---- Lookups
+
+namespace {
+
+// A lookup on one index: the line's number when a line matches, else -1.
+template <class Classify>
+int64_t Lookup(IndexFile& index, const Classify& classify, size_t number_offset) {
+  if (!index.is_open())
+    return -1;
+  bool found = false;
+  int64_t position = 0;
+  if (index.Search(classify, found, position) || !found)
+    return -1;
+  return ParseNumber(index.line().data() + number_offset);
+}
+
+auto WholeKey(std::string_view key) {
+  return [key](const char* line) {
+    int order = Compare(line, key, key.size());
+    return IndexFile::Probe{order, order == 0};
+  };
+}
+
+// Direction by the whole runner key (and stem), equality without the horse number.
+auto RunnerKey(std::string_view full_key, IndexKind kind) {
+  return [full_key, kind](const char* line) {
+    const int order = Compare(line, full_key, full_key.size());
+    bool match;
+    if (kind == IndexKind::kSE) {
+      match = std::memcmp(line, full_key.data(), 22) == 0 &&
+              std::memcmp(line + 24, full_key.data() + 24, full_key.size() - 24) == 0;
+    } else {
+      match = std::memcmp(line, full_key.data(), 12) == 0 &&
+              std::memcmp(line + 14, full_key.data() + 14, full_key.size() - 14) == 0;
+    }
+    return IndexFile::Probe{order, match};
+  };
+}
+
+}  // namespace
+
+int64_t TReadStructure::FindRA(std::string_view race_key) {
+  if (race_key.size() != rf::kRaceKeyLength)
+    return -1;
+  return Lookup(Index(IndexKind::kRA), WholeKey(race_key), rf::kRaceKeyLength);
+}
+
+int64_t TReadStructure::FindHR(std::string_view race_key) {
+  if (race_key.size() != rf::kRaceKeyLength)
+    return -1;
+  return Lookup(Index(IndexKind::kHR), WholeKey(race_key), rf::kRaceKeyLength);
+}
+
+int64_t TReadStructure::FindSE(std::string_view key) {
+  if (key.size() != rf::kRunnerKeyLength)
+    return -1;
+  return Lookup(Index(IndexKind::kSE), RunnerKey(key, IndexKind::kSE), 27);
+}
+
+int64_t TReadStructure::FindSD(std::string_view key) {
+  if (key.size() != rf::kRunnerKeyLength)
+    return -1;
+  return Lookup(Index(IndexKind::kSD), RunnerKey(key, IndexKind::kSD), 27);
+}
+
+int64_t TReadStructure::FindUM(std::string_view registration_number) {
+  if (registration_number.size() != 10)
+    return -1;
+  return Lookup(Index(IndexKind::kUM), WholeKey(registration_number), 10);
+}
+
+int64_t TReadStructure::FindFirstSDLine(std::string_view key) {
+  IndexFile& index = Index(IndexKind::kSD);
+  if (key.size() != rf::kRunnerKeyLength || !index.is_open())
+    return -1;
+  bool found = false;
+  int64_t position = 0;
+  if (index.Search(WholeKey(key), found, position) || found)
+    return -1;
+  return position;
+}
+
+bool TReadStructure::ReadSDIndexLine(int64_t position, std::string& line) {
+  IndexFile& index = Index(IndexKind::kSD);
+  if (position < 0)
+    return false;
+  line.resize(kRunnerIndexLine);
+  size_t got = 0;
+  return !index.Read(static_cast<uint64_t>(position) * kRunnerIndexLine, line, got) && got == line.size();
+}
+
+int TReadStructure::ListRacesOfDay(std::string_view date) {
+  race_list_.clear();
+  IndexFile& index = Index(IndexKind::kRA);
+  if (date.size() != 8 || !index.is_open())
+    return result::kOk;
+  // Backwards from the last line, a block of lines at a time.
+  constexpr int64_t kBlockLines = 4096;
+  const size_t length = kRaceIndexLine;
+  std::vector<char> block(kBlockLines * length);
+  bool matched = false;
+  for (int64_t end = index.lines(); end > 0;) {
+    const int64_t first = std::max<int64_t>(0, end - kBlockLines);
+    size_t got = 0;
+    if (index.Read(static_cast<uint64_t>(first) * length,
+                   std::span<char>(block.data(), static_cast<size_t>(end - first) * length), got))
+      return result::kException;
+    for (int64_t i = static_cast<int64_t>(got / length) - 1; i >= 0; --i) {
+      const char* line = block.data() + static_cast<size_t>(i) * length;
+      if (std::memcmp(line, date.data(), 8) == 0) {
+        matched = true;
+        race_list_.push_back(ParseNumber(line + rf::kRaceKeyLength));
+      } else if (matched) {
+        return result::kOk;
+      }
+    }
+    end = first;
+  }
+  return result::kOk;
+}
+
+// ---- Index steps
+
+int TReadStructure::FailIndexStep(const char* place, std::string_view details, std::string_view message,
+                                  std::string_view record) {
+  log_.ReportError(result::kFailed, place, Cp932ToUtf8(details), message);
+  log_.AddLine(Cp932ToUtf8(record));
+  return result::kFailed;
+}
+
+int TReadStructure::SetIndexRace(IndexKind kind, std::string_view record, const char* place) {
+  const rf::RecordView view(record);
+  const char data_kind = view.DataKind();
+  if (data_kind == rf::kind::kDeletion || (kind == IndexKind::kRA && data_kind == rf::kind::kEntriesOnly))
+    return 0;
+  try {
+    if (!view.Covers(rf::common::kRaceNumber))
+      throw std::runtime_error("record too short");
+    IndexFile& index = Index(kind);
+    const rf::RaceKey key = view.MakeRaceKey();
+    bool found = false;
+    int64_t position = 0;
+    if (auto ec = index.Search(WholeKey(key.view()), found, position))
+      throw std::system_error(ec);
+    if (found)
+      return 2;
+    std::string line(key.view());
+    line += FormatNumber(index.lines()) + kCrLf;
+    if (auto ec = index.Insert(position, line))
+      throw std::system_error(ec);
+    return 1;
+  } catch (const std::exception& e) {
+    return FailIndexStep(place, record.substr(0, 30), e.what(), record);
+  }
+}
+
+int TReadStructure::SetIndexRA(std::string_view record) {
+  return SetIndexRace(IndexKind::kRA, record, "FormMain - SetIndexRA");
+}
+
+int TReadStructure::SetIndexHR(std::string_view record) {
+  return SetIndexRace(IndexKind::kHR, record, "FormMain - SetIndexHR");
+}
+
+int TReadStructure::SetIndexRunner(IndexKind kind, std::string_view record, const char* place) {
+  const rf::RecordView view(record);
+  const char data_kind = view.DataKind();
+  if (data_kind == rf::kind::kDeletion || data_kind == rf::kind::kEntriesOnly)
+    return 0;
+  try {
+    if (!view.Covers(rf::se::kRegistrationNumber))
+      throw std::runtime_error("record too short");
+    const bool by_horse = kind == IndexKind::kSE;
+    const std::string_view stem = view.Text(by_horse ? rf::se::kRegistrationStem : rf::se::kYearStem);
+    // The stem names the data file and is written into the index line.
+    if (!AllDigits(stem))
+      throw std::runtime_error(std::string(kNotDigits));
+    std::string full_key(by_horse ? view.MakeByHorseKey().view() : view.MakeByRaceKey().view());
+    full_key += stem;
+    IndexFile& index = Index(kind);
+    bool found = false;
+    int64_t position = 0;
+    if (auto ec = index.Search(RunnerKey(full_key, kind), found, position))
+      throw std::system_error(ec);
+    if (found) {
+      // The horse number changed (drawn since): the line takes the new key in place.
+      if (index.line().compare(0, full_key.size(), full_key) != 0) {
+        if (auto ec = index.Overwrite(position, full_key))
+          throw std::system_error(ec);
+      }
+      return 2;
+    }
+    const std::string stem_text(stem);
+    const int64_t number = by_horse ? NextSERecordNumber(stem_text) : NextSDRecordNumber(stem_text);
+    if (auto ec = index.Insert(position, full_key + FormatNumber(number) + kCrLf))
+      throw std::system_error(ec);
+    return 1;
+  } catch (const std::exception& e) {
+    return FailIndexStep(place, record.substr(0, 30), e.what(), record);
+  }
+}
+
+int TReadStructure::SetIndexSE(std::string_view record) {
+  return SetIndexRunner(IndexKind::kSE, record, "FormMain - SetIndexSE");
+}
+
+int TReadStructure::SetIndexSD(std::string_view record) {
+  return SetIndexRunner(IndexKind::kSD, record, "FormMain - SetIndexSD");
+}
+
+int TReadStructure::SetIndexUM(std::string_view record) {
+  const rf::RecordView view(record);
+  if (view.DataKind() == rf::kind::kDeletion)
+    return 0;
+  if (!view.Covers(rf::um::kRegistrationNumber))
+    return FailIndexStep("FormMain - SetIndexUM", record.substr(0, 27), "record too short", record);
+  const std::string_view registration = view.Text(rf::um::kRegistrationNumber);
+  try {
+    IndexFile& index = Index(IndexKind::kUM);
+    bool found = false;
+    int64_t position = 0;
+    if (auto ec = index.Search(WholeKey(registration), found, position))
+      throw std::system_error(ec);
+    if (found)
+      return 2;
+    if (auto ec = index.Insert(position, std::string(registration) + FormatNumber(index.lines()) + kCrLf))
+      throw std::system_error(ec);
+    return 1;
+  } catch (const std::exception& e) {
+    return FailIndexStep("FormMain - SetIndexUM_Kyosoba", registration, e.what(), record);
+  }
+}
+
+}  // namespace turfline

@@ -1,0 +1,208 @@
+#include "database/ReadStructure.h"
+
+#include <map>
+#include <random>
+
+#include "DatabaseFixture.h"
+#include "foundation/ResultCodes.h"
+
+namespace turfline::testing {
+namespace {
+
+class ReadStructureTest : public DatabaseFixture {};
+
+std::string Line(const std::string& key, int number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%.8d", number);
+  return key + digits + "\r\n";
+}
+
+TEST_F(ReadStructureTest, SetIndexRAAddsNewRacesInKeyOrderAndKeepsKnownOnes) {
+  EXPECT_EQ(reader_->SetIndexRA(RaceRecord("RA", "20240310", 6, 11)), 1);
+  EXPECT_EQ(reader_->SetIndexRA(RaceRecord("RA", "20240310", 6, 12)), 1);
+  const std::string before = ReadData("RA/RA.IDX");
+  EXPECT_EQ(before, Line("202403100611", 0) + Line("202403100612", 1));
+
+  // Known race (another delivery, other meeting/day): nothing changes.
+  records::RecordBuilder again("RA");
+  again.SetHeader('7', "20240311").SetRace("20240310", 6, 2, 4, 11);
+  EXPECT_EQ(reader_->SetIndexRA(again.bytes()), 2);
+  EXPECT_EQ(ReadData("RA/RA.IDX"), before);
+
+  // A key below every other goes to the top and moves the rest down by one line.
+  EXPECT_EQ(reader_->SetIndexRA(RaceRecord("RA", "20240309", 6, 1)), 1);
+  EXPECT_EQ(ReadData("RA/RA.IDX"), Line("202403090601", 2) + before);
+  EXPECT_EQ(reader_->FindRA("202403100612"), 1);
+  EXPECT_EQ(reader_->FindRA("202403090601"), 2);
+  EXPECT_EQ(reader_->FindRA("202403090602"), -1);
+
+  // Data kinds that are never indexed.
+  EXPECT_EQ(reader_->SetIndexRA(RaceRecord("RA", "20240301", 6, 1, '0')), 0);
+  EXPECT_EQ(reader_->SetIndexRA(RaceRecord("RA", "20240301", 6, 1, '1')), 0);
+  EXPECT_EQ(reader_->SetIndexHR(RaceRecord("HR", "20240301", 6, 1, '0')), 0);
+  EXPECT_EQ(reader_->SetIndexHR(RaceRecord("HR", "20240301", 6, 1, '1')), 1);
+  EXPECT_EQ(reader_->FindHR("202403010601"), 0);
+}
+
+TEST_F(ReadStructureTest, SetIndexSERewritesTheHorseNumberInPlaceOnceDrawn) {
+  EXPECT_EQ(reader_->SetIndexSE(RunnerRecord("20240310", 6, 11, 0, "2019104567")), 1);
+  EXPECT_EQ(reader_->SetIndexSE(RunnerRecord("20240310", 6, 11, 0, "2019104999")), 1);
+  EXPECT_EQ(ReadData("SE/SE.IDX"),
+            Line("201910456720240310061100201", 0) + Line("201910499920240310061100201", 1));
+
+  EXPECT_EQ(reader_->SetIndexSE(RunnerRecord("20240310", 6, 11, 5, "2019104567")), 2);
+  EXPECT_EQ(ReadData("SE/SE.IDX"),
+            Line("201910456720240310061105201", 0) + Line("201910499920240310061100201", 1));
+  EXPECT_EQ(reader_->FindSE("201910456720240310061105"), 0);
+  EXPECT_EQ(reader_->FindSE("201910456720240310061199"), 0);  // the horse number need not match
+  EXPECT_EQ(reader_->FindSE("201910456720240310061205"), -1);
+
+  // The by-race index keeps its own counters per decade file.
+  EXPECT_EQ(reader_->SetIndexSD(RunnerRecord("20240310", 6, 11, 0, "2019104567")), 1);
+  EXPECT_EQ(reader_->SetIndexSD(RunnerRecord("20240310", 6, 11, 3, "2019104567")), 2);
+  EXPECT_EQ(ReadData("SD/SD.IDX"), Line("202403100611032019104567202", 0));
+  EXPECT_EQ(reader_->FindSD("202403100611002019104567"), 0);
+  EXPECT_EQ(reader_->se_counters().counters(), (std::map<std::string, int64_t>{{"201", 2}}));
+  EXPECT_EQ(reader_->sd_counters().counters(), (std::map<std::string, int64_t>{{"202", 1}}));
+}
+
+TEST_F(ReadStructureTest, CountersStartAtZeroAndSurviveASaveAndLoad) {
+  EXPECT_EQ(reader_->NextSERecordNumber("200"), 0);
+  EXPECT_EQ(reader_->NextSERecordNumber("200"), 1);
+  EXPECT_EQ(reader_->NextSERecordNumber("199"), 0);
+  EXPECT_EQ(reader_->SaveSEMaxRow(), 0);
+  EXPECT_EQ(ReadData("SE/SEMaxRow.IDX"), "19900000001\r\n20000000002\r\n");
+  // A line whose stem is not digits would name a file outside the folder's pattern: it is not taken.
+  WriteData("SE/SEMaxRow.IDX", "20000000002\r\n../00000001\r\n");
+  EXPECT_EQ(reader_->LoadSEMaxRow(), 0);
+  EXPECT_EQ(reader_->NextSERecordNumber("200"), 2);
+  EXPECT_EQ(reader_->se_counters().counters().size(), 1u);
+}
+
+// Lookups and insertions interleaved against std::map, over sizes that take the search through its
+// cached first levels and its final block read; inserts must not leave a stale line behind.
+TEST_F(ReadStructureTest, LookupsAgreeWithAnOrderedMapWhileTheIndexGrows) {
+  std::mt19937 random(11);
+  std::map<std::string, int64_t> expected;
+  auto key_of = [](int n) {
+    char key[16];
+    std::snprintf(key, sizeof key, "2%03d%04d%02d%02d", n % 1000, 101 + n % 1200, 1 + n % 10, 1 + n % 12);
+    return std::string(key, 12);
+  };
+  for (int i = 0; i < 6000; ++i) {
+    const int n = static_cast<int>(random() % 100000);
+    const std::string key = key_of(n);
+    records::RecordBuilder b("HR");
+    b.SetHeader('7', "20240101").Set(records::common::kDate, key.substr(0, 8));
+    b.Set(records::common::kCourse, key.substr(8, 2)).Set(records::common::kRaceNumber, key.substr(10, 2));
+    const bool known = expected.count(key) > 0;
+    ASSERT_EQ(reader_->SetIndexHR(b.bytes()), known ? 2 : 1);
+    if (!known)
+      expected.emplace(key, static_cast<int64_t>(expected.size()));
+    const std::string probe = key_of(static_cast<int>(random() % 100000));
+    auto it = expected.find(probe);
+    ASSERT_EQ(reader_->FindHR(probe), it == expected.end() ? -1 : it->second) << probe;
+  }
+  std::string want;
+  for (const auto& [key, number] : expected)
+    want += Line(key, static_cast<int>(number));
+  EXPECT_EQ(ReadData("HR/HR.IDX"), want);
+}
+
+TEST_F(ReadStructureTest, FirstSDLineOfARaceAndRunnersInRaceOrder) {
+  for (int horse : {3, 1, 2})
+    reader_->SetIndexSD(
+        RunnerRecord("20240310", 6, 11, horse, ("20191000" + std::to_string(horse) + "0").c_str()));
+  reader_->SetIndexSD(RunnerRecord("20240310", 6, 12, 1, "2019200001"));
+  EXPECT_EQ(reader_->FindFirstSDLine("202403100611000000000000"), 0);
+  EXPECT_EQ(reader_->FindFirstSDLine("202403100612000000000000"), 3);
+  EXPECT_EQ(reader_->FindFirstSDLine("202403100610000000000000"), 0);   // no runners: where they would be
+  EXPECT_EQ(reader_->FindFirstSDLine("202403100611022019100020"), -1);  // an exact key
+  std::string line;
+  ASSERT_TRUE(reader_->ReadSDIndexLine(1, line));
+  EXPECT_EQ(line, Line("202403100611022019100020202", 2));
+  EXPECT_FALSE(reader_->ReadSDIndexLine(4, line));
+}
+
+TEST_F(ReadStructureTest, ListRacesOfDayGivesTheDaysRecordNumbersLastRaceFirst) {
+  reader_->SetIndexRA(RaceRecord("RA", "20240310", 6, 1));   // 0
+  reader_->SetIndexRA(RaceRecord("RA", "20240309", 6, 1));   // 1
+  reader_->SetIndexRA(RaceRecord("RA", "20240310", 5, 12));  // 2
+  reader_->SetIndexRA(RaceRecord("RA", "20240310", 6, 2));   // 3
+  reader_->SetIndexRA(RaceRecord("RA", "20240311", 6, 1));   // 4
+  EXPECT_EQ(reader_->ListRacesOfDay("20240310"), 0);
+  EXPECT_EQ(reader_->race_list(), (std::vector<int64_t>{3, 0, 2}));
+  EXPECT_EQ(reader_->ListRacesOfDay("20240312"), 0);
+  EXPECT_TRUE(reader_->race_list().empty());
+}
+
+TEST_F(ReadStructureTest, RecordFilesAnswerMissingAndShortReads) {
+  EXPECT_EQ(reader_->OpenRAFile(), result::kNothing);
+  EXPECT_EQ(reader_->OpenSDFile("202"), result::kNothing);
+  std::string buffer;
+  EXPECT_EQ(reader_->ReadSDRecord(0, buffer), result::kNothing);
+  const std::string runner = RunnerRecord("20240310", 6, 11, 1, "2019100001");
+  WriteData("SD/202.DAT", runner + runner.substr(0, 100));
+  EXPECT_EQ(reader_->OpenSDFile("2024"), 0);
+  EXPECT_EQ(reader_->ReadSDRecord(0, buffer), 0);
+  EXPECT_EQ(buffer, runner);
+  EXPECT_EQ(reader_->ReadSDRecord(1, buffer), result::kNothing);  // partial record
+  EXPECT_EQ(reader_->OpenSEFile("../"), result::kFailed);
+}
+
+TEST_F(ReadStructureTest, RecordPathByTypeAndRefusedPathFields) {
+  const std::string runner = RunnerRecord("20240310", 6, 11, 1, "2019100001");
+  records::RecordBuilder bad_runner("SE");
+  bad_runner.SetHeader('7', "20240101")
+      .SetRace("20240310", 6, 1, 1, 11)
+      .Set(records::se::kRegistrationNumber, "../1000001");
+  records::RecordBuilder bad_odds("O1");
+  bad_odds.SetHeader('7', "20240101").Set(records::common::kDate, "2024/../");
+  const struct {
+    std::string record;
+    int which;
+    std::string path;  // relative to Data/; empty = none
+  } cases[] = {
+      {RaceRecord("RA", "20240310", 6, 11), 0, "RA/RA.DAT"},
+      {RaceRecord("TC", "20240310", 6, 11), 0, "RA/RA.DAT"},
+      {RaceRecord("CC", "20240310", 6, 11), 0, "RA/RA.DAT"},
+      {RaceRecord("HR", "20240310", 6, 11), 0, "HR/HR.DAT"},
+      {HorseRecord("2019100001"), 0, "UM/UM.DAT"},
+      {runner, 0, "SE/201.DAT"},
+      {runner, 1, "SD/202.DAT"},
+      {RaceRecord("O1", "20140315", 6, 11), 0, "O1/2014/0315.DAT"},
+      {RaceRecord("O6", "20140315", 6, 11), 0, "O6/2014/0315.DAT"},
+      {RaceRecord("WE", "20140315", 6, 11), 0, ""},
+      {bad_runner.bytes(), 0, ""},
+      {bad_odds.bytes(), 0, ""},
+      {"SE", 1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record.substr(0, 40));
+    EXPECT_EQ(reader_->RecordPath(c.record, c.which), c.path.empty() ? "" : Data(c.path));
+  }
+  EXPECT_TRUE(LogMentions("ファイル名の項目が数字ではありません"));
+  EXPECT_EQ(reader_->SetIndexSE(bad_runner.bytes()), result::kFailed);
+}
+
+TEST_F(ReadStructureTest, HorseMasterIndex) {
+  EXPECT_EQ(reader_->SetIndexUM(HorseRecord("2019100002")), 1);
+  EXPECT_EQ(reader_->SetIndexUM(HorseRecord("2019100001")), 1);
+  EXPECT_EQ(reader_->SetIndexUM(HorseRecord("2019100002", '2')), 2);
+  EXPECT_EQ(reader_->SetIndexUM(HorseRecord("2019100003", '0')), 0);
+  EXPECT_EQ(ReadData("UM/UM.IDX"), "201910000100000001\r\n201910000200000000\r\n");
+  EXPECT_EQ(reader_->FindUM("2019100001"), 1);
+  EXPECT_EQ(reader_->FindUM("2019100003"), -1);
+}
+
+TEST_F(ReadStructureTest, AFailedIndexStepIsLoggedWithTheRecord) {
+  reader_->CloseRAIndex();
+  const std::string record = RaceRecord("RA", "20240310", 6, 11);
+  EXPECT_EQ(reader_->SetIndexRA(record), result::kFailed);
+  EXPECT_TRUE(LogMentions("FormMain - SetIndexRA"));
+  EXPECT_TRUE(LogMentions(record.substr(0, 40)));
+  EXPECT_EQ(reader_->FindRA("202403100611"), -1);
+}
+
+}  // namespace
+}  // namespace turfline::testing
