@@ -1,0 +1,62 @@
+#include "platform/UserValueStore.h"
+
+#include <cerrno>
+
+#include "foundation/FileSystem.h"
+#include "foundation/IniFile.h"
+#include "platform/UserFiles.h"
+
+namespace turfline {
+namespace {
+
+constexpr std::string_view kSection = "Turfline";
+
+bool HoldsLineBreakOrNul(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool HasBlankAround(std::string_view text) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  return !text.empty() && (blank(text.front()) || blank(text.back()));
+}
+
+// The INI form trims blanks and treats "=", "[" and ";" specially: refuse what would not read back.
+bool Storable(std::string_view name, std::string_view value) {
+  return !name.empty() && !HoldsLineBreakOrNul(name) && !HasBlankAround(name) &&
+         name.find('=') == std::string_view::npos && name.front() != '[' && name.front() != ';' &&
+         !HoldsLineBreakOrNul(value) && !HasBlankAround(value);
+}
+
+}  // namespace
+
+UserValueStore::UserValueStore(std::string folder) : folder_(std::move(folder)) {}
+
+std::string UserValueStore::DefaultUserConfigFolder() {
+  return JoinPath(XdgBaseFolder("XDG_CONFIG_HOME", ".config"), "turfline");
+}
+
+std::string UserValueStore::FilePath() const {
+  return JoinPath(folder_, "registry.ini");
+}
+
+std::optional<std::string> UserValueStore::Read(std::string_view name) {
+  std::string contents;
+  if (ReadWholeFile(DefaultFileSystem(), FilePath(), contents))
+    return std::nullopt;
+  return IniFile::Parse(contents).Get(kSection, name);
+}
+
+bool UserValueStore::Write(std::string_view name, std::string_view value) {
+  if (!Storable(name, value) || EnsurePrivateFolder(folder_))
+    return false;
+  std::string contents;
+  if (std::error_code ec = ReadWholeFile(DefaultFileSystem(), FilePath(), contents);
+      ec && ec != std::errc::no_such_file_or_directory) {
+    return false;  // never replace values that could not be read
+  }
+  IniFile ini = IniFile::Parse(contents);
+  ini.Set(kSection, name, value);
+  return !WritePrivateFileAtomically(FilePath(), ini.Serialize());
+}
+
+}  // namespace turfline
