@@ -1,0 +1,220 @@
+#include <algorithm>
+
+#include "DatabaseFixture.h"
+#include "database/MakeIndex.h"
+#include "database/SortFileName.h"
+#include "foundation/ResultCodes.h"
+
+namespace turfline::testing {
+namespace {
+
+// Answers "cancelled" from the nth question on (1-based); 0 = never.
+class CancelAt final : public ICancelQuery {
+ public:
+  explicit CancelAt(int n) : n_(n) {}
+  bool IsCancelled() const override { return n_ > 0 && ++asked_ >= n_; }
+
+ private:
+  int n_;
+  mutable int asked_ = 0;
+};
+
+std::string Line(const std::string& key, int number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%.8d", number);
+  return key + digits + "\r\n";
+}
+
+class SortAndRebuildTest : public DatabaseFixture {
+ protected:
+  SortAndRebuildTest() : sorter_(*reader_, dialogs_), builder_(*reader_) {
+    config_.RAImportFlg = config_.SEImportFlg = config_.SDImportFlg = config_.HRImportFlg =
+        config_.UMImportFlg = false;
+  }
+  bool Logged(const std::string& line) const {
+    return std::find(sink_.log().begin(), sink_.log().end(), line) != sink_.log().end();
+  }
+
+  TSortFileName sorter_;
+  TMakeIndex builder_;
+  RecordingProgressSink sink_;
+  CancelFlag not_cancelled_;
+};
+
+TEST_F(SortAndRebuildTest, SetupImportSortsItsFilesAndRebuildsOnlyTheFlaggedIndex) {
+  const std::string race2 = RaceRecord("RA", "20140315", 6, 2);
+  const std::string race1_old = RaceRecord("RA", "20140315", 6, 1, '2', "20140301");
+  const std::string race1_new = RaceRecord("RA", "20140315", 6, 1, '7', "20140315");
+  WriteData("RA/RA.DAT", race2 + race1_old + race1_new);
+  const std::string odds2 = RaceRecord("O1", "20140315", 6, 2);
+  const std::string odds1 = RaceRecord("O1", "20140315", 6, 1);
+  WriteData("O1/2014/0315.DAT", odds2 + odds1);
+  WriteData("SE/SE.IDX", "untouched");
+  reader_->ReopenIndex(IndexKind::kSE);
+
+  sorter_.AddSortFileName(Data("RA/RA.DAT"));
+  sorter_.AddSortFileName(Data("O1/2014/0315.DAT"));
+  sorter_.AddSortFileName(Data("RA/RA.DAT"));
+  EXPECT_EQ(sorter_.files().size(), 2u);
+  sorter_.SortAll(sink_, not_cancelled_, true);
+
+  EXPECT_EQ(ReadData("RA/RA.DAT"), race1_new + race2);
+  EXPECT_EQ(ReadData("O1/2014/0315.DAT"), odds1 + odds2);
+  EXPECT_TRUE(config_.RAImportFlg);
+  EXPECT_FALSE(config_.SEImportFlg || config_.SDImportFlg || config_.HRImportFlg || config_.UMImportFlg);
+  EXPECT_TRUE(Logged("> ソート開始"));
+  EXPECT_TRUE(Logged("> " + Data("O1/2014/0315.DAT")));
+  EXPECT_TRUE(Logged("> ソート終了"));
+  EXPECT_TRUE(sorter_.files().empty());
+
+  EXPECT_EQ(builder_.RebuildIndexes(sink_, not_cancelled_), 0);
+  EXPECT_EQ(ReadData("RA/RA.IDX"), Line("201403150601", 0) + Line("201403150602", 1));
+  EXPECT_EQ(ReadData("SE/SE.IDX"), "untouched");
+  EXPECT_FALSE(config_.RAImportFlg);
+  EXPECT_EQ(reader_->FindRA("201403150602"), 1);  // the reader sees the new index
+  EXPECT_TRUE(Logged("> レース詳細インデックスファイル"));
+  EXPECT_FALSE(Logged("> 馬毎レース情報インデックスファイル"));
+  EXPECT_TRUE(Logged("> インデックスファイル作成終了"));
+}
+
+TEST_F(SortAndRebuildTest, CancelledSortKeepsTheRestForTheNextRun) {
+  std::vector<std::string> paths;
+  for (int day = 1; day <= 5; ++day) {
+    const std::string relative = "O2/2014/030" + std::to_string(day) + ".DAT";
+    WriteData(relative, RaceRecord("O2", "20140301", 6, 2) + RaceRecord("O2", "20140301", 6, 1));
+    paths.push_back(Data(relative));
+    sorter_.AddSortFileName(paths.back());
+  }
+  // Questions: one before the run, then one per file: the fourth answer stops at the third file.
+  sorter_.SortAll(sink_, CancelAt(4), true);
+  EXPECT_EQ(sink_.status(2), "キャンセルボタンが押されました");
+  EXPECT_FALSE(Logged("> ソート終了"));
+  EXPECT_EQ(ReadFileBytes(sorter_.PendingListPath()),
+            paths[2] + "\r\n" + paths[3] + "\r\n" + paths[4] + "\r\n");
+  const std::string sorted = RaceRecord("O2", "20140301", 6, 1) + RaceRecord("O2", "20140301", 6, 2);
+  EXPECT_EQ(ReadFileBytes(paths[1]), sorted);
+  EXPECT_NE(ReadFileBytes(paths[2]), sorted);
+
+  // The next set-up run sorts them along with its own file.
+  TSortFileName next(*reader_, dialogs_);
+  next.ResetSortList();
+  next.LoadPendingSorts();
+  WriteData("O3/2014/0401.DAT", RaceRecord("O3", "20140401", 6, 2) + RaceRecord("O3", "20140401", 6, 1));
+  next.AddSortFileName(Data("O3/2014/0401.DAT"));
+  ASSERT_EQ(next.files().size(), 4u);
+  next.SortAll(sink_, not_cancelled_, true);
+  for (int i = 2; i < 5; ++i)
+    EXPECT_EQ(ReadFileBytes(paths[static_cast<size_t>(i)]), sorted);
+  EXPECT_EQ(ReadData("O3/2014/0401.DAT"),
+            RaceRecord("O3", "20140401", 6, 1) + RaceRecord("O3", "20140401", 6, 2));
+  EXPECT_FALSE(DefaultFileSystem().Exists(next.PendingListPath()));
+}
+
+TEST_F(SortAndRebuildTest, SorterTouchesNothingOutsideTheDataFolder) {
+  const std::string outside = dir_.Path("Temp/Data/RA/RA.DAT");
+  DefaultFileSystem().CreateDirectories(ParentPath(outside));
+  const std::string unsorted = RaceRecord("RA", "20140315", 6, 2) + RaceRecord("RA", "20140315", 6, 1);
+  WriteFileBytes(outside, unsorted);
+  WriteData("RA/RA.DAT", unsorted);
+  DefaultFileSystem().CreateDirectories(dir_.Path("Temp"));
+  WriteFileBytes(sorter_.PendingListPath(), outside + "\r\n" + Data("HR/../RA/RA.DAT") + "\r\n");
+  sorter_.LoadPendingSorts();
+  sorter_.SortAll(sink_, not_cancelled_, true);
+  EXPECT_EQ(ReadFileBytes(outside), unsorted);
+  EXPECT_EQ(ReadData("RA/RA.DAT"), unsorted);
+  EXPECT_FALSE(config_.RAImportFlg);
+  EXPECT_TRUE(LogMentions("ClassSortFileName - SortFile"));
+  // Not sorted, so still pending.
+  EXPECT_TRUE(DefaultFileSystem().Exists(sorter_.PendingListPath()));
+}
+
+TEST_F(SortAndRebuildTest, SortOutsideSetupModeSetsNoFlag) {
+  WriteData("HR/HR.DAT", RaceRecord("HR", "20140315", 6, 2) + RaceRecord("HR", "20140315", 6, 1));
+  sorter_.AddSortFileName(Data("HR/HR.DAT"));
+  sorter_.SortAll(sink_, not_cancelled_, false);
+  EXPECT_EQ(ReadData("HR/HR.DAT"), RaceRecord("HR", "20140315", 6, 1) + RaceRecord("HR", "20140315", 6, 2));
+  EXPECT_FALSE(config_.HRImportFlg);
+}
+
+TEST_F(SortAndRebuildTest, RunnerRebuildReadsEachDataFileAndCountsItsRecords) {
+  const std::string a_new = RunnerRecord("20240310", 6, 11, 5, "2001000001");
+  const std::string a_old = RunnerRecord("20230312", 6, 10, 2, "2001000001");
+  const std::string b = RunnerRecord("20240310", 6, 11, 7, "2011000002");
+  WriteData("SE/200.DAT", a_new + a_old + a_new);  // the same runner twice: one line, the first
+  WriteData("SE/201.DAT", b);
+  WriteData("SE/201.DAT.tmp", b + b);  // left by a crash: not a data file
+  WriteData("SE/SEMaxRow.IDX", "99900000042\r\n");
+  reader_->LoadSEMaxRow();
+  config_.SEImportFlg = true;
+  EXPECT_EQ(builder_.RebuildIndexes(sink_, not_cancelled_), 0);
+  EXPECT_EQ(ReadData("SE/SE.IDX"), Line("200100000120230312061002200", 1) +
+                                       Line("200100000120240310061105200", 0) +
+                                       Line("201100000220240310061107201", 0));
+  EXPECT_EQ(ReadData("SE/SEMaxRow.IDX"), "20000000003\r\n20100000001\r\n");
+  EXPECT_FALSE(config_.SEImportFlg);
+  EXPECT_EQ(reader_->FindSE("201100000220240310061107"), 0);
+  EXPECT_EQ(reader_->NextSERecordNumber("201"), 1);
+  EXPECT_EQ(sink_.status(2), "SEソート中");
+}
+
+TEST_F(SortAndRebuildTest, StoppedRebuildKeepsItsFlagAndTheCounters) {
+  std::string runners;
+  for (int horse = 1; horse <= 5; ++horse)
+    runners += RunnerRecord("20240310", 6, 11, horse, "2001000001");
+  WriteData("SD/202.DAT", runners);
+  reader_->NextSDRecordNumber("202");
+  config_.SDImportFlg = true;
+  config_.HRImportFlg = true;
+  WriteData("HR/HR.DAT", RaceRecord("HR", "20240310", 6, 11));
+  EXPECT_EQ(builder_.RebuildIndexes(sink_, CancelAt(4)), 0);
+  EXPECT_TRUE(config_.SDImportFlg);
+  EXPECT_TRUE(config_.HRImportFlg);
+  EXPECT_EQ(reader_->sd_counters().counters(), (std::map<std::string, int64_t>{{"202", 1}}));
+  EXPECT_FALSE(DefaultFileSystem().Exists(Data("HR/HR.IDX")) && ReadData("HR/HR.IDX") != "");
+}
+
+TEST_F(SortAndRebuildTest, RecordIndexesComeOutInKeyOrderAndAMissingFileIsSkipped) {
+  // Appended since the last sort: not in key order.
+  WriteData("UM/UM.DAT", HorseRecord("2019100002") + HorseRecord("2019100001"));
+  config_.UMImportFlg = true;
+  config_.RAImportFlg = true;  // no RA.DAT: skipped, the flag stays
+  EXPECT_EQ(builder_.RebuildIndexes(sink_, not_cancelled_), 0);
+  EXPECT_EQ(ReadData("UM/UM.IDX"), "201910000100000001\r\n201910000200000000\r\n");
+  EXPECT_FALSE(config_.UMImportFlg);
+  EXPECT_TRUE(config_.RAImportFlg);
+  EXPECT_EQ(reader_->FindUM("2019100001"), 1);
+}
+
+// The rebuild window's "実行": which flags each choice sets, and that a clear flag leaves its index alone.
+TEST_F(SortAndRebuildTest, RebuildWindowChoices) {
+  const struct {
+    bool race, diff;
+    bool race_rebuilt, horses_rebuilt;
+  } cases[] = {
+      {true, true, true, true},
+      {false, true, false, true},
+      {true, false, true, false},
+      {false, false, false, false},
+  };
+  WriteData("RA/RA.DAT", RaceRecord("RA", "20240310", 6, 11));
+  WriteData("HR/HR.DAT", RaceRecord("HR", "20240310", 6, 11));
+  WriteData("UM/UM.DAT", HorseRecord("2019100001"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.race << c.diff);
+    WriteData("RA/RA.IDX", "old");
+    WriteData("UM/UM.IDX", "old");
+    WriteData("SD/SD.IDX", "old");
+    IndexRemakeChoices choices;
+    choices.race = c.race;
+    choices.diff = c.diff;
+    EXPECT_EQ(ExecIndexRemake(choices, config_, builder_, sink_, not_cancelled_), 0);
+    EXPECT_EQ(ReadData("RA/RA.IDX"), c.race_rebuilt ? Line("202403100611", 0) : "old");
+    EXPECT_EQ(ReadData("SD/SD.IDX"), c.race_rebuilt ? "" : "old");
+    EXPECT_EQ(ReadData("UM/UM.IDX"), c.horses_rebuilt ? "201910000100000000\r\n" : "old");
+    EXPECT_FALSE(config_.RAImportFlg || config_.SEImportFlg || config_.SDImportFlg || config_.HRImportFlg ||
+                 config_.UMImportFlg);
+  }
+}
+
+}  // namespace
+}  // namespace turfline::testing
