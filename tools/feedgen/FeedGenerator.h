@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "foundation/DateTime.h"
+#include "foundation/FileSystem.h"
+
+// turfline-feedgen: synthetic but consistent racing data for the two file-backed data links, the web
+// files and the demo. Deterministic: the same options give the same bytes.
+//
+// Output folder:
+//   central/   feed folder of the central link (RACE DIFF BLOD SLOP YSCH TOKU RCOV, real-time files)
+//   local/     feed folder of the local link (RACE DIFF YSCH, real-time files)
+//   web/NAR-VAN/speedKaisaiInfo.txt, web/URL.txt, web/tqv/newdata1/<yyyymmdd><course>.txt
+namespace turfline::feedgen {
+
+struct FeedOptions {
+  std::string out;
+  DateTime from{2024, 1, 6, 0, 0, 0};
+  int days = 1;
+  uint64_t seed = 1;
+  bool central = true;
+  bool local = true;
+  int central_meetings = 3;  // courses per central racing day (1–3)
+  int local_meetings = 2;    // courses per local racing day (1–4)
+  int races = 12;            // races per meeting (1–12)
+  // The last days of the range also get odds records, real-time files and index values.
+  int recent_days = 7;
+  // Deliveries announced after this moment are left out (demo: the real clock). Unset: everything.
+  std::optional<DateTime> now;
+  // Before the recent days, only the last delivery of each race (smaller history for benchmarks).
+  bool lean = false;
+};
+
+struct FeedStats {
+  int64_t files = 0;
+  int64_t bytes = 0;
+  int64_t records = 0;
+  int64_t races = 0;
+  int64_t runners = 0;
+};
+
+// Writes the feed. Returns 0, or -900 with error set when an option is out of range or a file cannot
+// be written.
+int GenerateFeed(IFileSystem& fs, const FeedOptions& options, FeedStats& stats, std::string& error);
+
+}  // namespace turfline::feedgen
