@@ -78,6 +78,8 @@ std::optional<std::string> DataProtection::Unprotect(std::string_view protected_
   if (!ready_ || !protected_text.starts_with(kPrefix))
     return std::nullopt;
   const std::string_view encoded = protected_text.substr(kPrefix.size());
+  if (encoded.empty())
+    return std::nullopt;
   std::vector<unsigned char> sealed(encoded.size());
   size_t sealed_size = 0;
   const char* end = nullptr;
