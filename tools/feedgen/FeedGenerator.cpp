@@ -357,7 +357,11 @@ void Generator::FillRace(RaceData& race, Stable& stable, Random& random) {
   // Conditions by race number: maidens early, classes rising to the open race of the 11th.
   if (central) {
     const bool juveniles = race.day.month >= 6;
-    if (race.number <= 3) {
+    // The open race is the 11th, or the last of a shorter day.
+    if (race.number == std::min(11, options_.races)) {
+      race.race_type = 13;
+      race.condition = 999;
+    } else if (race.number <= 3) {
       race.race_type = juveniles && race.number == 1 ? 11 : 12;
       race.condition = 703;
     } else if (race.number == 5 && juveniles) {
@@ -935,7 +939,7 @@ void Generator::DeliverDay(Feed& feed, std::vector<RaceData>& races, const DateT
     se_final += s;
     hr_final += h;
     // Now and then a race is delivered once more as a correction.
-    if (race.number == 7 && race.course == races.front().course) {
+    if (race.number == std::min(7, options_.races) && race.course == races.front().course) {
       const std::string cover_created = FormatYmd(AddDays(final_time, 2));
       ra_cover += RaRecord(race, kind, cover_created, true);
       for (const RunnerData& runner : race.runners)

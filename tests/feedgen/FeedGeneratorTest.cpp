@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "database/RecordFormats.h"
+#include "feedgen/FeedGenerator.h"
+#include "feedgen/FeedValidator.h"
+#include "feedgen/RaceModel.h"
+#include "foundation/General.h"
+#include "platform/FileDataLink.h"
+#include "support/TempDir.h"
+
+namespace turfline::feedgen {
+namespace {
+
+using testing::ReadFileBytes;
+using testing::TempDir;
+using testing::WriteFileBytes;
+
+// One Saturday of both racing kinds, small enough for every test.
+FeedOptions OneDay(const std::string& out) {
+  FeedOptions options;
+  options.out = out;
+  options.from = DateTime{2024, 1, 6, 0, 0, 0};
+  options.days = 1;
+  options.seed = 42;
+  options.central_meetings = 2;
+  options.races = 6;
+  return options;
+}
+
+std::set<std::string> ManifestKinds(const std::string& feed) {
+  std::set<std::string> kinds;
+  std::istringstream manifest(ReadFileBytes(feed + "/manifest.tsv"));
+  for (std::string line; std::getline(manifest, line);)
+    kinds.insert(line.substr(0, 4));
+  return kinds;
+}
+
+std::string Problems(const ValidationReport& report) {
+  std::string text;
+  for (const std::string& problem : report.problems)
+    text += problem + "\n";
+  return text;
+}
+
+class GeneratedFeedTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir();
+    FeedStats stats;
+    std::string error;
+    ASSERT_EQ(GenerateFeed(DefaultFileSystem(), OneDay(dir_->path()), stats, error), 0) << error;
+    ASSERT_GT(stats.runners, 0);
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+  }
+  static std::string Feed(const char* kind) { return dir_->Path(kind); }
+
+  static TempDir* dir_;
+};
+TempDir* GeneratedFeedTest::dir_ = nullptr;
+
+TEST_F(GeneratedFeedTest, EveryFeedPassesTheValidator) {
+  for (const char* kind : {"central", "local"}) {
+    SCOPED_TRACE(kind);
+    ValidationReport report = ValidateFeed(DefaultFileSystem(), Feed(kind));
+    EXPECT_TRUE(report.ok()) << Problems(report);
+    EXPECT_GT(report.records, 500);
+    EXPECT_GT(report.payouts_checked, 10);
+  }
+  ValidationReport web = ValidateWebFolder(DefaultFileSystem(), Feed("web"));
+  EXPECT_TRUE(web.ok()) << Problems(web);
+  EXPECT_GT(web.records, 0);
+
+  EXPECT_EQ(ManifestKinds(Feed("central")),
+            (std::set<std::string>{"BLOD", "DIFF", "RACE", "RCOV", "SLOP", "TOKU", "YSCH"}));
+  EXPECT_EQ(ManifestKinds(Feed("local")), (std::set<std::string>{"DIFF", "RACE", "YSCH"}));
+  for (const char* realtime : {"0B11", "0B12", "0B14", "0B15", "0B30"}) {
+    EXPECT_TRUE(std::filesystem::is_directory(Feed("central") + "/realtime/" + realtime)) << realtime;
+  }
+  EXPECT_EQ(ReadFileBytes(Feed("web") + "/URL.txt").rfind("file://", 0), 0u);
+}
+
+TEST_F(GeneratedFeedTest, TheFileLinkServesTheFeedRecordByRecord) {
+  DataLinkSettings settings{Feed("central"), dir_->Path("store"), "0420"};
+  TFileDataLink link(DefaultFileSystem(), settings);
+  ASSERT_EQ(link.Init("SID/Turfline/Ver.1.0.0"), 0);
+  int to_read = 0, to_download = 0;
+  std::string last;
+  ASSERT_EQ(link.Open("RACE", "20231201000000", 1, to_read, to_download, last), 0);
+  EXPECT_EQ(last, "20240108120000");  // the final results of Saturday, delivered on Monday
+  while (link.Status() < to_download) {
+  }
+  std::string record, name;
+  int files = 0;
+  std::set<std::string> types;
+  for (int code; (code = link.Read(record, name)) != 0;) {
+    ASSERT_GE(code, -1);
+    if (code == -1) {
+      ++files;
+      continue;
+    }
+    std::string type = record.substr(0, 2);
+    types.insert(type);
+    EXPECT_EQ(code, records::RecordLength(type)) << name;
+  }
+  EXPECT_EQ(files, to_read);
+  EXPECT_EQ(types, (std::set<std::string>{"HR", "O1", "O2", "O3", "O4", "O5", "O6", "RA", "SE"}));
+  link.Close();
+}
+
+TEST(FeedGeneratorTest, TheSameSeedGivesTheSameBytes) {
+  TempDir a, b, c;
+  FeedStats stats;
+  std::string error;
+  FeedOptions options = OneDay(a.path());
+  options.local = false;
+  ASSERT_EQ(GenerateFeed(DefaultFileSystem(), options, stats, error), 0);
+  options.out = b.path();
+  ASSERT_EQ(GenerateFeed(DefaultFileSystem(), options, stats, error), 0);
+  options.out = c.path();
+  options.seed = 43;
+  ASSERT_EQ(GenerateFeed(DefaultFileSystem(), options, stats, error), 0);
+  const std::string file = "/central/RACE/2024/SEVR20240106.jvd";
+  EXPECT_EQ(ReadFileBytes(a.path() + "/central/manifest.tsv"),
+            ReadFileBytes(b.path() + "/central/manifest.tsv"));
+  EXPECT_EQ(ReadFileBytes(a.path() + file), ReadFileBytes(b.path() + file));
+  EXPECT_NE(ReadFileBytes(a.path() + file), ReadFileBytes(c.path() + file));
+  EXPECT_FALSE(std::filesystem::exists(a.path() + "/local"));
+}
+
+TEST(FeedGeneratorTest, DeliveriesAfterNowAreLeftOut) {
+  TempDir dir;
+  FeedOptions options = OneDay(dir.path());
+  options.now = DateTime{2024, 1, 6, 11, 0, 0};  // after the second race of the morning
+  FeedStats stats;
+  std::string error;
+  ASSERT_EQ(GenerateFeed(DefaultFileSystem(), options, stats, error), 0);
+  std::string manifest = ReadFileBytes(dir.Path("central/manifest.tsv"));
+  EXPECT_NE(manifest.find("RAVD20240106"), std::string::npos);  // the card
+  EXPECT_EQ(manifest.find("RAVR20240106"), std::string::npos);  // no results yet
+  // Real-time results only for the races already run; odds of a later race are not final.
+  std::string results = ReadFileBytes(dir.Path("central/realtime/0B12/20240106.jvd"));
+  EXPECT_NE(results.find("HR5"), std::string::npos);
+  std::string later = ReadFileBytes(dir.Path("central/realtime/0B30/202401060606.jvd"));
+  ASSERT_FALSE(later.empty());
+  EXPECT_EQ(later.substr(0, 3), "O11");
+  EXPECT_TRUE(ValidateFeed(DefaultFileSystem(), dir.Path("central")).ok());
+}
+
+// The validator must notice a broken feed: each case damages one generated file.
+TEST(FeedValidatorTest, DamagedRecordsAreReported) {
+  namespace se = records::se;
+  namespace hr = records::hr;
+  const struct {
+    const char* name;
+    const char* file;
+    void (*damage)(std::string& bytes);
+    const char* problem;
+  } cases[] = {
+      {"short record", "RACE/2024/RAVR20240106.jvd", [](std::string& b) { b.erase(100, 1); },
+       "bytes, expected"},
+      {"line feed inside a record", "RACE/2024/SEVR20240106.jvd", [](std::string& b) { b[50] = '\n'; },
+       "line end is not a single CR LF"},
+      {"letter in a number", "RACE/2024/SEVR20240106.jvd",
+       [](std::string& b) { b[se::kHorseNumber.offset] = 'x'; }, "horse number is not digits"},
+      {"win paid to the wrong horse", "RACE/2024/HRVR20240106.jvd",
+       [](std::string& b) {
+         char& digit = b[hr::kWin.block.offset + 1];
+         digit = digit == '9' ? '8' : static_cast<char>(digit + 1);
+       },
+       "win payouts do not match"},
+      {"refund without a scratch", "RACE/2024/HRVR20240106.jvd",
+       [](std::string& b) { b[hr::kRefundedHorses.offset + 27] = '1'; }, "refund flag of horse 28"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    FeedOptions options = OneDay(dir.path());
+    options.local = false;
+    FeedStats stats;
+    std::string error;
+    ASSERT_EQ(GenerateFeed(DefaultFileSystem(), options, stats, error), 0);
+    // The real-time copy of the results would still agree; keep only the damaged delivery.
+    std::filesystem::remove_all(dir.Path("central/realtime"));
+    std::string path = dir.Path(std::string("central/") + c.file);
+    std::string bytes = ReadFileBytes(path);
+    c.damage(bytes);
+    WriteFileBytes(path, bytes);
+    ValidationReport report = ValidateFeed(DefaultFileSystem(), dir.Path("central"));
+    EXPECT_NE(Problems(report).find(c.problem), std::string::npos) << Problems(report);
+  }
+}
+
+TEST(RaceModelTest, OddsFollowOneProbabilityModelAndDeadHeatsPayEveryWinningCombination) {
+  RaceField field;
+  field.runners = 9;
+  for (int h = 1; h <= 9; ++h) {
+    field.strength[static_cast<size_t>(h)] = 10.0 - h;  // horse 1 strongest
+    field.frame[static_cast<size_t>(h)] = FrameOfHorse(h, 9);
+  }
+  const std::array<double, 9> payback{0, 0.8, 0.8, 0.775, 0.775, 0.775, 0.75, 0.75, 0.725};
+  RaceOdds odds = ComputeOdds(field, payback, 100000, true);
+  ASSERT_EQ(odds.place_count, 3);
+  ASSERT_TRUE(odds.bracket_sold);
+  // Every kind's probabilities add up to the places it pays for.
+  const struct {
+    int type;
+    double total;
+  } totals[] = {{kWin, 1},  {kPlace, 3},  {kBracket, 1}, {kQuinella, 1},
+                {kWide, 3}, {kExacta, 1}, {kTrio, 1},    {kTrifecta, 1}};
+  for (const auto& t : totals) {
+    double sum = 0;
+    for (const OddsEntry& entry : odds.by_type[static_cast<size_t>(t.type)])
+      sum += entry.probability;
+    EXPECT_NEAR(sum, t.total, 1e-9) << "bet type " << t.type;
+  }
+  for (int h = 1; h <= 9; ++h) {
+    const OddsEntry& win = odds.by_type[kWin][static_cast<size_t>(h - 1)];
+    EXPECT_EQ(win.popularity, h);
+    EXPECT_EQ(win.odds, static_cast<int>(0.8 / win.probability * 10));
+  }
+
+  // Horses 3 and 5 dead-heat for first, horse 1 third.
+  std::array<int, kMaxHorses + 1> position{};
+  const int finish[] = {0, 3, 4, 1, 5, 1, 6, 7, 8, 9};
+  for (int h = 1; h <= 9; ++h)
+    position[static_cast<size_t>(h)] = finish[h];
+  RaceResult result = ComputePayouts(field, position, odds);
+  auto paid = [&](int type) {
+    std::set<std::vector<int>> combinations;
+    for (const Payout& payout : result.by_type[static_cast<size_t>(type)]) {
+      std::vector<int> c{payout.combination.first};
+      if (payout.combination.second)
+        c.push_back(payout.combination.second);
+      if (payout.combination.third)
+        c.push_back(payout.combination.third);
+      combinations.insert(c);
+      EXPECT_GE(payout.yen, 100);
+      EXPECT_GT(payout.popularity, 0);
+    }
+    return combinations;
+  };
+  using Set = std::set<std::vector<int>>;
+  EXPECT_EQ(paid(kWin), (Set{{3}, {5}}));
+  EXPECT_EQ(paid(kPlace), (Set{{1}, {3}, {5}}));
+  EXPECT_EQ(paid(kQuinella), (Set{{3, 5}}));
+  EXPECT_EQ(paid(kWide), (Set{{1, 3}, {1, 5}, {3, 5}}));
+  EXPECT_EQ(paid(kExacta), (Set{{3, 5}, {5, 3}}));
+  EXPECT_EQ(paid(kTrio), (Set{{1, 3, 5}}));
+  EXPECT_EQ(paid(kTrifecta), (Set{{3, 5, 1}, {5, 3, 1}}));
+  EXPECT_EQ(paid(kBracket), (Set{{FrameOfHorse(3, 9), FrameOfHorse(5, 9)}}));
+}
+
+}  // namespace
+}  // namespace turfline::feedgen
