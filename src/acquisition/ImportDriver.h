@@ -1,0 +1,171 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "acquisition/RecordReflector.h"
+#include "database/Progress.h"
+#include "foundation/Config.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/UserDialogs.h"
+#include "platform/DataLink.h"
+
+// The stored-data import of the two import windows (central "JRA-VAN Data Lab.データ インポート処理" and
+// local "地方競馬データ インポート処理") without the window: the parameter table of the three processing
+// kinds, one open-download-read-close cycle per entry, and the set-up kind's sort and index rebuild. The
+// window feeds it the state of its controls as plain values and shows what it reports through
+// IImportSink; single-threaded, the sink's ProcessMessages may call btnStopClick.
+namespace turfline {
+
+// What the import window shows while it works. Status panels are numbered 1–3 from the left (1: link
+// version, 2: dataspec in work, 3: file in work), the numbering the sorter and index builder use too.
+class IImportSink : public IProgressSink {
+ public:
+  // barDL ("ダウンロード") and barRead ("読込処理").
+  virtual void SetDownloadBar(int64_t maximum, int64_t position) = 0;
+  virtual void SetReadBar(int64_t maximum, int64_t position) = 0;
+  // txtTotalReadCount and txtReadingCount emptied (SetTotalCount / SetCurrentCount show numbers).
+  virtual void ClearCounts() = 0;
+  // The pause between two download status queries.
+  virtual void Sleep(int milliseconds) = 0;
+};
+
+// The work of the set-up kind after its read loop, and the pending list before it (the file sorter and
+// the index builder).
+class ISetupFinisher {
+ public:
+  virtual ~ISetupFinisher() = default;
+  virtual void PrepareSorts() = 0;  // ResetSortList + LoadPendingSorts
+  virtual void SortAndRebuild(IProgressSink& sink, const ICancelQuery& caller) = 0;
+};
+
+// Processing kinds of rgrShoriKubun.
+enum class ShoriKubun { kSabun = 0, kKobetsu = 1, kSetup = 2 };
+
+// The data kinds of the 個別設定 and セットアップ groups, in the order their from-times are checked.
+enum DataKindBox { kBoxRACE, kBoxDIFF, kBoxBLOD, kBoxSLOP, kBoxRCOV, kBoxCount };
+
+// The controls the user sets, as plain values.
+struct ImportChoices {
+  ShoriKubun kind = ShoriKubun::kSabun;
+  struct Kobetsu {
+    bool checked = false;
+    std::string date;  // "yyyymmdd" as kept by the masked field
+    std::string time;  // "hhnnss"
+  };
+  std::array<Kobetsu, kBoxCount> kobetsu{};  // chkKobetsuRACE … chkKobetsuRCOV with their fields
+  bool option_setup = false;                 // chkOptionSetup "セットアップ・モード"
+  std::array<bool, 4> setup{};               // chkSetupRACE, chkSetupDIFF, chkSetupBLOD, chkSetupSLOP
+  std::string start_year;
+  std::string start_month;
+  bool not_get_odds = false;  // chkNotGetOdds "オッズを取得しない"
+};
+
+// One entry of the parameter table.
+struct _ImportPara {
+  std::string dataspec;
+  bool enabled = false;
+  std::string from_time;  // "yyyymmddhhnnss"
+  int option = 1;
+};
+
+// Where the central and the local import differ. Everything else is shared.
+struct ImportProfile;
+extern const ImportProfile kCentralImport;
+extern const ImportProfile kLocalImport;
+
+class TImportDriver : public ICancelQuery {
+ public:
+  // reflector: TJVTables or TNVTables. finisher may be null when the set-up kind is not offered.
+  struct Services {
+    IDataLink& link;
+    IRecordReflector& reflector;
+    TConfig& config;
+    TErrorLog& log;
+    IUserDialogs& dialogs;
+    IFileSystem& fs;
+    IImportSink& sink;
+    ISetupFinisher* finisher = nullptr;
+  };
+  TImportDriver(const ImportProfile& profile, Services services);
+
+  // Opening the window: info line, link init (and parent window), the fields from the timestamps, the
+  // status panels, start year, kind 0, chkNotGetOdds from its setting. Returns the initial choices.
+  ImportChoices FormCreate(intptr_t main_window);
+  // Closing: the check box back into its setting, settings saved.
+  void FormClose(const ImportChoices& choices);
+  // The 個別設定 date and time fields refreshed from the (possibly advanced) timestamps.
+  void RefreshTimestampFields(ImportChoices& choices) const;
+  // Whether the link offers the set-up kind (the local link from version 0203 on).
+  bool SetupOffered() const;
+
+  // "ダウンロード実行": kinds 0 and 1 run btnExecDownloadClickSabun, kind 2 btnExecDownloadClickSetup.
+  // The run's result: 0, the first failing entry's code, or the code that ended the run.
+  int btnExecDownloadClick(ImportChoices& choices);
+  int btnExecDownloadClickSabun(ImportChoices& choices);
+  int btnExecDownloadClickSetup(ImportChoices& choices);
+  void btnStopClick() { cancel_requested_ = true; }
+  bool IsCancelled() const override { return cancel_requested_; }
+  bool IsSetupKind() const { return choices_.kind == ShoriKubun::kSetup; }
+
+  // Fill the parameter table; 0 or -900 (after the warning box).
+  int SetSabunParams();
+  int SetKobetsuParams();
+  int SetSetupParams();
+  const std::vector<_ImportPara>& params() const { return params_; }
+  // The control a refused parameter step put the focus on (empty when none).
+  const std::string& focus() const { return focus_; }
+
+  // One entry, open to close (ImportJVData / ImportNVData).
+  int ImportData(const _ImportPara& para);
+  int DownloadData(const _ImportPara& para);
+  int CheckDownloadStatus();
+  int ReadData(bool silent);
+  int FilterRecordType(std::string_view type) const;
+  int CloseLink();
+  std::string ErrorText(int code) const;
+  static bool IsFatalError(int code);
+  // The start-up link check (CheckJVOpen / CheckNVOpen).
+  int CheckOpen(const IClock& clock);
+
+  // Services for the race card: silks picture (FukuImage/f<hex>.bmp) and course picture.
+  int SilksImage(std::string_view silks_description, std::string& path);
+  int CourseImage(std::string_view date, std::string_view course, int distance, int track, std::string& path);
+  std::string VersionText() const;
+  std::string StorageFolder() const { return link_.StorageFolder(); }
+
+ private:
+  int RunEntries(bool setup);
+  void CleanUp();
+  int Warn(std::string_view text, std::string focus);
+  std::string Place(std::string_view operation) const;
+  void Line(std::string_view text) { sink_.AddLog(text); }
+  void StoreTimestamp(const _ImportPara& para);
+
+  const ImportProfile& profile_;
+  IDataLink& link_;
+  IRecordReflector& reflector_;
+  TConfig& config_;
+  TErrorLog& log_;
+  IUserDialogs& dialogs_;
+  IFileSystem& fs_;
+  IImportSink& sink_;
+  ISetupFinisher* finisher_;
+
+  ImportChoices choices_;
+  std::vector<_ImportPara> params_;
+  std::string focus_;
+  bool cancel_requested_ = false;
+  int files_to_read_ = 0;
+  int files_to_download_ = 0;
+  int64_t read_bar_maximum_ = 0;
+  std::string last_file_timestamp_;
+};
+
+// The display name of a delivered file: its type, a blank and the date, "RA (2024年3月16日)".
+std::string DeliveredFileDisplayName(std::string_view file_name);
+
+}  // namespace turfline

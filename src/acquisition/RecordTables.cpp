@@ -1,0 +1,395 @@
+#include "acquisition/RecordTables.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+#include <system_error>
+
+#include "database/RecordFormats.h"
+#include "foundation/ResultCodes.h"
+#include "foundation/ShiftJis.h"
+
+namespace turfline {
+
+// Where the central and the local reflector differ.
+struct TablesProfile {
+  const char* unit;         // first part of error places and dialogs
+  const char* splash_word;  // before the record on the splash's progress line
+  bool kind_a_rule;         // RA, SE, SD: a stored record of another kind is never replaced by kind "A"
+  bool drop_undrawn;        // append mode drops SE records with horse number "00"
+  bool cc_to_realtime;      // CC records join the real-time list instead of the start-time step
+  bool tc_any_kind;         // the start-time step patches whatever the stored data kind
+  bool open_stages;         // the open error names how far the opening got
+};
+
+const TablesProfile kCentralTables = {"ClassTablesJV", "中央", true, true, false, false, false};
+const TablesProfile kLocalTables = {"ClassTablesNV", "地方", false, false, true, true, true};
+
+namespace {
+
+namespace rf = records;
+
+constexpr size_t kMaxOpenFiles = 128;
+constexpr const char* kNotOpen = "出力ファイルが開かれていません";
+constexpr const char* kBadLength = "レコード長が不正です";
+
+bool IsOddsType(std::string_view type) {
+  return type.size() == 2 && type[0] == 'O' && type[1] >= '1' && type[1] <= '6';
+}
+
+void Check(std::error_code ec) {
+  if (ec)
+    throw std::system_error(ec);
+}
+
+// Middle of the binary search: the nearest whole number, halves to the even neighbour.
+int64_t Middle(int64_t low, int64_t high) {
+  const int64_t sum = low + high;
+  const int64_t half = sum / 2;
+  return (sum % 2 == 0 || half % 2 == 0) ? half : half + 1;
+}
+
+// The stored record at number, blank-filled; false when the file does not hold it whole.
+bool ReadStored(IFile& file, int64_t number, int length, std::string& stored) {
+  stored.assign(static_cast<size_t>(length), ' ');
+  size_t got = 0;
+  Check(file.ReadAt(static_cast<uint64_t>(number) * static_cast<uint64_t>(length), stored, got));
+  return got == stored.size();
+}
+
+std::string_view CreationDate(std::string_view record) {
+  return record.substr(rf::common::kCreationDate.offset, rf::common::kCreationDate.length);
+}
+
+}  // namespace
+
+TRecordTables::TRecordTables(const TablesProfile& profile, TReadStructure& reader, TSortFileName& sorter,
+                             IUserDialogs& dialogs)
+    : profile_(profile), reader_(reader), sorter_(sorter), dialogs_(dialogs), batch_(reader) {}
+
+TRecordTables::~TRecordTables() {
+  FinishPass();
+}
+
+std::string TRecordTables::Place(const char* step) const {
+  return std::string(profile_.unit) + " - " + step;
+}
+
+std::string TRecordTables::TargetPath(std::string_view record, int which) {
+  return reader_.RecordPath(record, which);
+}
+
+IFile* TRecordTables::DataFile(const std::string& path) {
+  if (auto it = open_files_.find(path); it != open_files_.end())
+    return it->second.get();
+  if (open_files_.size() >= kMaxOpenFiles) {
+    for (auto it = open_files_.begin(); it != open_files_.end();) {
+      if (it->second.get() == primary_.file || it->second.get() == second_.file) {
+        ++it;
+        continue;
+      }
+      it->second->Sync();
+      it = open_files_.erase(it);
+    }
+  }
+  std::unique_ptr<IFile> file;
+  Check(reader_.fs().Open(path, OpenMode::kReadWrite, file));
+  IFile* raw = file.get();
+  open_files_.emplace(path, std::move(file));
+  return raw;
+}
+
+void TRecordTables::Open(Target& target, std::string_view record, const std::string& path, bool second) {
+  target = Target{};
+  target.path = path;
+  target.type = std::string(record.substr(0, 2));
+  if (path.empty() || ParentPath(path).empty())
+    return;
+  const char* stage = "ディレクトリ作成前";
+  try {
+    IFileSystem& fs = reader_.fs();
+    Check(fs.CreateDirectories(ParentPath(path)));
+    stage = "ディレクトリ作成後";
+    stage = second ? "fs2初期化前" : "fs初期化前";
+    const bool exists = fs.Exists(path);
+    // Start-time and course changes patch RA.DAT: its records are race records.
+    const bool patch = target.type == "TC" || target.type == "CC";
+    const int length = rf::RecordLength(patch ? std::string_view("RA") : std::string_view(target.type));
+    if (IsOddsType(target.type) && !append_mode_) {
+      stage = second ? "fs2初期化後" : "fs初期化後";
+      stage = exists ? "ファイル読込前" : "ファイル作成前";
+      if (exists)
+        Check(ReadWholeFile(fs, path, target.image));
+      // A torn last record is not a record.
+      target.image.resize(target.image.size() - target.image.size() % static_cast<size_t>(length));
+      target.has_image = true;
+      stage = exists ? "ファイル読込後" : "ファイル作成後";
+    } else {
+      IFile* file = DataFile(path);
+      stage = second ? "fs2初期化後" : "fs初期化後";
+      stage = exists ? "ファイル読込前" : "ファイル作成前";
+      uint64_t size = 0;
+      Check(file->Size(size));
+      target.records = length > 0 ? static_cast<int64_t>(size / static_cast<uint64_t>(length)) : 0;
+      if (target.type == "SE") {
+        // The counters saved at the last close may be behind a file that grew before a crash: the next
+        // new record must not get a number that already belongs to a record.
+        TRecordCounters& counters = second ? reader_.sd_counters() : reader_.se_counters();
+        const std::string stem = FileNameOf(path).substr(0, 3);
+        auto it = counters.counters().find(stem);
+        if (it == counters.counters().end() || it->second < target.records)
+          counters.Set(stem, target.records);
+      }
+      target.file = file;
+      stage = exists ? "ファイル読込後" : "ファイル作成後";
+    }
+    stage = "更新ファイル追加前";
+    sorter_.AddSortFileName(path);
+    stage = "更新ファイル追加後";
+  } catch (const std::exception& e) {
+    target.file = nullptr;
+    target.has_image = false;
+    std::string text = std::string("例外発生\r\n") + Place(second ? "OpenOutFile2" : "OpenOutFile") +
+                       "\r\nファイル名 = " + path;
+    if (profile_.open_stages)
+      text += std::string("\r\n") + stage;
+    text += "\r\n" + Cp932ToUtf8(record);
+    if (!second)
+      text += std::string("\r\n") + e.what();
+    dialogs_.Show(DialogKind::kError, text, DialogButtons::kOk);
+  }
+}
+
+void TRecordTables::OpenOutFile(std::string_view record, const std::string& path) {
+  Open(primary_, record, path, false);
+}
+
+void TRecordTables::OpenOutFile2(std::string_view record, const std::string& path) {
+  Open(second_, record, path, true);
+}
+
+void TRecordTables::Close(Target& target) {
+  if (target.has_image && target.image_changed) {
+    // Never in place: a crash while writing leaves the old day file or the new one.
+    if (auto ec = WriteFileAtomically(reader_.fs(), target.path, target.image))
+      reader_.log().ReportError(result::kFailed, Place("CloseOutFile"), target.path, ec.message());
+  }
+  target = Target{};
+}
+
+void TRecordTables::CloseOutFile() {
+  Close(primary_);
+}
+
+void TRecordTables::CloseOutFile2() {
+  Close(second_);
+}
+
+void TRecordTables::FinishPass() {
+  Close(primary_);
+  Close(second_);
+  // The data first: an index line must never name a record that is not on the disk.
+  for (auto& [path, file] : open_files_) {
+    if (auto ec = file->Sync())
+      reader_.log().ReportError(result::kFailed, Place("CloseOutFile"), path, ec.message());
+  }
+  open_files_.clear();
+  if (!batch_.empty())
+    batch_.Commit();
+}
+
+void TRecordTables::Fail(const char* step, std::string_view details, std::string_view message) {
+  reader_.log().ReportError(result::kFailed, Place(step), Cp932ToUtf8(details), message);
+  reader_.log().AddLine(Cp932ToUtf8(record_));
+}
+
+int TRecordTables::ReflectRecord(std::string_view record) {
+  try {
+    record_.assign(record);
+    type_.assign(record.substr(0, 2));
+    if (splash_)
+      splash_(profile_.splash_word + Cp932ToUtf8(record));
+    const bool runner_drawn =
+        !(profile_.drop_undrawn && rf::RecordView(record_).Text(rf::se::kHorseNumber) == "00");
+    if (type_ == "UM") {
+      append_mode_ ? Append(primary_, rf::um::kLength) : ReflectUMText();
+    } else if (type_ == "RA") {
+      append_mode_ ? Append(primary_, rf::ra::kLength) : ReflectRAText();
+    } else if (type_ == "SE") {
+      if (!append_mode_) {
+        ReflectSEText();
+        ReflectSDText();
+      } else if (runner_drawn) {
+        Append(primary_, rf::se::kLength);
+        Append(second_, rf::se::kLength);
+      }
+    } else if (type_ == "HR") {
+      append_mode_ ? Append(primary_, rf::hr::kLength) : ReflectHRText();
+    } else if (IsOddsType(type_)) {
+      append_mode_ ? Append(primary_, rf::RecordLength(type_)) : ReflectOddsText(type_[1] - '0');
+    } else if (type_ == "WH" || type_ == "WE" || type_ == "AV" || type_ == "JC" ||
+               (type_ == "CC" && profile_.cc_to_realtime)) {
+      std::string_view text = record_;
+      if (text.size() >= 2 && text.substr(text.size() - 2) == "\r\n")
+        text.remove_suffix(2);
+      realtime_list_.emplace_back(text);
+      if (realtime_hook_)
+        realtime_hook_(text);
+    } else if (type_ == "TC" || type_ == "CC") {
+      ReflectSokuhoTC();
+    }
+    return result::kOk;
+  } catch (const std::exception&) {
+    return result::kFailed;
+  }
+}
+
+void TRecordTables::Append(Target& target, int length) {
+  try {
+    if (static_cast<int>(record_.size()) != length)
+      throw std::runtime_error(kBadLength);
+    if (target.file == nullptr)
+      throw std::runtime_error(kNotOpen);
+    Check(target.file->Append(record_));
+  } catch (const std::exception& e) {
+    Fail("ReflectRecord", std::string_view(record_).substr(0, 30), e.what());
+  }
+}
+
+void TRecordTables::ReflectIndexed(Target& target, IndexKind kind, int length, const char* step) {
+  try {
+    if (static_cast<int>(record_.size()) != length)
+      throw std::runtime_error(kBadLength);
+    if (target.file == nullptr)
+      throw std::runtime_error(kNotOpen);
+    int64_t number = -1;
+    const int answer = batch_.Lookup(kind, record_, number);
+    if (answer == 1) {
+      const rf::RecordView view(record_);
+      if (kind == IndexKind::kSE)
+        number = reader_.NextSERecordNumber(std::string(view.Text(rf::se::kRegistrationStem)));
+      else if (kind == IndexKind::kSD)
+        number = reader_.NextSDRecordNumber(std::string(view.Text(rf::se::kYearStem)));
+      else
+        number = target.records;
+      Check(target.file->WriteAt(static_cast<uint64_t>(number) * static_cast<uint64_t>(length), record_));
+      target.records = std::max(target.records, number + 1);
+      batch_.Add(kind, record_, number);
+    } else if (answer == 2) {
+      std::string stored;
+      ReadStored(*target.file, number, length, stored);
+      const char incoming_kind = record_[rf::common::kDataKind.offset];
+      const char stored_kind = stored[rf::common::kDataKind.offset];
+      const bool runner_or_race = kind == IndexKind::kRA || kind == IndexKind::kSE || kind == IndexKind::kSD;
+      const bool refused_by_kind_a = profile_.kind_a_rule && runner_or_race &&
+                                     incoming_kind == rf::kind::kLocal && stored_kind != rf::kind::kLocal;
+      if (CreationDate(record_) >= CreationDate(stored) && incoming_kind != rf::kind::kDeletion &&
+          !refused_by_kind_a) {
+        Check(target.file->WriteAt(static_cast<uint64_t>(number) * static_cast<uint64_t>(length), record_));
+      }
+    }
+  } catch (const std::exception& e) {
+    const size_t details = kind == IndexKind::kUM ? record_.size() : 30;
+    Fail(step, std::string_view(record_).substr(0, details), e.what());
+  }
+}
+
+void TRecordTables::ReflectRAText() {
+  ReflectIndexed(primary_, IndexKind::kRA, rf::ra::kLength, "ReflectRAText");
+}
+
+void TRecordTables::ReflectSEText() {
+  ReflectIndexed(primary_, IndexKind::kSE, rf::se::kLength, "ReflectSEText");
+}
+
+void TRecordTables::ReflectSDText() {
+  ReflectIndexed(second_, IndexKind::kSD, rf::se::kLength, "ReflectSDText");
+}
+
+void TRecordTables::ReflectHRText() {
+  ReflectIndexed(primary_, IndexKind::kHR, rf::hr::kLength, "ReflectHRText");
+}
+
+void TRecordTables::ReflectUMText() {
+  ReflectIndexed(primary_, IndexKind::kUM, rf::um::kLength, "ReflectUMText");
+}
+
+void TRecordTables::ReflectOddsText(int odds_type) {
+  static const char* const kSteps[] = {"ReflectO1Text", "ReflectO2Text", "ReflectO3Text",
+                                       "ReflectO4Text", "ReflectO5Text", "ReflectO6Text"};
+  const char* step = kSteps[std::clamp(odds_type, 1, 6) - 1];
+  try {
+    const int length = rf::RecordLength(type_);
+    if (static_cast<int>(record_.size()) != length)
+      throw std::runtime_error(kBadLength);
+    const char data_kind = record_[rf::common::kDataKind.offset];
+    if (data_kind < '1' || data_kind > '9')
+      return;
+    if (!primary_.has_image)
+      throw std::runtime_error(kNotOpen);
+    std::string& image = primary_.image;
+    const size_t size = static_cast<size_t>(length);
+    const rf::RaceKey key = rf::RecordView(record_).MakeRaceKey();
+    int64_t low = 0;
+    int64_t high = static_cast<int64_t>(image.size() / size) - 1;
+    while (low <= high) {
+      const int64_t mid = Middle(low, high);
+      const std::string_view stored = std::string_view(image).substr(static_cast<size_t>(mid) * size, size);
+      const int order = rf::RecordView(stored).MakeRaceKey().view().compare(key.view());
+      if (order < 0) {
+        low = mid + 1;
+      } else if (order > 0) {
+        high = mid - 1;
+      } else {
+        const rf::Field time = rf::odds::kAnnouncementTime;
+        if (CreationDate(record_) < CreationDate(stored))
+          return;
+        if (CreationDate(record_) == CreationDate(stored) &&
+            std::string_view(record_).substr(time.offset, time.length) <=
+                stored.substr(time.offset, time.length))
+          return;
+        image.replace(static_cast<size_t>(mid) * size, size, record_);
+        primary_.image_changed = true;
+        return;
+      }
+    }
+    image.insert(static_cast<size_t>(low) * size, record_);
+    primary_.image_changed = true;
+  } catch (const std::exception& e) {
+    Fail(step, std::string_view(record_).substr(0, 30), e.what());
+  }
+}
+
+void TRecordTables::ReflectSokuhoTC() {
+  try {
+    const rf::RecordView view(record_);
+    const bool course_change = type_ == "CC";
+    if (!view.Covers(course_change ? rf::Field{39, 2} : rf::tc::kNewStartTime))
+      throw std::runtime_error(kBadLength);
+    const int64_t number = batch_.FindRA(view.MakeRaceKey().view());
+    if (number < 0)
+      return;
+    if (primary_.file == nullptr)
+      throw std::runtime_error(kNotOpen);
+    std::string stored;
+    if (!ReadStored(*primary_.file, number, rf::ra::kLength, stored))
+      return;
+    const bool race_card = stored[rf::common::kDataKind.offset] == rf::kind::kRaceCard;
+    if (course_change) {
+      // A course change carries the new distance (35–38) and track code (39–40), not a start time.
+      if (!race_card)
+        return;
+      stored.replace(rf::ra::kDistance.offset, rf::ra::kDistance.length, view.Text({35, 4}));
+      stored.replace(rf::ra::kTrack.offset, rf::ra::kTrack.length, view.Text({39, 2}));
+    } else {
+      if (!race_card && !profile_.tc_any_kind)
+        return;
+      stored.replace(rf::ra::kStartTime.offset, rf::ra::kStartTime.length, view.Text(rf::tc::kNewStartTime));
+    }
+    Check(primary_.file->WriteAt(static_cast<uint64_t>(number) * rf::ra::kLength, stored));
+  } catch (const std::exception& e) {
+    Fail("ReflectSokuhoTC", std::string_view(record_).substr(0, 19), e.what());
+  }
+}
+
+}  // namespace turfline

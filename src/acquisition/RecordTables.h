@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "acquisition/IndexBatch.h"
+#include "acquisition/RecordReflector.h"
+#include "database/ReadStructure.h"
+#include "database/SortFileName.h"
+#include "foundation/UserDialogs.h"
+
+// TJVTables and TNVTables: the record reflectors of the central and the local import. Each delivered
+// record is appended to its data file, overwrites the stored record of its key, or is dropped, by the
+// data-kind and creation-date rules; odds day files are kept whole in memory while open and written
+// back through a temporary file and a rename; start-time changes patch the stored race record; the
+// real-time records are collected in a list. In append mode (the set-up kind) records are appended
+// unsorted and the file sorter puts them in order afterwards.
+//
+// Records are kept byte for byte. A record whose length is not its type's record length is refused and
+// logged, since it would overlap its neighbours in a fixed-length file. Single-threaded; one object
+// per import window.
+namespace turfline {
+
+struct TablesProfile;
+extern const TablesProfile kCentralTables;
+extern const TablesProfile kLocalTables;
+
+class TRecordTables : public IRecordReflector {
+ public:
+  TRecordTables(const TablesProfile& profile, TReadStructure& reader, TSortFileName& sorter,
+                IUserDialogs& dialogs);
+  ~TRecordTables() override;
+  TRecordTables(const TRecordTables&) = delete;
+  TRecordTables& operator=(const TRecordTables&) = delete;
+
+  // ---- IRecordReflector
+  std::string TargetPath(std::string_view record, int which) override;
+  void OpenOutFile(std::string_view record, const std::string& path) override;
+  void OpenOutFile2(std::string_view record, const std::string& path) override;
+  void CloseOutFile() override;
+  void CloseOutFile2() override;
+  int ReflectRecord(std::string_view record) override;
+  void SetAppendMode(bool append) override { append_mode_ = append; }
+  void FinishPass() override;
+
+  // ---- The per-type steps, on the current record.
+  void ReflectRAText();
+  void ReflectSEText();
+  void ReflectSDText();
+  void ReflectHRText();
+  void ReflectUMText();
+  void ReflectOddsText(int odds_type);  // ReflectO1Text … ReflectO6Text
+  void ReflectSokuhoTC();
+
+  // The real-time list: WH, WE, AV, JC records (local: also CC) without their CR LF.
+  const std::vector<std::string>& realtime_list() const { return realtime_list_; }
+  void ClearRealtimeList() { realtime_list_.clear(); }
+  // The start-up splash's progress line, while the splash exists: "中央" / "地方" + the record.
+  void SetSplashHook(std::function<void(std::string_view)> hook) { splash_ = std::move(hook); }
+  // Hooks for the real-time fetches: a record added to the list.
+  void SetRealtimeHook(std::function<void(std::string_view)> hook) { realtime_hook_ = std::move(hook); }
+
+ private:
+  struct Target {
+    std::string path;
+    std::string type;
+    IFile* file = nullptr;  // owned by open_files_
+    int64_t records = 0;    // records in the data file (indexed types)
+    std::string image;      // odds day file, outside append mode
+    bool has_image = false;
+    bool image_changed = false;
+  };
+
+  void Open(Target& target, std::string_view record, const std::string& path, bool second);
+  void Close(Target& target);
+  IFile* DataFile(const std::string& path);
+  void ReflectIndexed(Target& target, IndexKind kind, int length, const char* step);
+  void Append(Target& target, int length);
+  void Fail(const char* step, std::string_view details, std::string_view message);
+  std::string Place(const char* step) const;
+
+  const TablesProfile& profile_;
+  TReadStructure& reader_;
+  TSortFileName& sorter_;
+  IUserDialogs& dialogs_;
+  TIndexBatch batch_;
+  Target primary_, second_;
+  // Data files written during the pass, kept open until it ends so they are synced once.
+  std::map<std::string, std::unique_ptr<IFile>> open_files_;
+  std::string record_;
+  std::string type_;
+  bool append_mode_ = false;
+  std::vector<std::string> realtime_list_;
+  std::function<void(std::string_view)> splash_;
+  std::function<void(std::string_view)> realtime_hook_;
+};
+
+class TJVTables final : public TRecordTables {
+ public:
+  TJVTables(TReadStructure& reader, TSortFileName& sorter, IUserDialogs& dialogs)
+      : TRecordTables(kCentralTables, reader, sorter, dialogs) {}
+};
+
+class TNVTables final : public TRecordTables {
+ public:
+  TNVTables(TReadStructure& reader, TSortFileName& sorter, IUserDialogs& dialogs)
+      : TRecordTables(kLocalTables, reader, sorter, dialogs) {}
+};
+
+}  // namespace turfline
