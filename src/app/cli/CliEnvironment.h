@@ -8,6 +8,8 @@
 #include "foundation/ErrorLog.h"
 #include "foundation/FileSystem.h"
 #include "foundation/UserDialogs.h"
+#include "platform/DataProtection.h"
+#include "platform/UserValueStore.h"
 
 // What every command works with: the program folder's settings, the error log and the dialog port.
 // Boxes that the core would have shown are printed on stderr when the command ends.
@@ -33,6 +35,8 @@ class CliEnvironment {
   IFileSystem& fs_;
   SystemClock clock_;
   RecordingUserDialogs dialogs_;
+  UserValueStore user_values_;
+  DataProtection protector_;
   std::unique_ptr<TConfig> config_;
   std::unique_ptr<TErrorLog> log_;
 };
