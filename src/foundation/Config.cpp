@@ -436,27 +436,45 @@ void TConfig::SetLastReadTimeNV(std::string_view kind, std::string_view timestam
     *value = timestamp;
 }
 
+namespace {
+
+// The keys of one account panel ("Ipat" or "NAR").
+struct BalancePanel {
+  int& starting_balance;
+  int& purchases;
+  int& payouts;
+  int& limit;
+  int& purchasable_count;
+  std::string& update_time;
+  DateTime& day;
+};
+
+void RecordBalance(const BalancePanel& panel, int purchases, int payouts, int limit, int purchasable_count,
+                   const DateTime& now, const DateTime& day) {
+  panel.purchases = purchases;
+  panel.payouts = payouts;
+  panel.limit = limit;
+  panel.purchasable_count = purchasable_count;
+  panel.starting_balance = purchases + limit - payouts;
+  panel.update_time = FormatMonthDayTime(now);
+  panel.day = day;
+}
+
+}  // namespace
+
 void TConfig::RecordIpatBalance(int purchases, int payouts, int limit, int purchasable_count) {
   const DateTime now = services_.clock.Now();
-  IpatLatestKonyuKingaku = purchases;
-  IpatLatestHaraimodoshiKingaku = payouts;
-  IpatLatestGendogaku = limit;
-  IpatLatestKonyuKanouKensu = purchasable_count;
-  IpatLatestKaishiKingaku = purchases + limit - payouts;
-  IpatLatestUpdateTime = FormatMonthDayTime(now);
-  IpatLatestKanriDate = RacingDay(now);
+  RecordBalance({IpatLatestKaishiKingaku, IpatLatestKonyuKingaku, IpatLatestHaraimodoshiKingaku,
+                 IpatLatestGendogaku, IpatLatestKonyuKanouKensu, IpatLatestUpdateTime, IpatLatestKanriDate},
+                purchases, payouts, limit, purchasable_count, now, RacingDay(now));
   SaveSettings();
 }
 
 void TConfig::RecordNarBalance(int purchases, int payouts, int limit, int purchasable_count) {
   const DateTime now = services_.clock.Now();
-  NARLatestKonyuKingaku = purchases;
-  NARLatestHaraimodoshiKingaku = payouts;
-  NARLatestGendogaku = limit;
-  NARLatestKonyuKanouKensu = purchasable_count;
-  NARLatestKaishiKingaku = purchases + limit - payouts;
-  NARLatestUpdateTime = FormatMonthDayTime(now);
-  NARLatestKanriDate = DateOnly(now);
+  RecordBalance({NARLatestKaishiKingaku, NARLatestKonyuKingaku, NARLatestHaraimodoshiKingaku,
+                 NARLatestGendogaku, NARLatestKonyuKanouKensu, NARLatestUpdateTime, NARLatestKanriDate},
+                purchases, payouts, limit, purchasable_count, now, DateOnly(now));
   SaveSettings();
 }
 

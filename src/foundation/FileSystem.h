@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -66,6 +67,9 @@ std::error_code ReadWholeFile(IFileSystem& fs, const std::string& path, std::str
 // Replaces a whole file so that a crash leaves either the old or the new contents: writes a temporary
 // file in the same folder, syncs it, renames it over the original and syncs the folder.
 std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path, std::string_view contents);
+// The same for contents written piece by piece into the temporary file by `write`.
+std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path,
+                                    const std::function<std::error_code(IFile& file)>& write);
 
 // The temporary name WriteFileAtomically uses beside path (tests look for leftovers).
 std::string TemporaryPathFor(const std::string& path);
