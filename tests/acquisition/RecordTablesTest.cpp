@@ -1,0 +1,284 @@
+#include "acquisition/RecordTables.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "database/DatabaseFixture.h"
+#include "database/SortFileName.h"
+#include "foundation/ResultCodes.h"
+
+namespace turfline::testing {
+namespace {
+
+namespace rf = records;
+
+std::string Odds(const char* type, const char* date, int course, int race, const char* created,
+                 const char* announced, char kind = '1') {
+  rf::RecordBuilder b(type);
+  b.SetHeader(kind, created).SetRace(date, course, 1, 1, race).Set(rf::odds::kAnnouncementTime, announced);
+  EXPECT_TRUE(b.ok());
+  return b.bytes();
+}
+
+std::string StartTimeChange(const char* type, const char* date, int course, int race, const char* new_field) {
+  rf::RecordBuilder b(type, type == std::string("TC") ? rf::tc::kLength : rf::cc::kLength);
+  b.SetHeader('1', "20240316").SetRace(date, course, 1, 1, race).Set({35, 6}, new_field);
+  EXPECT_TRUE(b.ok());
+  return b.bytes();
+}
+
+class RecordTablesTest : public DatabaseFixture {
+ protected:
+  RecordTablesTest()
+      : sorter_(*reader_, dialogs_), jv_(*reader_, sorter_, dialogs_), nv_(*reader_, sorter_, dialogs_) {}
+
+  // One read pass as the import driver runs it: targets switch when they change, closed at the end.
+  void Pass(TRecordTables& tables, const std::vector<std::string>& records) {
+    std::string target, target2;
+    for (const std::string& record : records) {
+      if (std::string path = tables.TargetPath(record, 0); path != target) {
+        tables.CloseOutFile();
+        tables.OpenOutFile(record, path);
+        target = path;
+      }
+      if (record.compare(0, 2, "SE") == 0) {
+        if (std::string path = tables.TargetPath(record, 1); path != target2) {
+          tables.CloseOutFile2();
+          tables.OpenOutFile2(record, path);
+          target2 = path;
+        }
+      }
+      EXPECT_EQ(tables.ReflectRecord(record), 0);
+    }
+    tables.CloseOutFile();
+    tables.CloseOutFile2();
+    tables.FinishPass();
+  }
+
+  // The stored race record of a key, or "" when the index does not know it.
+  std::string StoredRace(const std::string& key, const char* type = "RA") {
+    const bool race = type == std::string("RA");
+    const int64_t n = race ? reader_->FindRA(key) : reader_->FindHR(key);
+    if (n < 0)
+      return "";
+    std::string record;
+    race ? reader_->OpenRAFile() : reader_->OpenHRFile();
+    EXPECT_EQ(race ? reader_->ReadRARecord(n, record) : reader_->ReadHRRecord(n, record), 0);
+    race ? reader_->CloseRAFile() : reader_->CloseHRFile();
+    return record;
+  }
+
+  TSortFileName sorter_;
+  TJVTables jv_;
+  TNVTables nv_;
+};
+
+TEST_F(RecordTablesTest, DataKindAndCreationDateRules) {
+  struct Case {
+    const char* name;
+    bool local;
+    const char* type;
+    std::vector<std::pair<char, const char*>> deliveries;  // data kind, creation date
+    char stored_kind;                                      // '\0': nothing stored
+    const char* stored_date;
+  };
+  const Case cases[] = {
+      {"deletion never stored", false, "RA", {{'0', "20240301"}}, '\0', ""},
+      {"entries only never stored", false, "RA", {{'1', "20240301"}}, '\0', ""},
+      {"card replaced by results", false, "RA", {{'2', "20240301"}, {'5', "20240316"}}, '5', "20240316"},
+      {"equal date replaces", false, "RA", {{'2', "20240301"}, {'7', "20240301"}}, '7', "20240301"},
+      {"earlier date kept out", false, "RA", {{'5', "20240316"}, {'2', "20240301"}}, '5', "20240316"},
+      {"deletion changes nothing", false, "RA", {{'2', "20240301"}, {'0', "20240320"}}, '2', "20240301"},
+      {"cancelled race stored", false, "RA", {{'9', "20240301"}}, '9', "20240301"},
+      {"A replaces A", false, "RA", {{'A', "20240301"}, {'A', "20240302"}}, 'A', "20240302"},
+      {"A never replaces another kind", false, "RA", {{'2', "20240301"}, {'A', "20240302"}}, '2', "20240301"},
+      {"local: A replaces another kind", true, "RA", {{'2', "20240301"}, {'A', "20240302"}}, 'A', "20240302"},
+      {"payouts of kind 1 stored", false, "HR", {{'1', "20240301"}}, '1', "20240301"},
+      {"payouts: A replaces", false, "HR", {{'2', "20240301"}, {'A', "20240302"}}, 'A', "20240302"},
+  };
+  int race = 0;
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ++race;
+    std::vector<std::string> records;
+    for (const auto& [kind, created] : test.deliveries)
+      records.push_back(RaceRecord(test.type, "20240316", 5, race, kind, created));
+    // Each delivery in its own pass, and all in one pass, give the same answer.
+    for (int one_pass = 0; one_pass < 2; ++one_pass) {
+      const int course = one_pass ? 6 : 5;
+      std::vector<std::string> at_course;
+      for (const std::string& record : records)
+        at_course.push_back(
+            RaceRecord(test.type, "20240316", course, race, record[2], record.substr(3, 8).c_str()));
+      if (one_pass) {
+        Pass(test.local ? static_cast<TRecordTables&>(nv_) : jv_, at_course);
+      } else {
+        for (const std::string& record : at_course)
+          Pass(test.local ? static_cast<TRecordTables&>(nv_) : jv_, {record});
+      }
+      char key[16];
+      std::snprintf(key, sizeof key, "20240316%.2d%.2d", course, race);
+      const std::string stored = StoredRace(key, test.type);
+      if (test.stored_kind == '\0') {
+        EXPECT_EQ(stored, "");
+      } else {
+        ASSERT_EQ(stored.size(), static_cast<size_t>(rf::RecordLength(test.type)));
+        EXPECT_EQ(stored[2], test.stored_kind);
+        EXPECT_EQ(stored.substr(3, 8), test.stored_date);
+      }
+    }
+  }
+}
+
+TEST_F(RecordTablesTest, RunnersGoToBothFilesAndKeepOneLinePerRunner) {
+  const std::string undrawn = RunnerRecord("20240316", 5, 11, 0, "2019104567", '2', "20240310");
+  const std::string drawn = RunnerRecord("20240316", 5, 11, 5, "2019104567", '2', "20240314");
+  Pass(jv_, {undrawn});
+  const std::string other = RunnerRecord("20240316", 5, 11, 3, "2020100001", '2', "20240314");
+  Pass(jv_, {drawn, other});
+  EXPECT_EQ(ReadData("SE/201.DAT"), drawn);
+  EXPECT_EQ(ReadData("SE/202.DAT"), other);
+  EXPECT_EQ(ReadData("SD/202.DAT"), drawn + other) << "the by-race copies are byte-identical";
+  const std::string se_index = ReadData("SE/SE.IDX");
+  EXPECT_EQ(se_index.size(), 2u * kRunnerIndexLine);
+  EXPECT_EQ(se_index.substr(0, 37),
+            "201910456720240316051105201"
+            "00000000\r\n");
+  EXPECT_EQ(reader_->FindSD("20240316051105"
+                            "2019104567"),
+            0);
+  EXPECT_EQ(ReadData("SE/SEMaxRow.IDX"), "20100000001\r\n20200000001\r\n");
+}
+
+TEST_F(RecordTablesTest, ManyNewKeysInOnePassMergeIntoSortedIndexes) {
+  std::vector<std::string> records;
+  for (int day = 10; day < 20; ++day) {
+    for (int race = 1; race <= 12; ++race)
+      records.push_back(RaceRecord("RA", ("202403" + std::to_string(day)).c_str(), 5, race, '2'));
+  }
+  std::shuffle(records.begin(), records.end(), std::mt19937(7));
+  Pass(jv_, std::vector<std::string>(records.begin(), records.begin() + 60));
+  // The second pass repeats half of the first and brings the rest; a key seen twice in a pass gets one line.
+  std::vector<std::string> second(records.begin() + 30, records.end());
+  second.push_back(records[100]);
+  Pass(jv_, second);
+  const std::string index = ReadData("RA/RA.IDX");
+  ASSERT_EQ(index.size(), 120u * kRaceIndexLine);
+  for (size_t i = 1; i < 120; ++i)
+    EXPECT_LT(index.substr((i - 1) * 22, 12), index.substr(i * 22, 12));
+  for (const std::string& record : records) {
+    const std::string key = std::string(rf::RecordView(record).MakeRaceKey().view());
+    EXPECT_EQ(StoredRace(key).substr(11, 16), record.substr(11, 16));
+  }
+  EXPECT_EQ(ReadData("RA/RA.DAT").size(), 120u * rf::ra::kLength);
+}
+
+TEST_F(RecordTablesTest, OddsDayFileStaysSortedWithOneRecordPerRace) {
+  const std::string middle = Odds("O1", "20240316", 6, 5, "20240316", "03161000");
+  Pass(jv_, {middle});
+  const std::string first = Odds("O1", "20240316", 5, 1, "20240316", "03160900");
+  const std::string last = Odds("O1", "20240316", 9, 12, "20240316", "03160900");
+  const std::string same_time = Odds("O1", "20240316", 6, 5, "20240316", "03161000", '2');
+  const std::string earlier_date = Odds("O1", "20240316", 6, 5, "20240315", "03161200", '3');
+  const std::string deletion = Odds("O1", "20240316", 6, 5, "20240317", "03161300", '0');
+  Pass(jv_, {first, last, same_time, earlier_date, deletion});
+  EXPECT_EQ(ReadData("O1/2024/0316.DAT"), first + middle + last);
+  const std::string later = Odds("O1", "20240316", 6, 5, "20240316", "03161005", '4');
+  Pass(jv_, {later});
+  EXPECT_EQ(ReadData("O1/2024/0316.DAT"), first + later + last);
+  EXPECT_FALSE(DefaultFileSystem().Exists(TemporaryPathFor(Data("O1/2024/0316.DAT"))));
+}
+
+TEST_F(RecordTablesTest, StartTimeAndCourseChanges) {
+  const std::string card = RaceRecord("RA", "20240316", 5, 1, '2');
+  const std::string result = RaceRecord("RA", "20240316", 5, 2, '3');
+  Pass(jv_, {card, result});
+  const std::string before_card = StoredRace("202403160501");
+  Pass(jv_,
+       {StartTimeChange("TC", "20240316", 5, 1, "1545  "), StartTimeChange("TC", "20240316", 5, 2, "1550  "),
+        StartTimeChange("TC", "20240316", 5, 3, "1555  ")});
+  EXPECT_EQ(StoredRace("202403160501").substr(rf::ra::kStartTime.offset, 4), "1545");
+  EXPECT_EQ(StoredRace("202403160502"), result) << "kind 3 is not patched";
+  // A course change sets distance and track of a card, never the start time.
+  Pass(jv_, {StartTimeChange("CC", "20240316", 5, 1, "240024")});
+  const std::string changed = StoredRace("202403160501");
+  EXPECT_EQ(changed.substr(rf::ra::kDistance.offset, 4), "2400");
+  EXPECT_EQ(changed.substr(rf::ra::kTrack.offset, 2), "24");
+  EXPECT_EQ(changed.substr(rf::ra::kStartTime.offset, 4), "1545");
+  EXPECT_EQ(before_card.size(), changed.size());
+  // The local start-time step patches whatever the kind; a local CC joins the real-time list.
+  Pass(nv_, {StartTimeChange("TC", "20240316", 5, 2, "1600  "),
+             StartTimeChange("CC", "20240316", 5, 2, "1800  ")});
+  EXPECT_EQ(StoredRace("202403160502").substr(rf::ra::kStartTime.offset, 4), "1600");
+  EXPECT_EQ(nv_.realtime_list().size(), 1u);
+  EXPECT_EQ(nv_.realtime_list()[0].size(), static_cast<size_t>(rf::cc::kLength - 2));
+}
+
+TEST_F(RecordTablesTest, AppendModeAppendsUnsortedAndDropsUndrawnCentralRunners) {
+  const std::string later = RaceRecord("RA", "20240317", 5, 1, '2');
+  const std::string earlier = RaceRecord("RA", "20240316", 5, 1, '2');
+  const std::string undrawn = RunnerRecord("20240316", 5, 1, 0, "2019104567", '2');
+  const std::string drawn = RunnerRecord("20240316", 5, 1, 4, "2019100001", '2');
+  jv_.SetAppendMode(true);
+  Pass(jv_, {later, earlier, undrawn, drawn});
+  EXPECT_EQ(ReadData("RA/RA.DAT"), later + earlier);
+  EXPECT_EQ(ReadData("SE/201.DAT"), drawn);
+  EXPECT_EQ(ReadData("RA/RA.IDX"), "") << "no index step in append mode";
+  EXPECT_THAT(sorter_.files(), ::testing::Contains(Data("RA/RA.DAT")));
+  nv_.SetAppendMode(true);
+  Pass(nv_, {undrawn});
+  EXPECT_EQ(ReadData("SE/201.DAT"), drawn + undrawn);
+  EXPECT_EQ(ReadData("SD/202.DAT"), drawn + undrawn);
+}
+
+TEST_F(RecordTablesTest, RealtimeRecordsAndRefusedRecords) {
+  rf::RecordBuilder weight("WH");
+  weight.SetHeader('1', "20240316").SetRace("20240316", 5, 1, 1, 3);
+  Pass(jv_, {weight.bytes()});
+  ASSERT_EQ(jv_.realtime_list().size(), 1u);
+  EXPECT_EQ(jv_.realtime_list()[0] + "\r\n", weight.bytes());
+
+  // A registration number that would name a file outside Data/ and a record of the wrong length.
+  std::string escaping = RunnerRecord("20240316", 5, 1, 4, "../1234567", '2');
+  std::string short_race = RaceRecord("RA", "20240316", 5, 7, '2').substr(0, 600) + "\r\n";
+  Pass(jv_, {escaping, short_race});
+  EXPECT_TRUE(LogMentions("ClassReadStructure - RecordPath"));
+  EXPECT_TRUE(LogMentions("ClassTablesJV - ReflectRAText"));
+  EXPECT_EQ(reader_->FindRA("202403160507"), -1);
+  EXPECT_FALSE(DefaultFileSystem().Exists(dir_.Path("Data/1234567")));
+  std::vector<DirectoryEntry> entries;
+  DefaultFileSystem().List(dir_.path(), entries);
+  for (const auto& entry : entries)
+    EXPECT_TRUE(entry.name == "Data" || entry.name == "Log" || entry.name == "Turfline.ini") << entry.name;
+}
+
+TEST_F(RecordTablesTest, CountersBehindAGrownFileAreReconciled) {
+  Pass(jv_, {RunnerRecord("20240316", 5, 1, 1, "2019100001", '2')});
+  // A crash after a record reached the file but before the counters were saved.
+  const std::string orphan = RunnerRecord("20240316", 5, 1, 2, "2019100002", '2');
+  WriteData("SE/201.DAT", ReadData("SE/201.DAT") + orphan);
+  WriteData("SD/202.DAT", ReadData("SD/202.DAT") + orphan);
+  WriteData("SE/SEMaxRow.IDX", "20100000001\r\n");
+  reader_->CloseAll();
+  reader_ = std::make_unique<TReadStructure>(dir_.path(), DefaultFileSystem(), log_, config_);
+  ASSERT_EQ(reader_->OpenAll(), 0);
+  TSortFileName sorter(*reader_, dialogs_);
+  TJVTables tables(*reader_, sorter, dialogs_);
+  const std::string next = RunnerRecord("20240316", 5, 1, 3, "2019100003", '2');
+  Pass(tables, {next});
+  EXPECT_EQ(reader_->FindSE("2019100003"
+                            "20240316050103"),
+            2);
+  EXPECT_EQ(reader_->FindSE("2019100001"
+                            "20240316050101"),
+            0);
+  EXPECT_EQ(ReadData("SE/201.DAT").substr(2 * rf::se::kLength), next);
+}
+
+}  // namespace
+}  // namespace turfline::testing
