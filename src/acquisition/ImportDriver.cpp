@@ -398,6 +398,8 @@ int TImportDriver::RunEntries(bool setup) {
   try {
     Line(profile_.start_line);
     dialogs_.SetBusyCursor(true);
+    if (finisher_ != nullptr)
+      finisher_->Recover(sink_, *this);
     reflector_.SetAppendMode(setup);
     if (setup && finisher_ != nullptr)
       finisher_->PrepareSorts();

@@ -40,6 +40,9 @@ class ISetupFinisher {
   virtual ~ISetupFinisher() = default;
   virtual void PrepareSorts() = 0;  // ResetSortList + LoadPendingSorts
   virtual void SortAndRebuild(IProgressSink& sink, const ICancelQuery& caller) = 0;
+  // Before any run: finishes the sort and rebuild that an earlier run left (pending list, rebuild flags),
+  // so no import looks up an index that does not match its data file.
+  virtual void Recover(IProgressSink& sink, const ICancelQuery& caller) = 0;
 };
 
 // Processing kinds of rgrShoriKubun.

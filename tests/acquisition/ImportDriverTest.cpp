@@ -103,6 +103,7 @@ class RecordingFinisher : public ISetupFinisher {
  public:
   void PrepareSorts() override { calls.push_back("prepare"); }
   void SortAndRebuild(IProgressSink&, const ICancelQuery&) override { calls.push_back("sort"); }
+  void Recover(IProgressSink&, const ICancelQuery&) override {}
   std::vector<std::string> calls;
 };
 
