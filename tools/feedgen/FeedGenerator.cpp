@@ -422,7 +422,7 @@ void Generator::FillRace(RaceData& race, Stable& stable, Random& random) {
 
   const int runners = central ? std::clamp(8 + random.Uniform(0, 10) + random.Uniform(0, 4), 5, 18)
                       : banei ? random.Uniform(6, 10)
-                              : random.Uniform(5, 12);
+                              : random.Uniform(6, 14);
   // Runners by age: the race type decides the cohorts.
   int youngest = race.race_type == 11 ? 2 : race.race_type == 12 ? 3 : race.race_type == 14 ? 4 : 3;
   int oldest = race.race_type == 11 ? 2 : race.race_type == 12 ? 3 : central ? 7 : 10;
