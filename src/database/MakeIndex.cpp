@@ -43,6 +43,41 @@ constexpr size_t kChunkRecords = 2048;
 
 }  // namespace
 
+std::vector<uint32_t> SortRunnerLines(std::string_view lines) {
+  constexpr size_t kLine = kRunnerIndexLine;
+  constexpr size_t kKey = rf::kRunnerKeyLength;
+  // Lines come from data files the sorter has put in order, so they arrive in groups (a horse, a race
+  // day and course) whose groups already ascend; then sorting inside each group is all that is needed.
+  constexpr size_t kGroup = 10;
+  const size_t count = lines.size() / kLine;
+  auto at = [&](uint32_t i) { return lines.data() + static_cast<size_t>(i) * kLine; };
+  // Key order, and of equal keys the line read first.
+  auto before = [&](uint32_t a, uint32_t b) {
+    const int c = std::memcmp(at(a), at(b), kKey);
+    return c != 0 ? c < 0 : a < b;
+  };
+  std::vector<uint32_t> order(count);
+  std::iota(order.begin(), order.end(), 0u);
+  bool groups_ascend = true;
+  for (size_t first = 0; first < count;) {
+    size_t end = first + 1;
+    while (end < count && std::memcmp(at(order[first]), at(order[end]), kGroup) == 0)
+      ++end;
+    if (first > 0 && std::memcmp(at(order[first - 1]), at(order[first]), kGroup) > 0)
+      groups_ascend = false;
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(first),
+              order.begin() + static_cast<std::ptrdiff_t>(end), before);
+    first = end;
+  }
+  if (!groups_ascend)
+    std::sort(order.begin(), order.end(), before);
+  // Of equal keys only the first stays.
+  const auto last = std::unique(order.begin(), order.end(),
+                                [&](uint32_t a, uint32_t b) { return std::memcmp(at(a), at(b), kKey) == 0; });
+  order.erase(last, order.end());
+  return order;
+}
+
 struct TMakeIndex::RecordIndex {
   IndexKind kind;
   const char* data_file;  // under Data/
@@ -158,6 +193,13 @@ void TMakeIndex::RebuildRunnerIndex(const RunnerIndex& index) {
   TRecordCounters counters;
   std::string lines;
   bool finished = true;
+  uint64_t records = 0;
+  for (const DirectoryEntry& entry : entries) {
+    uint64_t size = 0;
+    if (IsRunnerDataFile(entry) && !fs.FileSize(JoinPath(folder, entry.name), size))
+      records += size / rf::se::kLength;
+  }
+  lines.reserve(records * kRunnerIndexLine);
   for (const DirectoryEntry& entry : entries) {
     if (!IsRunnerDataFile(entry))
       continue;
@@ -196,16 +238,21 @@ void TMakeIndex::RebuildRunnerIndex(const RunnerIndex& index) {
   }
 
   sink_->SetStatus(2, index.sorting);
-  std::unique_ptr<TRbtree> tree;
-  if (by_horse) {
-    tree = std::make_unique<TRbtreeSEIndex>();
-  } else {
-    tree = std::make_unique<TRbtreeSDIndex>();
-  }
-  tree->AddAll(lines);
+  const std::vector<uint32_t> order = SortRunnerLines(lines);
+  // Written in pieces: a second copy of millions of lines would cost more than the sort.
+  const std::error_code ec = ReplaceFileWith(fs, reader_.IndexPath(index.kind), [&](IFile& file) {
+    std::string piece;
+    for (size_t i = 0; i < order.size(); ++i) {
+      piece.append(lines, static_cast<size_t>(order[i]) * kRunnerIndexLine, kRunnerIndexLine);
+      if (piece.size() >= (1u << 20) || i + 1 == order.size()) {
+        if (std::error_code written = file.Append(piece))
+          return written;
+        piece.clear();
+      }
+    }
+    return std::error_code();
+  });
   std::string().swap(lines);
-  const std::error_code ec = tree->SaveReplacing(fs, reader_.IndexPath(index.kind));
-  tree.reset();
   reader_.ReopenIndex(index.kind);
   if (ec) {
     reader_.log().LogError(result::kFailed, "ClassMakeIndex - RebuildIndexes", reader_.IndexPath(index.kind),

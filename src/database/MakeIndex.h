@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "database/Progress.h"
 #include "database/ReadStructure.h"
 
@@ -32,6 +37,11 @@ class TMakeIndex {
   IProgressSink* sink_ = nullptr;
   const ICancelQuery* caller_ = nullptr;
 };
+
+// The positions of runner index lines (37 bytes each) in ascending order of their 24-character key, one
+// line per key (the first one given): the lines a TRbtreeSEIndex / TRbtreeSDIndex rewrite writes, found
+// without building a tree, which is several times faster for the millions of lines of a rebuild.
+std::vector<uint32_t> SortRunnerLines(std::string_view lines);
 
 // The two choices of the index rebuild window "インデックス再作成" (both ticked when it opens).
 struct IndexRemakeChoices {

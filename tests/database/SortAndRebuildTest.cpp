@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <random>
 
 #include "DatabaseFixture.h"
 #include "database/MakeIndex.h"
+#include "database/Rbtree.h"
 #include "database/SortFileName.h"
 #include "foundation/ResultCodes.h"
 
@@ -183,6 +185,31 @@ TEST_F(SortAndRebuildTest, RecordIndexesComeOutInKeyOrderAndAMissingFileIsSkippe
   EXPECT_FALSE(config_.UMImportFlg);
   EXPECT_TRUE(config_.RAImportFlg);
   EXPECT_EQ(reader_->FindUM("2019100001"), 1);
+}
+
+// The rebuild sorts runner lines without the tree; the result must be the tree's, byte for byte, also
+// with duplicate keys, keys that differ only in their last bytes, and bytes above ASCII.
+TEST(SortRunnerLinesTest, WritesWhatTheIndexTreeWrites) {
+  std::mt19937 random(5);
+  const char alphabet[] = {'0', '1', '9', ' ', '\x81', '\xFF'};
+  for (int size : {0, 1, 2, 50, 3000}) {
+    std::string lines;
+    for (int i = 0; i < size; ++i) {
+      std::string line(35, '0');
+      for (int at : {0, 7, 8, 15, 16, 23, 30})
+        line[static_cast<size_t>(at)] = alphabet[random() % sizeof alphabet];
+      line[34] = static_cast<char>('0' + i % 10);
+      lines += line + "\r\n";
+    }
+    TRbtreeSEIndex tree;
+    tree.AddAll(lines);
+    std::string expected;
+    tree.Walk(tree.root(), [&](const TNode& node) { expected.append(node.record, 37); });
+    std::string sorted;
+    for (uint32_t line : SortRunnerLines(lines + "partial"))
+      sorted += lines.substr(line * 37u, 37);
+    EXPECT_EQ(sorted, expected) << size;
+  }
 }
 
 // The rebuild window's "実行": which flags each choice sets, and that a clear flag leaves its index alone.
