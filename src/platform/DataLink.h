@@ -27,6 +27,7 @@ inline constexpr int kBadOption = -115;
 inline constexpr int kNotInitialized = -201;
 inline constexpr int kNotClosed = -202;
 inline constexpr int kNotOpened = -203;
+inline constexpr int kInternalError = -401;
 inline constexpr int kBadFileContents = -403;
 inline constexpr int kDownloadFailed = -502;
 inline constexpr int kFileNotFound = -503;

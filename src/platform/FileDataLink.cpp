@@ -120,7 +120,7 @@ void TFileDataLink::LoadLinkIni() {
   }
 }
 
-int TFileDataLink::Init(std::string_view sid) {
+int TFileDataLink::Init(std::string_view sid) try {
   LoadLinkIni();
   if (sid.empty())
     return link::kSidMissing;
@@ -128,6 +128,8 @@ int TFileDataLink::Init(std::string_view sid) {
     return link::kSidTooLong;
   initialized_ = true;
   return link::kOk;
+} catch (...) {
+  return link::kInternalError;
 }
 
 void TFileDataLink::StartSession() {
@@ -204,7 +206,7 @@ int TFileDataLink::SelectDeliveries(std::string_view dataspec, std::string_view 
 }
 
 int TFileDataLink::Open(std::string_view dataspec, std::string_view from_time, int option, int& files_to_read,
-                        int& files_to_download, std::string& last_file_timestamp) {
+                        int& files_to_download, std::string& last_file_timestamp) try {
   if (!initialized_)
     return link::kNotInitialized;
   if (session_open_)
@@ -232,6 +234,8 @@ int TFileDataLink::Open(std::string_view dataspec, std::string_view from_time, i
   files_to_download = to_download_;
   last_file_timestamp = deliveries_.back().timestamp;
   return link::kOk;
+} catch (...) {
+  return link::kInternalError;
 }
 
 std::string TFileDataLink::SourcePath(const Delivery& delivery) const {
@@ -253,7 +257,7 @@ int TFileDataLink::CopyToCache(const Delivery& delivery) {
   return WriteFileAtomically(fs_, target, bytes) ? link::kDownloadFailed : link::kOk;
 }
 
-int TFileDataLink::Status() {
+int TFileDataLink::Status() try {
   if (!session_open_ || realtime_)
     return link::kNotOpened;
   int copied = 0;
@@ -270,6 +274,8 @@ int TFileDataLink::Status() {
   if (downloaded_ == to_download_ && faults_.status_overshoot > 0)
     return downloaded_ + faults_.status_overshoot;
   return downloaded_;
+} catch (...) {
+  return link::kInternalError;
 }
 
 int TFileDataLink::LoadCurrentFile() {
@@ -290,7 +296,7 @@ int TFileDataLink::LoadCurrentFile() {
   return link::kOk;
 }
 
-int TFileDataLink::Read(std::string& record, std::string& file_name) {
+int TFileDataLink::Read(std::string& record, std::string& file_name) try {
   record.clear();
   if (!session_open_)
     return link::kNotOpened;
@@ -321,6 +327,8 @@ int TFileDataLink::Read(std::string& record, std::string& file_name) {
   file_offset_ = end;
   ++records_delivered_;
   return static_cast<int>(length);
+} catch (...) {
+  return link::kInternalError;
 }
 
 void TFileDataLink::Skip() {
@@ -346,7 +354,7 @@ int TFileDataLink::Close() {
   return link::kOk;
 }
 
-int TFileDataLink::RTOpen(std::string_view dataspec, std::string_view key) {
+int TFileDataLink::RTOpen(std::string_view dataspec, std::string_view key) try {
   if (!initialized_)
     return link::kNotInitialized;
   if (session_open_)
@@ -367,6 +375,8 @@ int TFileDataLink::RTOpen(std::string_view dataspec, std::string_view key) {
   StartSession();
   realtime_ = true;
   return link::kOk;
+} catch (...) {
+  return link::kInternalError;
 }
 
 int TFileDataLink::CopyPicture(const std::string& source, const std::string& target_path) {
@@ -378,7 +388,7 @@ int TFileDataLink::CopyPicture(const std::string& source, const std::string& tar
   return WriteFileAtomically(fs_, target_path, bytes) ? link::kDownloadFailed : link::kOk;
 }
 
-int TFileDataLink::SilksImage(std::string_view silks_description, const std::string& target_path) {
+int TFileDataLink::SilksImage(std::string_view silks_description, const std::string& target_path) try {
   std::string folder = JoinPath(settings_.feed_folder, "images/silks");
   std::string own = JoinPath(folder, HexOf(silks_description) + ".bmp");
   std::string fallback = JoinPath(folder, "default.bmp");
@@ -387,6 +397,8 @@ int TFileDataLink::SilksImage(std::string_view silks_description, const std::str
   if (silks_description.empty() || !fs_.Exists(fallback))
     return link::kNoData;
   return CopyPicture(fallback, target_path);
+} catch (...) {
+  return link::kInternalError;
 }
 
 std::string TFileDataLink::CoursePicturePath(std::string_view key) const {
@@ -394,7 +406,7 @@ std::string TFileDataLink::CoursePicturePath(std::string_view key) const {
   return JoinPath(settings_.feed_folder, "images/course/" + std::string(key.substr(8)) + ".bmp");
 }
 
-int TFileDataLink::CourseImage(std::string_view key, std::string& image_path, std::string& explanation) {
+int TFileDataLink::CourseImage(std::string_view key, std::string& image_path, std::string& explanation) try {
   if (key.size() != 16 || !IsDigits(key))
     return link::kBadKey;
   std::string path = CoursePicturePath(key);
@@ -405,12 +417,16 @@ int TFileDataLink::CourseImage(std::string_view key, std::string& image_path, st
   explanation = ReadWholeFile(fs_, text_path, text) ? std::string() : Cp932ToUtf8(text);
   image_path = path;
   return link::kOk;
+} catch (...) {
+  return link::kInternalError;
 }
 
-int TFileDataLink::CourseImageCopy(std::string_view key, const std::string& target_path) {
+int TFileDataLink::CourseImageCopy(std::string_view key, const std::string& target_path) try {
   if (key.size() != 16 || !IsDigits(key))
     return link::kBadKey;
   return CopyPicture(CoursePicturePath(key), target_path);
+} catch (...) {
+  return link::kInternalError;
 }
 
 }  // namespace turfline

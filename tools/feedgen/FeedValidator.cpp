@@ -424,7 +424,7 @@ void Validator::CheckPayouts() {
 
 }  // namespace
 
-ValidationReport ValidateFeed(IFileSystem& fs, const std::string& feed_folder, size_t max_problems) {
+ValidationReport ValidateFeed(IFileSystem& fs, const std::string& feed_folder, size_t max_problems) try {
   Validator validator(fs, max_problems);
   std::string manifest;
   if (ReadWholeFile(fs, JoinPath(feed_folder, "manifest.tsv"), manifest)) {
@@ -464,6 +464,10 @@ ValidationReport ValidateFeed(IFileSystem& fs, const std::string& feed_folder, s
   }
   validator.CheckPayouts();
   return validator.report();
+} catch (const std::exception& e) {
+  ValidationReport report;
+  report.problems.push_back(std::string("validation stopped: ") + e.what());
+  return report;
 }
 
 ValidationReport ValidateWebFolder(IFileSystem& fs, const std::string& web_folder, size_t max_problems) {
