@@ -135,6 +135,24 @@ TEST(FeedGeneratorTest, TheSameSeedGivesTheSameBytes) {
   EXPECT_FALSE(std::filesystem::exists(a.path() + "/local"));
 }
 
+TEST(FeedGeneratorTest, AnEarlierFeedIsReplacedAndOtherFoldersAreLeftAlone) {
+  TempDir dir;
+  FeedOptions options = OneDay(dir.path());
+  FeedStats stats;
+  std::string error;
+  ASSERT_EQ(GenerateFeed(DefaultFileSystem(), options, stats, error), 0);
+  WriteFileBytes(dir.Path("central/realtime/0B12/19990101.jvd"), "stale");
+  std::filesystem::create_directories(dir.Path("mine"));
+  WriteFileBytes(dir.Path("mine/notes.txt"), "keep");
+  options.central = false;  // only the local feed and the web files are made again
+  WriteFileBytes(dir.Path("local/realtime/0B12/19990101.jvd"), "stale");
+  ASSERT_EQ(GenerateFeed(DefaultFileSystem(), options, stats, error), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path("local/realtime/0B12/19990101.jvd")));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("central/realtime/0B12/19990101.jvd")));
+  EXPECT_EQ(ReadFileBytes(dir.Path("mine/notes.txt")), "keep");
+  EXPECT_TRUE(std::filesystem::exists(dir.Path("web/URL.txt")));
+}
+
 TEST(FeedGeneratorTest, DeliveriesAfterNowAreLeftOut) {
   TempDir dir;
   FeedOptions options = OneDay(dir.path());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "database/RecordFormats.h"
@@ -1141,6 +1142,17 @@ int Generator::Run(std::string& error) {
 
   Feed central{JoinPath(options_.out, "central"), {}};
   Feed local{JoinPath(options_.out, "local"), {}};
+  // A feed generated here before is replaced as a whole, so no file of it is served again; a folder
+  // that is not one of ours (no manifest, no address list) is never removed.
+  const std::string web = JoinPath(options_.out, "web");
+  for (const auto& [folder, marker, selected] :
+       {std::tuple{central.folder, "manifest.tsv", options_.central},
+        std::tuple{local.folder, "manifest.tsv", options_.local}, std::tuple{web, "URL.txt", true}}) {
+    if (selected && fs_.Exists(JoinPath(folder, marker)) && fs_.RemoveTree(folder)) {
+      error = folder + ": cannot remove the earlier feed";
+      return result::kFailed;
+    }
+  }
   std::vector<RaceData> recent_races;
   std::vector<std::vector<RaceData>> racing_days;  // the last two days with races, for the meeting list
   for (int d = 0; d < options_.days && error_ == 0; ++d) {
