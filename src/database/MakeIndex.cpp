@@ -15,18 +15,18 @@ namespace {
 
 namespace rf = records;
 
-// "%.8d" without the cost of a formatted print per line.
-void AppendNumber(std::string& out, int64_t number) {
-  char digits[8];
+// "%.8d" into eight bytes, without the cost of a formatted print per line.
+void WriteNumber(char* out, int64_t number) {
   for (int i = 7; i >= 0; --i) {
-    digits[i] = static_cast<char>('0' + number % 10);
+    out[i] = static_cast<char>('0' + number % 10);
     number /= 10;
   }
-  out.append(digits, 8);
 }
 
-void AppendPart(std::string& out, const char* record, rf::Field field) {
-  out.append(record + field.offset, static_cast<size_t>(field.length));
+// Copies a record field to out and answers the byte after it.
+char* CopyPart(char* out, const char* record, rf::Field field) {
+  std::memcpy(out, record + field.offset, static_cast<size_t>(field.length));
+  return out + field.length;
 }
 
 // A runner data file is named by three digits; anything else in the folder (the index and counter files,
@@ -43,38 +43,89 @@ constexpr size_t kChunkRecords = 2048;
 
 }  // namespace
 
-std::vector<uint32_t> SortRunnerLines(std::string_view lines) {
-  constexpr size_t kLine = kRunnerIndexLine;
-  constexpr size_t kKey = rf::kRunnerKeyLength;
-  // Lines come from data files the sorter has put in order, so they arrive in groups (a horse, a race
-  // day and course) whose groups already ascend; then sorting inside each group is all that is needed.
-  constexpr size_t kGroup = 10;
-  const size_t count = lines.size() / kLine;
-  auto at = [&](uint32_t i) { return lines.data() + static_cast<size_t>(i) * kLine; };
-  // Key order, and of equal keys the line read first.
-  auto before = [&](uint32_t a, uint32_t b) {
+namespace {
+
+constexpr size_t kLine = kRunnerIndexLine;
+constexpr size_t kKey = rf::kRunnerKeyLength;
+constexpr size_t kPiece = 1 << 20;  // bytes written at a time
+
+// Puts line numbers (of lines of kLine bytes at base) in key order, of equal keys the line given first,
+// and keeps only the first line of each key, as the index tree does.
+void SortUnique(const char* base, std::vector<uint32_t>& order) {
+  auto at = [base](uint32_t i) { return base + static_cast<size_t>(i) * kLine; };
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
     const int c = std::memcmp(at(a), at(b), kKey);
     return c != 0 ? c < 0 : a < b;
-  };
-  std::vector<uint32_t> order(count);
-  std::iota(order.begin(), order.end(), 0u);
-  bool groups_ascend = true;
-  for (size_t first = 0; first < count;) {
-    size_t end = first + 1;
-    while (end < count && std::memcmp(at(order[first]), at(order[end]), kGroup) == 0)
-      ++end;
-    if (first > 0 && std::memcmp(at(order[first - 1]), at(order[first]), kGroup) > 0)
-      groups_ascend = false;
-    std::sort(order.begin() + static_cast<std::ptrdiff_t>(first),
-              order.begin() + static_cast<std::ptrdiff_t>(end), before);
-    first = end;
+  });
+  order.erase(std::unique(order.begin(), order.end(),
+                          [&](uint32_t a, uint32_t b) { return std::memcmp(at(a), at(b), kKey) == 0; }),
+              order.end());
+}
+
+// Writes runner index lines in key order while they are read. The data files are in key order after a
+// sort, so lines arrive in groups with the same first ten characters (one horse; one race day and course)
+// and the groups ascend: each group is sorted on its own and written at once, without holding millions of
+// lines in memory. A group out of order makes ordered() false and stops the writing; the caller then sorts
+// all lines together.
+class RunnerLineStream {
+ public:
+  explicit RunnerLineStream(IFile& out) : out_(out) {}
+
+  void Add(const char* line) {
+    if (!group_.empty() && std::memcmp(group_.data(), line, kGroup) != 0)
+      FlushGroup();
+    group_.append(line, kLine);
   }
-  if (!groups_ascend)
-    std::sort(order.begin(), order.end(), before);
-  // Of equal keys only the first stays.
-  const auto last = std::unique(order.begin(), order.end(),
-                                [&](uint32_t a, uint32_t b) { return std::memcmp(at(a), at(b), kKey) == 0; });
-  order.erase(last, order.end());
+  std::error_code Finish() {
+    FlushGroup();
+    if (!error_ && ordered_ && !piece_.empty())
+      error_ = out_.Append(piece_);
+    piece_.clear();
+    return error_;
+  }
+  bool ordered() const { return ordered_; }
+
+ private:
+  static constexpr size_t kGroup = 10;
+
+  void FlushGroup() {
+    if (ordered_ && has_previous_ && std::memcmp(previous_, group_.data(), kGroup) >= 0)
+      ordered_ = false;
+    if (!ordered_ || group_.empty()) {
+      group_.clear();
+      return;
+    }
+    std::memcpy(previous_, group_.data(), kGroup);
+    has_previous_ = true;
+    order_.resize(group_.size() / kLine);
+    std::iota(order_.begin(), order_.end(), 0u);
+    SortUnique(group_.data(), order_);
+    for (uint32_t i : order_)
+      piece_.append(group_, static_cast<size_t>(i) * kLine, kLine);
+    group_.clear();
+    if (piece_.size() >= kPiece) {
+      if (!error_)
+        error_ = out_.Append(piece_);
+      piece_.clear();
+    }
+  }
+
+  IFile& out_;
+  std::string group_;
+  std::vector<uint32_t> order_;
+  std::string piece_;
+  char previous_[kGroup] = {};
+  bool has_previous_ = false;
+  bool ordered_ = true;
+  std::error_code error_;
+};
+
+}  // namespace
+
+std::vector<uint32_t> SortRunnerLines(std::string_view lines) {
+  std::vector<uint32_t> order(lines.size() / kLine);
+  std::iota(order.begin(), order.end(), 0u);
+  SortUnique(lines.data(), order);
   return order;
 }
 
@@ -142,13 +193,16 @@ void TMakeIndex::RebuildRecordIndex(const RecordIndex& index) {
   std::string lines;
   const bool finished =
       ReadRecords(*file, index.record_length, index.progress, [&](const char* record, int64_t n) {
+        char line[kRaceIndexLine];
+        char* at = line;
         if (horses) {
-          AppendPart(lines, record, rf::um::kRegistrationNumber);
+          at = CopyPart(at, record, rf::um::kRegistrationNumber);
         } else {
-          lines.append(
-              rf::RecordView(std::string_view(record, rf::common::kRaceId.end())).MakeRaceKey().view());
+          for (const rf::Field& part : {rf::common::kDate, rf::common::kCourse, rf::common::kRaceNumber})
+            at = CopyPart(at, record, part);
         }
-        AppendNumber(lines, n);
+        WriteNumber(at, n);
+        lines.append(line, static_cast<size_t>(at + 8 - line));
         lines += "\r\n";
       });
   file.reset();
@@ -191,60 +245,61 @@ void TMakeIndex::RebuildRunnerIndex(const RunnerIndex& index) {
   // The counters replace the reader's only when every file was read, so a stopped rebuild cannot hand out
   // record numbers that are already taken.
   TRecordCounters counters;
-  std::string lines;
-  bool finished = true;
-  uint64_t records = 0;
-  for (const DirectoryEntry& entry : entries) {
-    uint64_t size = 0;
-    if (IsRunnerDataFile(entry) && !fs.FileSize(JoinPath(folder, entry.name), size))
-      records += size / rf::se::kLength;
-  }
-  lines.reserve(records * kRunnerIndexLine);
-  for (const DirectoryEntry& entry : entries) {
-    if (!IsRunnerDataFile(entry))
-      continue;
-    const std::string stem = entry.name.substr(0, 3);
-    std::unique_ptr<IFile> file;
-    uint64_t size = 0;
-    if (fs.Open(JoinPath(folder, entry.name), OpenMode::kRead, file) || file->Size(size)) {
-      finished = false;
-      break;
+  // Every data file's lines in file order to on_line; false when stopped.
+  auto read_lines = [&](const auto& on_line) {
+    counters.Clear();
+    char line[kLine];
+    line[kLine - 2] = '\r';
+    line[kLine - 1] = '\n';
+    for (const DirectoryEntry& entry : entries) {
+      if (!IsRunnerDataFile(entry))
+        continue;
+      std::memcpy(line + kKey, entry.name.data(), 3);  // the stem
+      std::unique_ptr<IFile> file;
+      uint64_t size = 0;
+      if (fs.Open(JoinPath(folder, entry.name), OpenMode::kRead, file) || file->Size(size))
+        return false;
+      const std::string progress = std::string(index.progress) + entry.name + "-";
+      const bool read_all =
+          ReadRecords(*file, rf::se::kLength, progress.c_str(), [&](const char* record, int64_t n) {
+            const rf::Field parts[] = {rf::common::kDate, rf::common::kCourse, rf::common::kRaceNumber,
+                                       rf::se::kHorseNumber};
+            char* at = line;
+            if (by_horse)
+              at = CopyPart(at, record, rf::se::kRegistrationNumber);
+            for (const rf::Field& part : parts)
+              at = CopyPart(at, record, part);
+            if (!by_horse)
+              CopyPart(at, record, rf::se::kRegistrationNumber);
+            WriteNumber(line + kKey + 3, n);
+            on_line(line);
+          });
+      if (!read_all)
+        return false;
+      counters.Set(entry.name.substr(0, 3), static_cast<int64_t>(size / rf::se::kLength));
     }
-    const std::string progress = std::string(index.progress) + entry.name + "-";
-    const bool read_all =
-        ReadRecords(*file, rf::se::kLength, progress.c_str(), [&](const char* record, int64_t n) {
-          if (by_horse) {
-            AppendPart(lines, record, rf::se::kRegistrationNumber);
-            AppendPart(lines, record, rf::common::kDate);
-            AppendPart(lines, record, rf::common::kCourse);
-            AppendPart(lines, record, rf::common::kRaceNumber);
-            AppendPart(lines, record, rf::se::kHorseNumber);
-          } else {
-            AppendPart(lines, record, rf::common::kDate);
-            AppendPart(lines, record, rf::common::kCourse);
-            AppendPart(lines, record, rf::common::kRaceNumber);
-            AppendPart(lines, record, rf::se::kHorseNumber);
-            AppendPart(lines, record, rf::se::kRegistrationNumber);
-          }
-          lines += stem;
-          AppendNumber(lines, n);
-          lines += "\r\n";
-        });
-    if (!read_all) {
-      finished = false;
-      break;
-    }
-    counters.Set(stem, static_cast<int64_t>(size / rf::se::kLength));
-  }
+    return true;
+  };
 
-  sink_->SetStatus(2, index.sorting);
-  const std::vector<uint32_t> order = SortRunnerLines(lines);
-  // Written in pieces: a second copy of millions of lines would cost more than the sort.
+  bool finished = false;
   const std::error_code ec = ReplaceFileWith(fs, reader_.IndexPath(index.kind), [&](IFile& file) {
+    RunnerLineStream stream(file);
+    finished = read_lines([&](const char* line) { stream.Add(line); });
+    sink_->SetStatus(2, index.sorting);
+    if (std::error_code written = stream.Finish())
+      return written;
+    if (stream.ordered())
+      return std::error_code();
+    // A data file out of key order: all lines are read again and sorted together.
+    if (std::error_code truncated = file.Truncate(0))
+      return truncated;
+    std::string lines;
+    finished = read_lines([&](const char* line) { lines.append(line, kLine); });
+    const std::vector<uint32_t> order = SortRunnerLines(lines);
     std::string piece;
     for (size_t i = 0; i < order.size(); ++i) {
-      piece.append(lines, static_cast<size_t>(order[i]) * kRunnerIndexLine, kRunnerIndexLine);
-      if (piece.size() >= (1u << 20) || i + 1 == order.size()) {
+      piece.append(lines, static_cast<size_t>(order[i]) * kLine, kLine);
+      if (piece.size() >= kPiece || i + 1 == order.size()) {
         if (std::error_code written = file.Append(piece))
           return written;
         piece.clear();
@@ -252,7 +307,6 @@ void TMakeIndex::RebuildRunnerIndex(const RunnerIndex& index) {
     }
     return std::error_code();
   });
-  std::string().swap(lines);
   reader_.ReopenIndex(index.kind);
   if (ec) {
     reader_.log().LogError(result::kFailed, "ClassMakeIndex - RebuildIndexes", reader_.IndexPath(index.kind),

@@ -159,6 +159,22 @@ TEST_F(SortAndRebuildTest, RunnerRebuildReadsEachDataFileAndCountsItsRecords) {
   EXPECT_EQ(sink_.status(2), "SEソート中");
 }
 
+// A data file that is not in key order (appended to since its sort) still gives a sorted index.
+TEST_F(SortAndRebuildTest, RunnerRebuildSortsLinesOfAnUnsortedDataFile) {
+  WriteData("SD/202.DAT", RunnerRecord("20240311", 6, 1, 2, "2019100002") +
+                              RunnerRecord("20240310", 6, 11, 1, "2019100009") +
+                              RunnerRecord("20240311", 6, 1, 1, "2019100001") +
+                              RunnerRecord("20240310", 6, 11, 1, "2019100009", '2'));
+  WriteData("SD/201.DAT", RunnerRecord("20190310", 6, 11, 1, "2015100009"));
+  config_.SDImportFlg = true;
+  EXPECT_EQ(builder_.RebuildIndexes(sink_, not_cancelled_), 0);
+  EXPECT_EQ(ReadData("SD/SD.IDX"),
+            Line("201903100611012015100009201", 0) + Line("202403100611012019100009202", 1) +
+                Line("202403110601012019100001202", 2) + Line("202403110601022019100002202", 0));
+  EXPECT_EQ(ReadData("SD/SDMaxRow.IDX"), "20100000001\r\n20200000004\r\n");
+  EXPECT_FALSE(config_.SDImportFlg);
+}
+
 TEST_F(SortAndRebuildTest, StoppedRebuildKeepsItsFlagAndTheCounters) {
   std::string runners;
   for (int horse = 1; horse <= 5; ++horse)
@@ -168,11 +184,14 @@ TEST_F(SortAndRebuildTest, StoppedRebuildKeepsItsFlagAndTheCounters) {
   config_.SDImportFlg = true;
   config_.HRImportFlg = true;
   WriteData("HR/HR.DAT", RaceRecord("HR", "20240310", 6, 11));
+  WriteData("HR/HR.IDX", "old");
+  // Questions: before the run, before the SD rebuild, then one per record: the second record stops it.
   EXPECT_EQ(builder_.RebuildIndexes(sink_, CancelAt(4)), 0);
+  EXPECT_EQ(ReadData("SD/SD.IDX"), Line("202403100611012001000001202", 0));  // the lines read so far
+  EXPECT_EQ(ReadData("HR/HR.IDX"), "old");                                   // not started after the cancel
   EXPECT_TRUE(config_.SDImportFlg);
   EXPECT_TRUE(config_.HRImportFlg);
   EXPECT_EQ(reader_->sd_counters().counters(), (std::map<std::string, int64_t>{{"202", 1}}));
-  EXPECT_FALSE(DefaultFileSystem().Exists(Data("HR/HR.IDX")) && ReadData("HR/HR.IDX") != "");
 }
 
 TEST_F(SortAndRebuildTest, RecordIndexesComeOutInKeyOrderAndAMissingFileIsSkipped) {
