@@ -1,0 +1,302 @@
+// Imports of generated feeds through the real link, reflector, sorter and index builder: the set-up kind
+// followed by updates equals updates alone, and a crash at any moment never makes the database lie.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "acquisition/ImportDriver.h"
+#include "acquisition/RecordTables.h"
+#include "acquisition/SetupFinisher.h"
+#include "database/RecordFormats.h"
+#include "feedgen/FeedGenerator.h"
+#include "foundation/FaultInjectingFileSystem.h"
+#include "foundation/ResultCodes.h"
+#include "platform/FileDataLink.h"
+#include "support/TempDir.h"
+
+namespace turfline {
+namespace {
+
+namespace rf = records;
+
+class QuietSink final : public IImportSink {
+ public:
+  void AddLog(std::string_view line) override { log.emplace_back(line); }
+  void SetStatus(int, std::string_view) override {}
+  void SetDownloadBar(int64_t, int64_t) override {}
+  void SetReadBar(int64_t, int64_t) override {}
+  void ClearCounts() override {}
+  void Sleep(int) override {}
+  std::vector<std::string> log;
+};
+
+// One program folder with everything an import window owns, over a chosen file system.
+struct Workstation {
+  Workstation(const std::string& home, IFileSystem& fs, const std::string& feed, bool local)
+      : clock(DateTime{2024, 3, 20, 10, 0, 0}),
+        log(JoinPath(home, "Log"), false, DefaultFileSystem(), clock, dialogs),
+        config(home, TConfig::Services{fs, clock, dialogs}),
+        reader(home, fs, log, config),
+        sorter(reader, dialogs),
+        builder(reader),
+        finisher(reader, sorter, builder),
+        link(DefaultFileSystem(),
+             DataLinkSettings{feed, JoinPath(home, local ? "LinkLocal" : "LinkCentral"), "0420"}) {
+    log.SetShowDialogs(false);
+    config.LoadSettings();
+    reader.OpenAll();
+    if (local)
+      tables = std::make_unique<TNVTables>(reader, sorter, dialogs);
+    else
+      tables = std::make_unique<TJVTables>(reader, sorter, dialogs);
+    driver = std::make_unique<TImportDriver>(
+        local ? kLocalImport : kCentralImport,
+        TImportDriver::Services{link, *tables, config, log, dialogs, fs, sink, &finisher});
+    choices = driver->FormCreate(0);
+    choices.not_get_odds = false;
+  }
+  ~Workstation() {
+    driver.reset();
+    tables.reset();
+    reader.CloseAll();
+  }
+
+  int Run(ShoriKubun kind) {
+    choices.kind = kind;
+    choices.start_year = "2024";
+    choices.start_month = "2";
+    return driver->btnExecDownloadClick(choices);
+  }
+
+  FixedClock clock;
+  RecordingUserDialogs dialogs;
+  TErrorLog log;
+  TConfig config;
+  TReadStructure reader;
+  TSortFileName sorter;
+  TMakeIndex builder;
+  TSetupFinisher finisher;
+  TFileDataLink link;
+  QuietSink sink;
+  std::unique_ptr<TRecordTables> tables;
+  std::unique_ptr<TImportDriver> driver;
+  ImportChoices choices;
+};
+
+// Every key found through an index with the record it reads, and every odds record by day file and race.
+// Problems: an index line whose record is missing or has another key, a key with two lines, an odds day
+// file out of order.
+struct Snapshot {
+  std::map<std::string, std::string> records;
+  std::vector<std::string> problems;
+};
+
+Snapshot TakeSnapshot(const std::string& home) {
+  Snapshot shot;
+  const std::string data = JoinPath(home, "Data");
+  auto read = [&](const std::string& relative) {
+    std::string bytes;
+    ReadWholeFile(DefaultFileSystem(), JoinPath(data, relative), bytes);
+    return bytes;
+  };
+  struct Index {
+    const char* name;
+    const char* path;
+    int line;
+    int key;
+    int record_length;
+  } const indexes[] = {{"RA", "RA/RA.IDX", 22, 12, rf::ra::kLength},
+                       {"HR", "HR/HR.IDX", 22, 12, rf::hr::kLength},
+                       {"UM", "UM/UM.IDX", 20, 10, rf::um::kLength},
+                       {"SE", "SE/SE.IDX", 37, 24, rf::se::kLength},
+                       {"SD", "SD/SD.IDX", 37, 24, rf::se::kLength}};
+  std::map<std::string, std::string> files;
+  for (const Index& index : indexes) {
+    const std::string lines = read(index.path);
+    for (size_t at = 0; at + static_cast<size_t>(index.line) <= lines.size();
+         at += static_cast<size_t>(index.line)) {
+      const std::string line = lines.substr(at, static_cast<size_t>(index.line));
+      const std::string key = line.substr(0, static_cast<size_t>(index.key));
+      std::string file = index.path;
+      file = file.substr(0, 3) + (index.line == 37 ? line.substr(24, 3) : std::string(index.name)) + ".DAT";
+      if (!files.count(file))
+        files[file] = read(file);
+      const int64_t number = std::stoll(line.substr(static_cast<size_t>(index.line) - 10, 8));
+      const std::string record =
+          files[file].substr(std::min(files[file].size(), static_cast<size_t>(number) * index.record_length),
+                             static_cast<size_t>(index.record_length));
+      const rf::RecordView view(record);
+      std::string record_key;
+      if (record.size() == static_cast<size_t>(index.record_length)) {
+        if (index.line == 22)
+          record_key = std::string(view.MakeRaceKey().view());
+        else if (index.line == 20)
+          record_key = std::string(view.Text(rf::um::kRegistrationNumber));
+        else
+          record_key = std::string(index.name == std::string("SE") ? view.MakeByHorseKey().view()
+                                                                   : view.MakeByRaceKey().view());
+      }
+      if (record_key != key)
+        shot.problems.push_back(std::string(index.name) + " line " + key + " reads " + record_key);
+      // One line per runner, whatever its horse number.
+      std::string match = key;
+      if (index.line == 37)
+        match.erase(index.name == std::string("SE") ? 22 : 12, 2);
+      if (!shot.records.emplace(std::string(index.name) + match, record).second)
+        shot.problems.push_back(std::string(index.name) + " key " + key + " has two lines");
+    }
+  }
+  for (int type = 1; type <= 6; ++type) {
+    const std::string folder = "O" + std::to_string(type);
+    const int length = rf::RecordLength(folder);
+    std::vector<DirectoryEntry> years;
+    DefaultFileSystem().List(JoinPath(data, folder), years);
+    for (const auto& year : years) {
+      std::vector<DirectoryEntry> days;
+      DefaultFileSystem().List(JoinPath(JoinPath(data, folder), year.name), days);
+      for (const auto& day : days) {
+        const std::string relative = folder + "/" + year.name + "/" + day.name;
+        if (day.name.find(".DAT") == std::string::npos || day.name.size() != 8)
+          continue;
+        const std::string bytes = read(relative);
+        std::string previous;
+        for (size_t at = 0; at + static_cast<size_t>(length) <= bytes.size();
+             at += static_cast<size_t>(length)) {
+          const std::string record = bytes.substr(at, static_cast<size_t>(length));
+          const std::string key(rf::RecordView(record).MakeRaceKey().view());
+          if (key <= previous)
+            shot.problems.push_back(relative + " out of order at " + key);
+          previous = key;
+          shot.records[relative + key] = record;
+        }
+      }
+    }
+  }
+  return shot;
+}
+
+feedgen::FeedOptions SmallFeed(const std::string& out) {
+  feedgen::FeedOptions options;
+  options.out = out;
+  options.from = DateTime{2024, 3, 1, 0, 0, 0};
+  options.days = 4;
+  options.seed = 11;
+  options.central_meetings = 1;
+  options.local_meetings = 1;
+  options.races = 3;
+  options.recent_days = 4;
+  return options;
+}
+
+void Generate(feedgen::FeedOptions options) {
+  feedgen::FeedStats stats;
+  std::string error;
+  ASSERT_EQ(feedgen::GenerateFeed(DefaultFileSystem(), options, stats, error), 0) << error;
+}
+
+// Records equal, or (where the set-up sort and the update rules differ on purpose) a different delivery
+// of the same creation date.
+void ExpectSameDatabase(const Snapshot& expected, const Snapshot& actual) {
+  EXPECT_TRUE(expected.problems.empty()) << expected.problems.front();
+  EXPECT_TRUE(actual.problems.empty()) << actual.problems.front();
+  ASSERT_EQ(expected.records.size(), actual.records.size());
+  for (const auto& [key, record] : expected.records) {
+    auto it = actual.records.find(key);
+    ASSERT_NE(it, actual.records.end()) << key;
+    if (it->second != record) {
+      EXPECT_EQ(it->second.substr(3, 8), record.substr(3, 8)) << key;
+    }
+  }
+}
+
+TEST(ImportEndToEndTest, SetupThenUpdatesEqualsUpdatesAlone) {
+  testing::TempDir dir;
+  feedgen::FeedOptions early = SmallFeed(dir.Path("early"));
+  early.now = DateTime{2024, 3, 2, 18, 0, 0};
+  Generate(early);
+  Generate(SmallFeed(dir.Path("full")));
+  for (const char* racing : {"central", "local"}) {
+    SCOPED_TRACE(racing);
+    const bool local = racing == std::string("local");
+    const std::string setup_home = dir.Path(std::string("setup-") + racing);
+    const std::string update_home = dir.Path(std::string("update-") + racing);
+    {
+      Workstation setup(setup_home, DefaultFileSystem(), dir.Path(std::string("early/") + racing), local);
+      ASSERT_EQ(setup.Run(ShoriKubun::kSetup), 0);
+      EXPECT_FALSE(setup.config.RAImportFlg || setup.config.SEImportFlg || setup.config.SDImportFlg);
+      setup.config.SaveSettings();
+    }
+    for (const char* home : {setup_home.c_str(), update_home.c_str()}) {
+      Workstation update(home, DefaultFileSystem(), dir.Path(std::string("full/") + racing), local);
+      // The set-up run stores no timestamp: the updates start where the early feed ended.
+      const std::string from = home == setup_home ? "20240302180000" : "20240101000000";
+      if (local)
+        update.config.RACENV = update.config.DIFFNV = from;
+      else
+        update.config.RACE = update.config.DIFF = from;
+      ASSERT_EQ(update.Run(ShoriKubun::kSabun), 0);
+    }
+    const Snapshot updated = TakeSnapshot(update_home);
+    EXPECT_GT(updated.records.size(), 100u);
+    ExpectSameDatabase(updated, TakeSnapshot(setup_home));
+  }
+}
+
+TEST(ImportEndToEndTest, CrashAtRandomMomentsNeverMakesTheDatabaseLie) {
+  testing::TempDir dir;
+  feedgen::FeedOptions options = SmallFeed(dir.Path("feed"));
+  options.days = 2;
+  options.local = false;
+  options.races = 2;
+  Generate(options);
+  const std::string feed = dir.Path("feed/central");
+  const ShoriKubun kinds[] = {ShoriKubun::kSabun, ShoriKubun::kSetup};
+  // Clean runs of each kind: the expected databases and the number of writes to crash among.
+  Snapshot expected[2];
+  int operations[2];
+  for (int k = 0; k < 2; ++k) {
+    FaultInjectingFileSystem counting(DefaultFileSystem());
+    const std::string home = dir.Path("clean" + std::to_string(k));
+    Workstation clean(home, counting, feed, false);
+    clean.config.RACE = clean.config.DIFF = "20240101000000";
+    ASSERT_EQ(clean.Run(kinds[k]), 0);
+    operations[k] = counting.mutating_operations();
+    expected[k] = TakeSnapshot(home);
+    ASSERT_TRUE(expected[k].problems.empty());
+  }
+  std::mt19937 random(5);
+  for (int round = 0; round < 60; ++round) {
+    const int k = round % 2;
+    const int crash_after = std::uniform_int_distribution<int>(0, operations[k] - 1)(random);
+    SCOPED_TRACE("round " + std::to_string(round) + ", crash after " + std::to_string(crash_after));
+    const std::string home = dir.Path("crash" + std::to_string(round));
+    FaultInjectingFileSystem fault(DefaultFileSystem());
+    {
+      Workstation first(home, fault, feed, false);
+      first.config.RACE = first.config.DIFF = "20240101000000";
+      first.config.SaveSettings();
+      fault.CrashAfter(crash_after);
+      first.Run(kinds[k]);
+    }
+    // Half of the crashes also lose what was never synced, as a power cut would.
+    if (round % 4 >= 2)
+      fault.DropUnsyncedData();
+    fault.Reset();
+    const Snapshot after_crash = TakeSnapshot(home);
+    EXPECT_TRUE(after_crash.problems.empty()) << after_crash.problems.front();
+    {
+      Workstation again(home, fault, feed, false);
+      again.Run(kinds[k]);
+    }
+    ExpectSameDatabase(expected[k], TakeSnapshot(home));
+    if (::testing::Test::HasFailure())
+      break;
+  }
+}
+
+}  // namespace
+}  // namespace turfline
