@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds Turfline and walks through the main job on the bundled demo data, headless, with turfline-cli.
+# Builds Turfline and walks through the main job on generated demo data, headless, with turfline-cli:
+# a feed of today's and tomorrow's meetings as delivered by tonight, a program folder pointed at it,
+# the stored-data import of both racing kinds, and the race lists of both days from the database.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -8,7 +10,25 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nul
 cmake --build build/release -j "$(nproc)"
 
 demo=${TURFLINE_DEMO_HOME:-$PWD/demo}
-cli() { echo "\$ turfline-cli $*" >&2; build/release/turfline-cli --home "$demo" "$@"; }
+today=$(date +%Y%m%d)
+cli() { echo "\$ turfline-cli $*" >&2; build/release/turfline-cli --home "$demo/home" "$@"; }
 
 rm -rf "$demo"
+mkdir -p "$demo"
+echo "\$ turfline-feedgen --out $demo/feed --from $today --days 2" >&2
+build/release/turfline-feedgen --out "$demo/feed" --from "$today" --days 2 --seed 2026 --now "${today}235959"
+
 cli init
+cli config set Platform CentralFeedFolder ../feed/central
+cli config set Platform LocalFeedFolder ../feed/local
+cli config set Platform MeetingListURL "file://$demo/feed/web/"
+cli config set Platform AddressListURL "file://$demo/feed/web/"
+cli import central --kind 0 --spec RACE,DIFF --from "$(date -d '-7 days' +%Y%m%d)000000" >/dev/null
+cli import local --kind 0 >/dev/null
+cli races "$today"
+cli races "$(date -d tomorrow +%Y%m%d)"
+
+echo "\$ TurflineService --home $demo/home" >&2
+set +e
+build/release/TurflineService --home "$demo/home"
+echo "TurflineService exit code: $?" >&2
