@@ -11,6 +11,9 @@ fuzz_seconds=${TURFLINE_FUZZ_SECONDS:-30}
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release -j "$jobs" --output-on-failure
+# A month of generated feed must pass our own validator (record lengths, digits, payouts against results).
+rm -rf build/feedcheck
+build/release/turfline-feedgen --out build/feedcheck --from 20260101 --days 30 --seed 11 --validate >/dev/null
 
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTURFLINE_SANITIZE=ON >/dev/null
 cmake --build build/asan -j "$jobs"
