@@ -223,13 +223,13 @@ std::string TImportDriver::Place(std::string_view operation) const {
 
 std::string TImportDriver::VersionText() const {
   const std::string version = link_.Version();
-  std::string dotted;
+  std::string text = profile_.status_prefix;
   for (size_t i = 1; i < version.size() && i < 4; ++i) {
-    if (!dotted.empty())
-      dotted += ".";
-    dotted += version[i];
+    if (i > 1)
+      text += '.';
+    text += version[i];
   }
-  return profile_.status_prefix + dotted;
+  return text;
 }
 
 bool TImportDriver::SetupOffered() const {
