@@ -4,7 +4,8 @@
 //      against SQLite's bulk load of the same records into keyed tables;
 //  (a) a normal import of one race day into that database against SQLite INSERT OR REPLACE of the same
 //      records into the 10-year SQLite database.
-// usage: import_bench [WORK_DIR]   (feeds are generated into WORK_DIR on the first run and kept)
+// usage: import_bench [WORK_DIR [N]]   (feeds are generated into WORK_DIR on the first run and kept; with N
+// only the daily import of a further generated day N into the existing database, for profiling)
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -40,14 +41,24 @@ long PeakMegabytes() {
   return usage.ru_maxrss / 1024;
 }
 
+bool g_trace = false;
+
+// Prints the log lines with the time since the previous one when tracing.
 class NullSink final : public IImportSink {
  public:
-  void AddLog(std::string_view) override {}
+  void AddLog(std::string_view line) override {
+    if (g_trace && !line.empty())
+      std::printf("%8.3f  %.*s\n", Seconds(last_), static_cast<int>(line.size()), line.data());
+    last_ = Clock::now();
+  }
   void SetStatus(int, std::string_view) override {}
   void SetDownloadBar(int64_t, int64_t) override {}
   void SetReadBar(int64_t, int64_t) override {}
   void ClearCounts() override {}
   void Sleep(int) override {}
+
+ private:
+  Clock::time_point last_ = Clock::now();
 };
 
 // Imports one racing kind's feed into home with the given processing kind.
@@ -211,6 +222,20 @@ int main(int argc, char** argv) {
   day.days = 1;
   day.lean = false;
   day.seed = 10;
+  if (argc > 2) {
+    // Only the daily import of another generated day into the existing database (for profiling).
+    day.out = JoinPath(work, "feed-day-" + std::string(argv[2]));
+    day.seed = static_cast<uint64_t>(std::atoi(argv[2]));
+    day.from = AddDays(day.from, 7 * static_cast<int>(day.seed));
+    Generate(day);
+    g_trace = true;
+    const std::string home = JoinPath(work, "home");
+    const auto start = Clock::now();
+    const int central = Import(home, JoinPath(day.out, "central"), false, ShoriKubun::kSabun);
+    const int local = Import(home, JoinPath(day.out, "local"), true, ShoriKubun::kSabun);
+    std::printf("daily import: result %d/%d, %.3f s\n", central, local, Seconds(start));
+    return 0;
+  }
   Generate(years);
   Generate(day);
 

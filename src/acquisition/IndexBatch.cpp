@@ -22,6 +22,8 @@ struct KindSpec {
   bool drops_entries_only;  // data kind "1" is not indexed either
 };
 
+constexpr size_t kMergeBlockBytes = 1 << 20;
+
 constexpr KindSpec kKinds[] = {
     {kRaceIndexLine, 12, "FormMain - SetIndexRA", true},
     {kRunnerIndexLine, 27, "FormMain - SetIndexSE", true},
@@ -173,58 +175,95 @@ int TIndexBatch::MergeIndex(IndexKind kind, HeldLines& held) {
   const size_t line_length = static_cast<size_t>(spec.line_length);
   const size_t key_length = static_cast<size_t>(spec.key_length);
   const std::string path = reader_.IndexPath(kind);
-  IFileSystem& fs = reader_.fs();
   reader_.CloseIndex(kind);
-  std::string old_lines;
-  std::error_code ec;
-  if (fs.Exists(path))
-    ec = ReadWholeFile(fs, path, old_lines);
-  if (!ec) {
-    old_lines.resize(old_lines.size() - old_lines.size() % line_length);
-    const size_t count = old_lines.size() / line_length;
-    auto line_at = [&](size_t i) { return std::string_view(old_lines).substr(i * line_length, line_length); };
-    // A horse number rewritten in place can leave a by-race line out of order; the merge needs order.
-    bool sorted = true;
-    for (size_t i = 1; i < count && sorted; ++i)
-      sorted = line_at(i - 1).substr(0, key_length) <= line_at(i).substr(0, key_length);
-    std::vector<std::string_view> file_lines;
-    if (!sorted) {
-      file_lines.reserve(count);
-      for (size_t i = 0; i < count; ++i)
-        file_lines.push_back(line_at(i));
-      std::stable_sort(file_lines.begin(), file_lines.end(), [&](std::string_view a, std::string_view b) {
-        return a.substr(0, key_length) < b.substr(0, key_length);
-      });
-    }
-    std::vector<std::string> new_lines;
-    new_lines.reserve(held.size());
-    for (const auto& [match, line] : held)
-      new_lines.push_back(line.line_key + FormatNumber(line.number) + "\r\n");
-    std::sort(new_lines.begin(), new_lines.end());
-    std::string merged;
-    merged.reserve(old_lines.size() + new_lines.size() * line_length);
-    size_t i = 0;
-    for (const std::string& line : new_lines) {
-      const std::string_view key = std::string_view(line).substr(0, key_length);
-      while (i < count) {
-        const std::string_view old = sorted ? line_at(i) : file_lines[i];
-        if (old.substr(0, key_length) > key)
-          break;
-        merged += old;
-        ++i;
-      }
-      merged += line;
-    }
-    for (; i < count; ++i)
-      merged += sorted ? line_at(i) : file_lines[i];
-    ec = WriteFileAtomically(fs, path, merged);
-  }
+  std::vector<std::string> new_lines;
+  new_lines.reserve(held.size());
+  for (const auto& [match, line] : held)
+    new_lines.push_back(line.line_key + FormatNumber(line.number) + "\r\n");
+  std::sort(new_lines.begin(), new_lines.end());
+  const std::error_code ec = StreamMerge(path, line_length, key_length, new_lines);
   const int reopened = reader_.ReopenIndex(kind);
   if (ec || reopened != result::kOk) {
     reader_.log().ReportError(result::kFailed, spec.place, path, ec ? ec.message() : "reopen failed");
     return result::kFailed;
   }
   return result::kOk;
+}
+
+// The old lines and the new ones, in key order, into a temporary file that then replaces the index. The
+// old file is read and the new one written a block at a time, runs of old lines copied whole.
+std::error_code TIndexBatch::StreamMerge(const std::string& path, size_t line_length, size_t key_length,
+                                         const std::vector<std::string>& new_lines) {
+  IFileSystem& fs = reader_.fs();
+  std::unique_ptr<IFile> old_file;
+  uint64_t old_size = 0;
+  if (fs.Exists(path)) {
+    if (auto ec = fs.Open(path, OpenMode::kRead, old_file))
+      return ec;
+    if (auto ec = old_file->Size(old_size))
+      return ec;
+    old_size -= old_size % line_length;
+  }
+  const std::string temporary = TemporaryPathFor(path);
+  std::unique_ptr<IFile> out;
+  if (auto ec = fs.Open(temporary, OpenMode::kTruncate, out))
+    return ec;
+  const size_t block_lines = kMergeBlockBytes / line_length;
+  std::vector<char> block(block_lines * line_length);
+  std::string pending;  // output not yet written
+  pending.reserve(block.size() + line_length * 64);
+  auto flush = [&](bool force) -> std::error_code {
+    if (pending.size() < block.size() && !force)
+      return {};
+    std::error_code ec = out->Append(pending);
+    pending.clear();
+    return ec;
+  };
+  size_t next = 0;
+  for (uint64_t offset = 0; offset < old_size;) {
+    size_t got = 0;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), old_size - offset));
+    if (auto ec = old_file->ReadAt(offset, std::span<char>(block.data(), want), got))
+      return ec;
+    got -= got % line_length;
+    if (got == 0)
+      break;
+    offset += got;
+    const size_t lines = got / line_length;
+    size_t first = 0;
+    while (first < lines) {
+      // Old lines up to the next new line's key go out in one run.
+      size_t last = lines;
+      if (next < new_lines.size()) {
+        size_t low = first, high = lines;
+        while (low < high) {
+          const size_t mid = (low + high) / 2;
+          if (std::memcmp(block.data() + mid * line_length, new_lines[next].data(), key_length) <= 0)
+            low = mid + 1;
+          else
+            high = mid;
+        }
+        last = low;
+      }
+      pending.append(block.data() + first * line_length, (last - first) * line_length);
+      first = last;
+      if (first < lines)
+        pending += new_lines[next++];
+      if (auto ec = flush(false))
+        return ec;
+    }
+  }
+  for (; next < new_lines.size(); ++next)
+    pending += new_lines[next];
+  if (auto ec = flush(true))
+    return ec;
+  if (auto ec = out->Sync())
+    return ec;
+  out.reset();
+  old_file.reset();
+  if (auto ec = fs.Rename(temporary, path))
+    return ec;
+  return fs.SyncDirectory(ParentPath(path));
 }
 
 }  // namespace turfline

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "database/ReadStructure.h"
 
@@ -48,6 +50,8 @@ class TIndexBatch {
   using HeldLines = std::map<std::string, Held>;
 
   int MergeIndex(IndexKind kind, HeldLines& held);
+  std::error_code StreamMerge(const std::string& path, size_t line_length, size_t key_length,
+                              const std::vector<std::string>& new_lines);
   int Refuse(const char* place, std::string_view details, std::string_view message, std::string_view record);
 
   TReadStructure& reader_;

@@ -178,6 +178,30 @@ TEST_F(RecordTablesTest, ManyNewKeysInOnePassMergeIntoSortedIndexes) {
   EXPECT_EQ(ReadData("RA/RA.DAT").size(), 120u * rf::ra::kLength);
 }
 
+TEST_F(RecordTablesTest, MergeAcrossBlocksOfALargeIndex) {
+  // 100,000 horses with even registration numbers: the merge reads and writes the index in blocks.
+  std::string lines;
+  char line[32];
+  for (int i = 0; i < 100000; ++i) {
+    std::snprintf(line, sizeof line, "%.10d%.8d\r\n", 2 * i, i);
+    lines += line;
+  }
+  WriteData("UM/UM.IDX", lines);
+  ASSERT_EQ(reader_->ReopenIndex(IndexKind::kUM), 0);
+  const char* added[] = {"0000000001", "0000095323", "0000095325", "0000199999", "0000300001"};
+  std::vector<std::string> records;
+  for (const char* registration : added)
+    records.push_back(HorseRecord(registration));
+  Pass(jv_, records);
+  const std::string index = ReadData("UM/UM.IDX");
+  ASSERT_EQ(index.size(), (100000u + 5u) * kHorseIndexLine);
+  for (size_t i = 1; i < index.size() / kHorseIndexLine; ++i)
+    ASSERT_LT(index.substr((i - 1) * 20, 10), index.substr(i * 20, 10)) << i;
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(reader_->FindUM(added[i]), i);
+  EXPECT_EQ(reader_->FindUM("0000095324"), 47662);
+}
+
 TEST_F(RecordTablesTest, OddsDayFileStaysSortedWithOneRecordPerRace) {
   const std::string middle = Odds("O1", "20240316", 6, 5, "20240316", "03161000");
   Pass(jv_, {middle});
