@@ -101,10 +101,6 @@ std::string FormatTwoDigits(int value) {
   return text;
 }
 
-bool IsOddsType(std::string_view type) {
-  return type.size() == 2 && type[0] == 'O' && type[1] >= '1' && type[1] <= '6';
-}
-
 // The error texts of both links; the local link replaces a few rows.
 const char* LinkErrorText(int code, bool local) {
   if (local) {

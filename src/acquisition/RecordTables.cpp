@@ -33,10 +33,6 @@ constexpr size_t kMaxOpenFiles = 128;
 constexpr const char* kNotOpen = "出力ファイルが開かれていません";
 constexpr const char* kBadLength = "レコード長が不正です";
 
-bool IsOddsType(std::string_view type) {
-  return type.size() == 2 && type[0] == 'O' && type[1] >= '1' && type[1] <= '6';
-}
-
 void Check(std::error_code ec) {
   if (ec)
     throw std::system_error(ec);
