@@ -30,6 +30,7 @@ namespace {
 namespace rf = records;
 
 constexpr size_t kMaxOpenFiles = 128;
+constexpr size_t kAppendBlockBytes = 1 << 20;
 constexpr const char* kNotOpen = "出力ファイルが開かれていません";
 constexpr const char* kBadLength = "レコード長が不正です";
 
@@ -165,6 +166,11 @@ void TRecordTables::OpenOutFile2(std::string_view record, const std::string& pat
 }
 
 void TRecordTables::Close(Target& target) {
+  try {
+    FlushAppended(target);
+  } catch (const std::exception& e) {
+    reader_.log().ReportError(result::kFailed, Place("CloseOutFile"), target.path, e.what());
+  }
   if (target.has_image && target.image_changed) {
     // Never in place: a crash while writing leaves the old day file or the new one.
     if (auto ec = WriteFileAtomically(reader_.fs(), target.path, target.image))
@@ -246,10 +252,22 @@ void TRecordTables::Append(Target& target, int length) {
       throw std::runtime_error(kBadLength);
     if (target.file == nullptr)
       throw std::runtime_error(kNotOpen);
-    Check(target.file->Append(record_));
+    // Appends are collected and written a block at a time; a crash loses only records that no index
+    // names yet, and the set-up run is repeated as a whole.
+    target.appended += record_;
+    if (target.appended.size() >= kAppendBlockBytes)
+      FlushAppended(target);
   } catch (const std::exception& e) {
     Fail("ReflectRecord", std::string_view(record_).substr(0, 30), e.what());
   }
+}
+
+void TRecordTables::FlushAppended(Target& target) {
+  if (target.appended.empty() || target.file == nullptr)
+    return;
+  const std::error_code ec = target.file->Append(target.appended);
+  target.appended.clear();
+  Check(ec);
 }
 
 void TRecordTables::ReflectIndexed(Target& target, IndexKind kind, int length, const char* step) {

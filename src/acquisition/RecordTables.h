@@ -72,6 +72,7 @@ class TRecordTables : public IRecordReflector {
     IFile* file = nullptr;  // owned by open_files_
     int64_t records = 0;    // records in the data file (indexed types)
     std::string image;      // odds day file, outside append mode
+    std::string appended;   // append mode: records not yet written
     bool has_image = false;
     bool image_changed = false;
   };
@@ -81,6 +82,7 @@ class TRecordTables : public IRecordReflector {
   IFile* DataFile(const std::string& path);
   void ReflectIndexed(Target& target, IndexKind kind, int length, const char* step);
   void Append(Target& target, int length);
+  void FlushAppended(Target& target);
   void Fail(const char* step, std::string_view details, std::string_view message);
   std::string Place(const char* step) const;
 
