@@ -585,7 +585,7 @@ int TImportDriver::ReadData(bool silent) {
   auto close_targets = [&] {
     reflector_.CloseOutFile();
     reflector_.CloseOutFile2();
-    reflector_.FinishPass();
+    return reflector_.FinishPass();
   };
   auto advance_bytes = [&] {
     bytes_read += link_.CurrentFileSize();
@@ -647,7 +647,9 @@ int TImportDriver::ReadData(bool silent) {
       in_file = 0;
       first_of_file = true;
     } else if (n == link::kEndOfData) {
-      close_targets();
+      // A pass whose records did not all reach the disk and the indexes is not complete.
+      if (const int stored = close_targets(); stored != result::kOk)
+        return stored;
       sink_.SetReadBar(read_bar_maximum_, read_bar_maximum_);
       if (!silent)
         Line("> 読込処理終了");

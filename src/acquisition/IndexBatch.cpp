@@ -90,6 +90,11 @@ bool TIndexBatch::empty() const {
                      [](const HeldLines& lines) { return lines.empty(); });
 }
 
+void TIndexBatch::Drop() {
+  for (HeldLines& lines : held_)
+    lines.clear();
+}
+
 int TIndexBatch::Refuse(const char* place, std::string_view details, std::string_view message,
                         std::string_view record) {
   reader_.log().ReportError(result::kFailed, place, Cp932ToUtf8(details), message);

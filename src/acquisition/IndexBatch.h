@@ -40,6 +40,8 @@ class TIndexBatch {
   // same data (the timestamps do not advance) writes them again.
   int Commit();
   bool empty() const;
+  // Forgets the held lines (their records did not reach the disk); the counters stay ahead.
+  void Drop();
 
  private:
   struct Held {

@@ -29,8 +29,9 @@ class IRecordReflector {
   // Append mode: the set-up kind appends unsorted and leaves order to the file sorter.
   virtual void SetAppendMode(bool append) = 0;
   // End of a read pass (also a cancelled or failed one): everything reflected so far reaches the disk
-  // and the indexes.
-  virtual void FinishPass() = 0;
+  // and the indexes. 0, or -901 when some record of the pass could not be stored (a write, sync or index
+  // merge failed): the pass must not count as complete, so its data is fetched again.
+  virtual int FinishPass() = 0;
 };
 
 }  // namespace turfline

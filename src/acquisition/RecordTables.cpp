@@ -34,11 +34,6 @@ constexpr size_t kAppendBlockBytes = 1 << 20;
 constexpr const char* kNotOpen = "出力ファイルが開かれていません";
 constexpr const char* kBadLength = "レコード長が不正です";
 
-void Check(std::error_code ec) {
-  if (ec)
-    throw std::system_error(ec);
-}
-
 // Middle of the binary search: the nearest whole number, halves to the even neighbour.
 int64_t Middle(int64_t low, int64_t high) {
   const int64_t sum = low + high;
@@ -50,7 +45,8 @@ int64_t Middle(int64_t low, int64_t high) {
 bool ReadStored(IFile& file, int64_t number, int length, std::string& stored) {
   stored.assign(static_cast<size_t>(length), ' ');
   size_t got = 0;
-  Check(file.ReadAt(static_cast<uint64_t>(number) * static_cast<uint64_t>(length), stored, got));
+  if (auto ec = file.ReadAt(static_cast<uint64_t>(number) * static_cast<uint64_t>(length), stored, got))
+    throw std::system_error(ec);
   return got == stored.size();
 }
 
@@ -165,16 +161,21 @@ void TRecordTables::OpenOutFile2(std::string_view record, const std::string& pat
   Open(second_, record, path, true);
 }
 
+void TRecordTables::Check(std::error_code ec) {
+  if (ec) {
+    storage_failed_ = true;
+    throw std::system_error(ec);
+  }
+}
+
 void TRecordTables::Close(Target& target) {
   try {
     FlushAppended(target);
+    // Never in place: a crash while writing leaves the old day file or the new one.
+    if (target.has_image && target.image_changed)
+      Check(WriteFileAtomically(reader_.fs(), target.path, target.image));
   } catch (const std::exception& e) {
     reader_.log().ReportError(result::kFailed, Place("CloseOutFile"), target.path, e.what());
-  }
-  if (target.has_image && target.image_changed) {
-    // Never in place: a crash while writing leaves the old day file or the new one.
-    if (auto ec = WriteFileAtomically(reader_.fs(), target.path, target.image))
-      reader_.log().ReportError(result::kFailed, Place("CloseOutFile"), target.path, ec.message());
   }
   target = Target{};
 }
@@ -187,17 +188,25 @@ void TRecordTables::CloseOutFile2() {
   Close(second_);
 }
 
-void TRecordTables::FinishPass() {
+int TRecordTables::FinishPass() {
   Close(primary_);
   Close(second_);
   // The data first: an index line must never name a record that is not on the disk.
+  bool synced = true;
   for (auto& [path, file] : open_files_) {
-    if (auto ec = file->Sync())
+    if (auto ec = file->Sync()) {
       reader_.log().ReportError(result::kFailed, Place("CloseOutFile"), path, ec.message());
+      synced = false;
+    }
   }
   open_files_.clear();
-  if (!batch_.empty())
-    batch_.Commit();
+  bool complete = synced && !storage_failed_;
+  storage_failed_ = false;
+  if (!synced)
+    batch_.Drop();
+  else if (!batch_.empty() && batch_.Commit() != result::kOk)
+    complete = false;
+  return complete ? result::kOk : result::kCancelled;
 }
 
 void TRecordTables::Fail(const char* step, std::string_view details, std::string_view message) {

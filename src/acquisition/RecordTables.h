@@ -46,7 +46,7 @@ class TRecordTables : public IRecordReflector {
   void CloseOutFile2() override;
   int ReflectRecord(std::string_view record) override;
   void SetAppendMode(bool append) override { append_mode_ = append; }
-  void FinishPass() override;
+  int FinishPass() override;
 
   // ---- The per-type steps, on the current record.
   void ReflectRAText();
@@ -84,6 +84,8 @@ class TRecordTables : public IRecordReflector {
   void Append(Target& target, int length);
   void FlushAppended(Target& target);
   void Fail(const char* step, std::string_view details, std::string_view message);
+  // Throws on a storage error and remembers that the pass is incomplete.
+  void Check(std::error_code ec);
   std::string Place(const char* step) const;
 
   const TablesProfile& profile_;
@@ -97,6 +99,7 @@ class TRecordTables : public IRecordReflector {
   std::string record_;
   std::string type_;
   bool append_mode_ = false;
+  bool storage_failed_ = false;
   std::vector<std::string> realtime_list_;
   std::function<void(std::string_view)> splash_;
   std::function<void(std::string_view)> realtime_hook_;

@@ -65,12 +65,16 @@ class FakeReflector : public IRecordReflector {
     return record.find("FAIL") != std::string_view::npos ? result::kFailed : result::kOk;
   }
   void SetAppendMode(bool append) override { append_mode = append_mode || append; }
-  void FinishPass() override { ++finished; }
+  int FinishPass() override {
+    ++finished;
+    return finish_code;
+  }
 
   std::vector<std::string> calls;
   std::vector<std::string> reflected;
   bool append_mode = false;
   int finished = 0;
+  int finish_code = 0;
 };
 
 class TestSink : public IImportSink {
@@ -521,6 +525,15 @@ TEST_F(ImportDriverTest, ReflectFailureEndsThePassWithTheRecordNumber) {
   EXPECT_EQ(driver_.ImportData(_ImportPara{"RACE", true, "20240301000000", 1}), result::kCancelled);
   EXPECT_TRUE(Logged("> RA (2024年03月16日) 2件目でエラー"));
   EXPECT_TRUE(Logged("読込処理エラーコード = -900"));
+}
+
+TEST_F(ImportDriverTest, PassWhoseRecordsDidNotAllReachTheDiskIsNotComplete) {
+  Serve(0, 1, 0, "20240316120000", {{kRaceFile, {"RA1"}}});
+  reflector_.finish_code = result::kCancelled;
+  EXPECT_EQ(driver_.ImportData(_ImportPara{"RACE", true, "20240301000000", 1}), result::kCancelled);
+  EXPECT_TRUE(Logged("読込処理エラーコード = -901"));
+  EXPECT_FALSE(Logged("全件DBに反映されました"));
+  EXPECT_EQ(config_.RACE, "20240301000000");
 }
 
 TEST_F(ImportDriverTest, RunStopsOnFatalCodesAndGoesOnOtherwise) {

@@ -10,6 +10,7 @@
 
 #include "database/DatabaseFixture.h"
 #include "database/SortFileName.h"
+#include "foundation/FaultInjectingFileSystem.h"
 #include "foundation/ResultCodes.h"
 
 namespace turfline::testing {
@@ -38,7 +39,7 @@ class RecordTablesTest : public DatabaseFixture {
       : sorter_(*reader_, dialogs_), jv_(*reader_, sorter_, dialogs_), nv_(*reader_, sorter_, dialogs_) {}
 
   // One read pass as the import driver runs it: targets switch when they change, closed at the end.
-  void Pass(TRecordTables& tables, const std::vector<std::string>& records) {
+  int Pass(TRecordTables& tables, const std::vector<std::string>& records) {
     std::string target, target2;
     for (const std::string& record : records) {
       if (std::string path = tables.TargetPath(record, 0); path != target) {
@@ -57,7 +58,7 @@ class RecordTablesTest : public DatabaseFixture {
     }
     tables.CloseOutFile();
     tables.CloseOutFile2();
-    tables.FinishPass();
+    return tables.FinishPass();
   }
 
   // The stored race record of a key, or "" when the index does not know it.
@@ -279,6 +280,32 @@ TEST_F(RecordTablesTest, RealtimeRecordsAndRefusedRecords) {
   DefaultFileSystem().List(dir_.path(), entries);
   for (const auto& entry : entries)
     EXPECT_TRUE(entry.name == "Data" || entry.name == "Log" || entry.name == "Turfline.ini") << entry.name;
+}
+
+TEST_F(RecordTablesTest, StorageFailuresMakeThePassIncomplete) {
+  const struct {
+    FaultInjectingFileSystem::Op op;
+    int nth;
+  } cases[] = {{FaultInjectingFileSystem::Op::kWrite, 1},    // the record itself
+               {FaultInjectingFileSystem::Op::kSync, 1},     // the data file before the merge
+               {FaultInjectingFileSystem::Op::kRename, 1}};  // the merged index
+  int race = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    FaultInjectingFileSystem fault(DefaultFileSystem());
+    TReadStructure reader(dir_.path(), fault, log_, config_);
+    ASSERT_EQ(reader.OpenAll(), 0);
+    TSortFileName sorter(reader, dialogs_);
+    TJVTables tables(reader, sorter, dialogs_);
+    fault.FailNth(c.op, c.nth);
+    const std::string record = RaceRecord("RA", "20240316", 5, ++race, '2');
+    EXPECT_EQ(Pass(tables, {record}), result::kCancelled);
+    EXPECT_EQ(reader.FindRA(std::string(rf::RecordView(record).MakeRaceKey().view())), -1);
+    // The same delivery again, storage healthy: stored and indexed.
+    EXPECT_EQ(Pass(tables, {record}), 0);
+    EXPECT_GE(reader.FindRA(std::string(rf::RecordView(record).MakeRaceKey().view())), 0);
+    reader.CloseAll();
+  }
 }
 
 TEST_F(RecordTablesTest, CountersBehindAGrownFileAreReconciled) {
