@@ -31,10 +31,12 @@ std::string ProgramFolder() {
 class DataOnlyFileSystem final : public IFileSystem {
  public:
   explicit DataOnlyFileSystem(std::string data) : data_(std::move(data) + "/") {}
-  std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file) override {
+  using IFileSystem::Open;
+  std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file,
+                       FileAccess access) override {
     if (mode != OpenMode::kRead)
       Guard(path);
-    return base_.Open(path, mode, file);
+    return base_.Open(path, mode, file, access);
   }
   bool Exists(const std::string& path) override { return base_.Exists(path); }
   bool IsDirectory(const std::string& path) override { return base_.IsDirectory(path); }

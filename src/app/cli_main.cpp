@@ -1,6 +1,4 @@
 // turfline-cli: every core capability without a window. JSON on stdout, messages on stderr.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -10,14 +8,6 @@
 #include "foundation/FileSystem.h"
 
 namespace {
-
-std::string ExecutableFolder() {
-  std::vector<char> buffer(4096);
-  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0)
-    return ".";
-  return turfline::ParentPath(std::string(buffer.data(), static_cast<size_t>(n)));
-}
 
 void PrintUsage() {
   std::cerr << "usage: turfline-cli [--home DIR] COMMAND ...\ncommands:\n";
@@ -46,7 +36,7 @@ int main(int argc, char** argv) {
     }
   }
   if (context.home.empty())
-    context.home = ExecutableFolder();
+    context.home = turfline::ExecutableFolder();
   while (context.home.size() > 1 && context.home.back() == '/')
     context.home.pop_back();
 

@@ -1,6 +1,7 @@
 #include "foundation/Config.h"
 
-#include <charconv>
+#include "foundation/Text.h"
+
 #include <climits>
 #include <optional>
 
@@ -37,24 +38,6 @@ int RuleIndex(int bet_type) {
       return i;
   }
   return -1;
-}
-
-std::optional<int> ParseInt(std::string_view text) {
-  if (!text.empty() && text.front() == '+')
-    text.remove_prefix(1);
-  int value = 0;
-  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || ptr != text.data() + text.size())
-    return std::nullopt;
-  return value;
-}
-
-std::string_view TrimBlanksAscii(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-    s.remove_suffix(1);
-  return s;
 }
 
 // Every setting is listed once, in VisitSettings; these visitors give it its default, read it and
@@ -96,7 +79,7 @@ struct LoadVisitor {
 
   std::optional<int> Read(const char* section, const std::string& key) const {
     auto text = ini.Get(section, key);
-    return text ? ParseInt(*text) : std::nullopt;
+    return text ? ParseInteger(*text) : std::nullopt;
   }
 };
 
@@ -509,7 +492,7 @@ int TConfig::OddsEmphasisColor(double x) const {
 int TConfig::WeightChangeColor(int weight, std::string_view change_text) const {
   if (weight == 0 || weight == 4095)
     return 0;
-  auto change = ParseInt(TrimBlanksAscii(change_text));
+  auto change = ParseInteger(change_text);
   if (!change)
     return 0;
   if (*change >= DenmaKyochoBorderBataijyu1)

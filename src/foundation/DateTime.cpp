@@ -1,5 +1,7 @@
 #include "foundation/DateTime.h"
 
+#include "foundation/Text.h"
+
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -28,7 +30,7 @@ DateTime WithDate(const DateTime& m, sys_days date) {
 }
 
 bool ParseDigits(std::string_view text, int& value) {
-  if (text.empty())
+  if (!IsAsciiDigits(text))
     return false;
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && ptr == text.data() + text.size();

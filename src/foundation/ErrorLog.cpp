@@ -1,6 +1,7 @@
 #include "foundation/ErrorLog.h"
 
 #include "foundation/ShiftJis.h"
+#include "foundation/Text.h"
 
 namespace turfline {
 
@@ -16,15 +17,7 @@ TErrorLog::TErrorLog(std::string log_folder, bool log_output, IFileSystem& fs, c
   std::string contents;
   if (ReadWholeFile(fs_, file_name_, contents))
     return;
-  std::string text = Cp932ToUtf8(contents);
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find("\r\n", start);
-    if (end == std::string::npos)
-      end = text.size();
-    lines_.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
+  ForEachLine(Cp932ToUtf8(contents), [this](std::string_view line) { lines_.emplace_back(line); });
 }
 
 TErrorLog::~TErrorLog() {

@@ -110,14 +110,14 @@ void FaultInjectingFileSystem::DropUnsyncedData() {
 }
 
 std::error_code FaultInjectingFileSystem::Open(const std::string& path, OpenMode mode,
-                                               std::unique_ptr<IFile>& file) {
+                                               std::unique_ptr<IFile>& file, FileAccess access) {
   const bool creates = mode != OpenMode::kRead && !base_.Exists(path);
   if (mode == OpenMode::kTruncate || creates) {
     if (auto ec = Check(Op::kWrite))
       return ec;
   }
   std::unique_ptr<IFile> base_file;
-  if (auto ec = base_.Open(path, mode, base_file))
+  if (auto ec = base_.Open(path, mode, base_file, access))
     return ec;
   if (mode == OpenMode::kTruncate || creates)
     synced_size_[path] = 0;

@@ -29,7 +29,9 @@ class FaultInjectingFileSystem final : public IFileSystem {
   bool crashed() const { return crash_after_ >= 0 && mutating_operations_ > crash_after_; }
   void DropUnsyncedData();
 
-  std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file) override;
+  using IFileSystem::Open;
+  std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file,
+                       FileAccess access) override;
   bool Exists(const std::string& path) override { return base_.Exists(path); }
   bool IsDirectory(const std::string& path) override { return base_.IsDirectory(path); }
   std::error_code FileSize(const std::string& path, uint64_t& size) override {

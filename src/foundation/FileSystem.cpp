@@ -82,7 +82,9 @@ class PosixFile final : public IFile {
 
 class PosixFileSystem final : public IFileSystem {
  public:
-  std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file) override {
+  using IFileSystem::Open;
+  std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file,
+                       FileAccess access) override {
     int flags = O_CLOEXEC;
     switch (mode) {
       case OpenMode::kRead:
@@ -95,7 +97,7 @@ class PosixFileSystem final : public IFileSystem {
         flags |= O_RDWR | O_CREAT | O_TRUNC;
         break;
     }
-    int fd = ::open(path.c_str(), flags, 0644);
+    int fd = ::open(path.c_str(), flags, access == FileAccess::kOwnerOnly ? 0600 : 0644);
     if (fd < 0)
       return LastError();
     file = std::make_unique<PosixFile>(fd);
@@ -190,14 +192,22 @@ std::string TemporaryPathFor(const std::string& path) {
   return path + ".tmp";
 }
 
-std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path, std::string_view contents) {
+std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path, std::string_view contents,
+                                    FileAccess access) {
+  return WriteFileAtomically(
+      fs, path, [contents](IFile& file) { return file.WriteAt(0, contents); }, access);
+}
+
+std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path,
+                                    const std::function<std::error_code(IFile& file)>& write,
+                                    FileAccess access) {
   const std::string temporary = TemporaryPathFor(path);
   std::error_code ec;
   {
     std::unique_ptr<IFile> file;
-    ec = fs.Open(temporary, OpenMode::kTruncate, file);
+    ec = fs.Open(temporary, OpenMode::kTruncate, file, access);
     if (!ec)
-      ec = file->WriteAt(0, contents);
+      ec = write(*file);
     if (!ec)
       ec = file->Sync();
   }
@@ -208,6 +218,31 @@ std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path, st
     return ec;
   }
   return fs.SyncDirectory(ParentPath(path));
+}
+
+std::string ExecutableFolder() {
+  std::vector<char> buffer(4096);
+  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0)
+    return ".";
+  return ParentPath(std::string(buffer.data(), static_cast<size_t>(n)));
+}
+
+bool IsSafeRelativePath(std::string_view path) {
+  if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+      path.find('\0') != std::string_view::npos)
+    return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string_view::npos)
+      end = path.size();
+    std::string_view step = path.substr(start, end - start);
+    if (step.empty() || step == "." || step == "..")
+      return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {

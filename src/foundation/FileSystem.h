@@ -33,6 +33,12 @@ enum class OpenMode {
   kTruncate,   // existing or new file, emptied
 };
 
+// Who may read a file the program creates.
+enum class FileAccess {
+  kShared,     // the usual permissions (0644)
+  kOwnerOnly,  // the user alone (0600): secrets and per-user values
+};
+
 struct DirectoryEntry {
   std::string name;
   bool is_directory = false;
@@ -42,7 +48,12 @@ class IFileSystem {
  public:
   virtual ~IFileSystem() = default;
 
-  virtual std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file) = 0;
+  // access applies when the file is created.
+  virtual std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file,
+                               FileAccess access) = 0;
+  std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file) {
+    return Open(path, mode, file, FileAccess::kShared);
+  }
   virtual bool Exists(const std::string& path) = 0;
   virtual bool IsDirectory(const std::string& path) = 0;
   virtual std::error_code FileSize(const std::string& path, uint64_t& size) = 0;
@@ -66,13 +77,22 @@ std::error_code ReadWholeFile(IFileSystem& fs, const std::string& path, std::str
 
 // Replaces a whole file so that a crash leaves either the old or the new contents: writes a temporary
 // file in the same folder, syncs it, renames it over the original and syncs the folder.
-std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path, std::string_view contents);
+std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path, std::string_view contents,
+                                    FileAccess access = FileAccess::kShared);
 // The same for contents written piece by piece into the temporary file by `write`.
 std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path,
-                                    const std::function<std::error_code(IFile& file)>& write);
+                                    const std::function<std::error_code(IFile& file)>& write,
+                                    FileAccess access = FileAccess::kShared);
 
 // The temporary name WriteFileAtomically uses beside path (tests look for leftovers).
 std::string TemporaryPathFor(const std::string& path);
+
+// The folder of the running program.
+std::string ExecutableFolder();
+
+// True for a relative '/'-separated path whose every step is a real name (no empty step, ".", "..",
+// backslash or NUL): joined to a folder, it stays inside that folder.
+bool IsSafeRelativePath(std::string_view path);
 
 // Path helpers on '/'-separated paths.
 std::string JoinPath(std::string_view folder, std::string_view name);

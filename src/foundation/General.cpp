@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "foundation/Text.h"
+
 namespace turfline {
 namespace {
 
@@ -21,54 +23,6 @@ const char* Lookup(const CodeText (&table)[N], int code, const char* fallback) {
       return entry.text;
   }
   return fallback;
-}
-
-bool IsAsciiBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string_view TrimAsciiBlanks(std::string_view s) {
-  while (!s.empty() && IsAsciiBlank(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && IsAsciiBlank(s.back()))
-    s.remove_suffix(1);
-  return s;
-}
-
-int DigitValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  return 99;
-}
-
-// The whole text (blanks around it allowed) as a 32-bit integer in base 10 or 16.
-std::optional<int> ParseInteger(std::string_view text, int base) {
-  text = TrimAsciiBlanks(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty())
-    return std::nullopt;
-  int64_t value = 0;
-  for (char c : text) {
-    const int digit = DigitValue(c);
-    if (digit >= base)
-      return std::nullopt;
-    value = value * base + digit;
-    if (value > int64_t{std::numeric_limits<int>::max()} + 1)
-      return std::nullopt;
-  }
-  if (negative)
-    value = -value;
-  if (value > std::numeric_limits<int>::max())
-    return std::nullopt;
-  return static_cast<int>(value);
 }
 
 // "%.2d" of n.
@@ -163,10 +117,6 @@ bool EndsWithGif(std::string_view name) {
   std::transform(tail.begin(), tail.end(), tail.begin(),
                  [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
   return tail == ".gif";
-}
-
-bool AllDigits(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -569,7 +519,7 @@ std::string FindCourseImage(IFileSystem& fs, const std::string& program_folder, 
     if (name.size() < 16 || name.compare(0, prefix.size(), prefix) != 0 || !EndsWithGif(name))
       continue;
     const std::string date = name.substr(8, 8);
-    if (!AllDigits(date) || date > limit || date <= best_date)
+    if (!IsAsciiDigits(date) || date > limit || date <= best_date)
       continue;
     best_date = date;
     best_name = name;

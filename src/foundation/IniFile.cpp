@@ -1,6 +1,7 @@
 #include "foundation/IniFile.h"
 
 #include "foundation/ShiftJis.h"
+#include "foundation/Text.h"
 
 namespace turfline {
 namespace {
@@ -38,29 +39,20 @@ IniFile IniFile::ParseCp932(std::string_view bytes) {
 IniFile IniFile::Parse(std::string_view text) {
   IniFile ini;
   ini.sections_.push_back(Section{});
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos)
-      end = text.size();
-    std::string_view raw = text.substr(start, end - start);
-    if (!raw.empty() && raw.back() == '\r')
-      raw.remove_suffix(1);
-    start = end + 1;
-
+  ForEachLine(text, [&ini](std::string_view raw) {
     std::string_view line = TrimAscii(raw);
     if (line.size() >= 2 && line.front() == '[' && line.find(']') != std::string_view::npos) {
       ini.sections_.push_back(Section{std::string(TrimAscii(line.substr(1, line.find(']') - 1))), {}});
-      continue;
+      return;
     }
     size_t eq = line.find('=');
     if (line.empty() || line.front() == ';' || eq == std::string_view::npos || eq == 0) {
       ini.sections_.back().lines.push_back(Line{"", std::string(raw)});
-      continue;
+      return;
     }
     ini.sections_.back().lines.push_back(
         Line{std::string(TrimAscii(line.substr(0, eq))), std::string(TrimAscii(line.substr(eq + 1)))});
-  }
+  });
   return ini;
 }
 

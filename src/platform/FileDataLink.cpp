@@ -41,29 +41,6 @@ bool IsValidTimestamp(std::string_view text) {
   return text.size() == 14 && ParseTimestamp(text).has_value();
 }
 
-// A manifest path must stay inside the feed folder: plain names joined by '/', no "." or "..".
-bool IsSafeRelativePath(std::string_view path) {
-  if (path.empty() || path.front() == '/' || path.back() == '/')
-    return false;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string_view::npos)
-      end = path.size();
-    std::string_view part = path.substr(start, end - start);
-    if (part.empty() || part == "." || part == "..")
-      return false;
-    for (char c : part) {
-      bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '.' ||
-                c == '_' || c == '-';
-      if (!ok)
-        return false;
-    }
-    start = end + 1;
-  }
-  return true;
-}
-
 bool ParseInt(const std::optional<std::string>& text, long long& value) {
   if (!text || text->empty())
     return false;

@@ -1,0 +1,63 @@
+#include "foundation/Text.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+namespace turfline {
+namespace {
+
+bool IsAsciiBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  return 99;
+}
+
+}  // namespace
+
+bool IsAsciiDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string_view TrimAsciiBlanks(std::string_view s) {
+  while (!s.empty() && IsAsciiBlank(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && IsAsciiBlank(s.back()))
+    s.remove_suffix(1);
+  return s;
+}
+
+std::optional<int> ParseInteger(std::string_view text, int base) {
+  text = TrimAsciiBlanks(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty())
+    return std::nullopt;
+  int64_t value = 0;
+  for (char c : text) {
+    const int digit = DigitValue(c);
+    if (digit >= base)
+      return std::nullopt;
+    value = value * base + digit;
+    if (value > int64_t{std::numeric_limits<int>::max()} + 1)
+      return std::nullopt;
+  }
+  if (negative)
+    value = -value;
+  if (value > std::numeric_limits<int>::max())
+    return std::nullopt;
+  return static_cast<int>(value);
+}
+
+}  // namespace turfline
