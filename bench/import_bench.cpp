@@ -233,7 +233,21 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     const int central = Import(home, JoinPath(day.out, "central"), false, ShoriKubun::kSabun);
     const int local = Import(home, JoinPath(day.out, "local"), true, ShoriKubun::kSabun);
-    std::printf("daily import: result %d/%d, %.3f s\n", central, local, Seconds(start));
+    const double seconds = Seconds(start);
+    int64_t rows = 0;
+    const auto sqlite_start = Clock::now();
+    {
+      SqliteStore store(JoinPath(work, "bench.sqlite"));
+      store.Exec("BEGIN");
+      for (const char* racing : {"central", "local"})
+        ForEachRecord(JoinPath(day.out, racing), [&](std::string_view record) { rows += store.Put(record); });
+      store.Exec("COMMIT");
+    }
+    const double sqlite_seconds = Seconds(sqlite_start);
+    std::printf(
+        "daily import: result %d/%d, %.3f s; SQLite INSERT OR REPLACE of the same %lld rows: %.3f s -> "
+        "import/SQLite = %.2f\n",
+        central, local, seconds, static_cast<long long>(rows), sqlite_seconds, seconds / sqlite_seconds);
     return 0;
   }
   Generate(years);
