@@ -18,9 +18,15 @@ int TfrmInitJVLink::StatusStep() {
 }
 
 int TfrmInitJVLink::OpenAndWait(std::string_view dataspec, const std::string& from_time, int option) {
-  link_.Init(environment_.sid);
-  int code =
-      link_.Open(dataspec, from_time, option, files_to_read_, files_to_download_, last_file_timestamp_);
+  int code = link::kOk;
+  try {
+    link_.Init(environment_.sid);
+    code = link_.Open(dataspec, from_time, option, files_to_read_, files_to_download_, last_file_timestamp_);
+  } catch (...) {
+    // A link that fails this way is set up again and the kind counts as done; the refresh goes on.
+    link_.Init(environment_.sid);
+    return result::kOk;
+  }
   if (code == link::kOk && files_to_download_ > 0) {
     while ((code = StatusStep()) == 1)
       environment_.wait(kStatusPollMilliseconds);

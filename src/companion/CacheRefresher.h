@@ -36,7 +36,8 @@ class TfrmInitJVLink {
 
   // Init, then open-and-wait and close for each refreshed kind from now minus seven days, option 1.
   void Refresh();
-  // 0 everything arrived; -902 nothing new; -905 a fatal link code; -900 otherwise.
+  // 0 everything arrived (or the open threw: the link is set up again); -902 nothing new; -905 a fatal
+  // link code; -900 otherwise. An exception while polling ends the whole refresh.
   int OpenAndWait(std::string_view dataspec, const std::string& from_time, int option);
 
  private:

@@ -1,14 +1,12 @@
 // TurflineService: the central link's cache refresher. No window, no output; the exit code tells.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "companion/CacheRefresher.h"
 #include "foundation/Config.h"
+#include "foundation/FileSystem.h"
 #include "foundation/UserDialogs.h"
 
 namespace {
@@ -21,11 +19,7 @@ std::string ProgramFolder(int argc, char** argv) {
   }
   if (const char* env = std::getenv("TURFLINE_HOME"); env != nullptr && *env != '\0')
     return env;
-  std::vector<char> buffer(4096);
-  ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0)
-    return ".";
-  return turfline::ParentPath(std::string(buffer.data(), static_cast<size_t>(n)));
+  return turfline::ExecutableFolder();
 }
 
 }  // namespace

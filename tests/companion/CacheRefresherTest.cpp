@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ class ScriptedLink final : public IDataLink {
            int& files_to_download, std::string& last_file_timestamp) override {
     journal_.push_back("Open " + std::string(dataspec) + " " + std::string(from_time) + " " +
                        std::to_string(option));
+    if (dataspec == throwing_open)
+      throw std::runtime_error("link failure");
     files_to_read = open_downloads;
     files_to_download = open_downloads;
     last_file_timestamp = "20240106090000";
@@ -33,6 +36,8 @@ class ScriptedLink final : public IDataLink {
   }
   int Status() override {
     journal_.push_back("Status");
+    if (status_throws)
+      throw std::runtime_error("link failure");
     if (statuses.empty())
       return open_downloads;
     int answer = statuses.front();
@@ -64,6 +69,8 @@ class ScriptedLink final : public IDataLink {
   int open_code = -1;
   int open_downloads = 0;
   std::deque<int> statuses;
+  std::string_view throwing_open;  // Open of this kind throws
+  bool status_throws = false;
 
  private:
   std::vector<std::string>& journal_;
@@ -80,6 +87,9 @@ class CacheRefresherTest : public ::testing::Test {
                          return nullptr;
                        auto link = std::make_unique<ScriptedLink>(journal_);
                        link->open_code = open_code_;
+                       link->open_downloads = open_downloads_;
+                       link->throwing_open = throwing_open_;
+                       link->status_throws = status_throws_;
                        return link;
                      },
                      clock_, [this](int milliseconds) { waits_.push_back(milliseconds); },
@@ -97,6 +107,9 @@ class CacheRefresherTest : public ::testing::Test {
   FixedClock clock_;
   bool installed_ = true;
   int open_code_ = -1;
+  int open_downloads_ = 0;
+  std::string_view throwing_open_;
+  bool status_throws_ = false;
   int links_created_ = 0;
   std::vector<std::string> journal_;
   std::vector<int> waits_;
@@ -137,6 +150,32 @@ TEST_F(CacheRefresherTest, FailingOpensStillCloseAndTheRefreshGoesOn) {
   EXPECT_EQ(RunTurflineService(environment_), kExitNormal);
   EXPECT_EQ(Opens().size(), 5u);
   EXPECT_EQ(std::count(journal_.begin(), journal_.end(), "Close"), 5);
+}
+
+TEST_F(CacheRefresherTest, AThrowingOpenSetsTheLinkUpAgainAndTheRefreshGoesOn) {
+  throwing_open_ = "BLOD";
+  EXPECT_EQ(RunTurflineService(environment_), kExitNormal);
+  const std::string sid = "Init SID/Rebound/Ver.0.9.0";
+  std::vector<std::string> expected = {sid};
+  for (const char* kind : {"TOKU", "BLOD", "MING", "SLOP", "YSCH"}) {
+    expected.insert(expected.end(), {sid, std::string("Open ") + kind + " 20231230103015 1"});
+    if (std::string_view(kind) == "BLOD")
+      expected.push_back(sid);
+    expected.push_back("Close");
+  }
+  EXPECT_EQ(journal_, expected);
+
+  ScriptedLink link(journal_);
+  link.throwing_open = "TOKU";
+  EXPECT_EQ(TfrmInitJVLink(link, environment_).OpenAndWait("TOKU", "20231230103015", 1), 0);
+}
+
+TEST_F(CacheRefresherTest, AThrowingStatusEndsTheWholeRefresh) {
+  open_code_ = 0;
+  open_downloads_ = 2;
+  status_throws_ = true;
+  EXPECT_EQ(RunTurflineService(environment_), kExitNormal);
+  EXPECT_EQ(Opens().size(), 1u);  // the remaining kinds are skipped
 }
 
 TEST_F(CacheRefresherTest, OpenAndWaitPollsEvery500MillisecondsUntilTheDownloadEnds) {
