@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "foundation/FaultInjectingFileSystem.h"
@@ -78,11 +81,87 @@ TEST_F(TrashTest, WhatCannotBeMovedStaysAndLeavesNoInfo) {
 
   WriteFileBytes(dir_.Path("work/keep.txt"), "k");
   // The first rename writes the info file, the second moves the item.
-  fs_.FailNth(FaultInjectingFileSystem::Op::kRename, 2, EXDEV);
-  EXPECT_EQ(trash_.MoveToTrash(dir_.Path("work/keep.txt")), std::errc::cross_device_link);
+  fs_.FailNth(FaultInjectingFileSystem::Op::kRename, 2, EIO);
+  EXPECT_EQ(trash_.MoveToTrash(dir_.Path("work/keep.txt")), std::errc::io_error);
   EXPECT_EQ(ReadFileBytes(dir_.Path("work/keep.txt")), "k");
   EXPECT_TRUE(std::filesystem::is_empty(trash_folder_ + "/info"));
   EXPECT_TRUE(std::filesystem::is_empty(trash_folder_ + "/files"));
+}
+
+// The fixture's "mnt" folder stands for another file system: the move into the home trash fails with
+// EXDEV, and "mnt" is the top folder of the item.
+class OtherFileSystemTrashTest : public TrashTest {
+ protected:
+  OtherFileSystemTrashTest() { std::filesystem::create_directories(top_); }
+
+  std::string top_ = std::filesystem::canonical(dir_.path()).string() + "/mnt";
+  std::string top_trash_ = top_ + "/.Trash-" + std::to_string(::getuid());
+  Trash trash_{fs_, clock_, trash_folder_, [this](const std::string&) { return top_; }};
+};
+
+TEST_F(OtherFileSystemTrashTest, ItemGoesToTheTrashOfItsFileSystemWithARelativePath) {
+  WriteFileBytes(top_ + "/Temp/old/x.dat", "x");
+  fs_.FailNth(FaultInjectingFileSystem::Op::kRename, 2, EXDEV);
+  ASSERT_FALSE(trash_.MoveToTrash(top_ + "/Temp/old"));
+  EXPECT_FALSE(Exists(top_ + "/Temp/old"));
+  EXPECT_EQ(ReadFileBytes(top_trash_ + "/files/old/x.dat"), "x");
+  EXPECT_EQ(ReadFileBytes(top_trash_ + "/info/old.trashinfo"), Info("Temp/old"));
+  EXPECT_EQ(std::filesystem::status(top_trash_).permissions(), std::filesystem::perms::owner_all);
+  EXPECT_TRUE(std::filesystem::is_empty(trash_folder_ + "/info"));
+}
+
+TEST_F(OtherFileSystemTrashTest, WithoutAUsableTrashTheItemIsDeletedForGood) {
+  const struct {
+    const char* name;
+    std::function<void()> prepare;
+    bool sticky;  // the top trash is on yet another file system
+  } cases[] = {
+      {"a file in the way", [&] { WriteFileBytes(top_trash_, "mine"); }, false},
+      {"a symlink to another folder",
+       [&] {
+         std::filesystem::create_directories(dir_.Path("elsewhere"));
+         std::filesystem::create_directory_symlink(dir_.Path("elsewhere"), top_trash_);
+       },
+       false},
+      {"other users may write",
+       [&] {
+         std::filesystem::create_directories(top_trash_);
+         std::filesystem::permissions(top_trash_, std::filesystem::perms::all);
+       },
+       false},
+      {"every move crosses devices", [] {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(top_trash_);
+    std::filesystem::remove_all(dir_.Path("elsewhere"));
+    c.prepare();
+    WriteFileBytes(top_ + "/Temp/old/x.dat", "x");
+    fs_.Reset();
+    fs_.FailNth(FaultInjectingFileSystem::Op::kRename, 2, EXDEV, c.sticky);
+    EXPECT_FALSE(trash_.MoveToTrash(top_ + "/Temp/old"));
+    EXPECT_FALSE(Exists(top_ + "/Temp/old"));
+    EXPECT_TRUE(std::filesystem::is_empty(trash_folder_ + "/info"));
+    EXPECT_FALSE(Exists(dir_.Path("elsewhere/files")));
+  }
+}
+
+TEST_F(OtherFileSystemTrashTest, ClearFolderEmptiesAFolderOnAnotherFileSystem) {
+  WriteFileBytes(top_ + "/Temp/sort.dat", "s");
+  WriteFileBytes(top_ + "/Temp/old/x.dat", "x");
+  fs_.FailNth(FaultInjectingFileSystem::Op::kRename, 2, EXDEV);
+  ClearFolder(fs_, top_ + "/Temp", trash_);
+  EXPECT_TRUE(std::filesystem::is_empty(top_ + "/Temp"));
+  EXPECT_EQ(ReadFileBytes(top_trash_ + "/files/old/x.dat"), "x");
+}
+
+TEST(TrashMountPointTest, TopFolderHoldsThePathOnTheSameDevice) {
+  TempDir dir;
+  const std::string path = std::filesystem::canonical(dir.path()).string() + "/item";
+  const std::string top = Trash::MountPointOf(path);
+  ASSERT_FALSE(top.empty());
+  EXPECT_TRUE(top == "/" || path.starts_with(top + "/")) << top;
+  EXPECT_EQ(Trash::MountPointOf("/proc/self/status"), "/proc");
 }
 
 TEST_F(TrashTest, ClearFolderSendsSubfoldersToTheTrash) {
