@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
+#include <limits>
 
 #include "foundation/DateTime.h"
 #include "foundation/IniFile.h"
 #include "foundation/ShiftJis.h"
+#include "foundation/Text.h"
 
 namespace turfline {
 namespace {
@@ -15,12 +16,8 @@ constexpr std::string_view kManifest = "manifest.tsv";
 constexpr std::string_view kLinkIni = "link.ini";
 constexpr std::string_view kDefaultVersion = "0100";
 
-bool IsDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool IsVersion(std::string_view text) {
-  return text.size() == 4 && IsDigits(text);
+  return text.size() == 4 && IsAsciiDigits(text);
 }
 
 // Stored-data kinds are four upper-case letters; several run together.
@@ -39,15 +36,6 @@ bool IsValidRealtimeSpec(std::string_view dataspec) {
 
 bool IsValidTimestamp(std::string_view text) {
   return text.size() == 14 && ParseTimestamp(text).has_value();
-}
-
-bool ParseInt(const std::optional<std::string>& text, long long& value) {
-  if (!text || text->empty())
-    return false;
-  const char* begin = text->data();
-  const char* end = begin + text->size();
-  auto [ptr, ec] = std::from_chars(begin, end, value);
-  return ec == std::errc() && ptr == end;
 }
 
 std::string HexOf(std::string_view bytes) {
@@ -82,19 +70,19 @@ void TFileDataLink::LoadLinkIni() {
     return;
   IniFile ini = IniFile::ParseCp932(bytes);
   ini_version_ = ini.Get("Link", "Version").value_or("");
-  long long value = 0;
-  if (ParseInt(ini.Get("Link", "FilesPerStatus"), value) && value > 0)
-    files_per_status_ = static_cast<int>(value);
-  if (ParseInt(ini.Get("Faults", "OpenCode"), value) && value < 0)
-    faults_.open_code = static_cast<int>(value);
-  if (ParseInt(ini.Get("Faults", "ReadErrorAfter"), value) && value >= 0)
-    faults_.read_error_after = value;
-  if (ParseInt(ini.Get("Faults", "ReadErrorCode"), value) && value <= -2) {
-    faults_.read_error_code = static_cast<int>(value);
-  }
-  if (ParseInt(ini.Get("Faults", "StatusOvershoot"), value) && value > 0) {
-    faults_.status_overshoot = static_cast<int>(value);
-  }
+  auto number = [&](const char* section, const char* key) {
+    return ParseInteger(ini.Get(section, key).value_or(""));
+  };
+  if (auto value = number("Link", "FilesPerStatus"); value && *value > 0)
+    files_per_status_ = *value;
+  if (auto value = number("Faults", "OpenCode"); value && *value < 0)
+    faults_.open_code = *value;
+  if (auto value = number("Faults", "ReadErrorAfter"); value && *value >= 0)
+    faults_.read_error_after = *value;
+  if (auto value = number("Faults", "ReadErrorCode"); value && *value <= -2)
+    faults_.read_error_code = *value;
+  if (auto value = number("Faults", "StatusOvershoot"); value && *value > 0)
+    faults_.status_overshoot = *value;
 }
 
 int TFileDataLink::Init(std::string_view sid) try {
@@ -138,42 +126,39 @@ int TFileDataLink::SelectDeliveries(std::string_view dataspec, std::string_view 
     return ec == std::errc::no_such_file_or_directory ? link::kNoData : link::kDownloadFailed;
   }
   const bool not_earlier = option >= 3;
-  size_t start = 0;
-  while (start < manifest.size()) {
-    size_t end = manifest.find('\n', start);
-    if (end == std::string::npos)
-      end = manifest.size();
-    std::string_view line(manifest.data() + start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r')
-      line.remove_suffix(1);
-    if (line.empty() || line.front() == '#')
-      continue;
+  int code = link::kOk;
+  ForEachLine(manifest, [&](std::string_view line) {
+    if (code != link::kOk || line.empty() || line.front() == '#')
+      return;
     size_t tab1 = line.find('\t');
     size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
-    if (tab2 == std::string_view::npos)
-      return link::kBadFileContents;
+    if (tab2 == std::string_view::npos) {
+      code = link::kBadFileContents;
+      return;
+    }
     std::string_view kind = line.substr(0, tab1);
     std::string_view timestamp = line.substr(tab1 + 1, tab2 - tab1 - 1);
     std::string_view path = line.substr(tab2 + 1);
     if (!IsValidDataspec(kind) || kind.size() != 4 || !IsValidTimestamp(timestamp) ||
         !IsSafeRelativePath(path)) {
-      return link::kBadFileContents;
+      code = link::kBadFileContents;
+      return;
     }
     bool wanted = false;
     for (size_t i = 0; i < dataspec.size(); i += 4)
       wanted = wanted || dataspec.substr(i, 4) == kind;
-    if (!wanted)
-      continue;
-    if (not_earlier ? timestamp < from_time : timestamp <= from_time)
-      continue;
+    if (!wanted || (not_earlier ? timestamp < from_time : timestamp <= from_time))
+      return;
     Delivery delivery{std::string(timestamp), std::string(path)};
-    if (fs_.FileSize(SourcePath(delivery), delivery.size))
-      return link::kFileNotFound;
-    uint64_t cached_size = 0;
-    delivery.cached = !fs_.FileSize(CachePath(delivery), cached_size) && cached_size == delivery.size;
+    if (fs_.FileSize(SourcePath(delivery), delivery.size)) {
+      code = link::kFileNotFound;
+      return;
+    }
+    delivery.cached = IsCached(delivery);
     deliveries_.push_back(std::move(delivery));
-  }
+  });
+  if (code != link::kOk)
+    return code;
   if (deliveries_.empty())
     return link::kNoData;
   std::sort(deliveries_.begin(), deliveries_.end(), [](const Delivery& a, const Delivery& b) {
@@ -223,15 +208,33 @@ std::string TFileDataLink::CachePath(const Delivery& delivery) const {
   return JoinPath(JoinPath(settings_.storage_folder, "cache"), delivery.relative_path);
 }
 
+std::string TFileDataLink::StampPath(const Delivery& delivery) const {
+  return JoinPath(JoinPath(settings_.storage_folder, "cache-stamps"), delivery.relative_path);
+}
+
+bool TFileDataLink::IsCached(const Delivery& delivery) {
+  // A file delivered again under the same name may have the same size: only the delivery's own
+  // timestamp tells the copies apart.
+  uint64_t cached_size = 0;
+  std::string stamp;
+  return !fs_.FileSize(CachePath(delivery), cached_size) && cached_size == delivery.size &&
+         !ReadWholeFile(fs_, StampPath(delivery), stamp) && stamp == delivery.timestamp;
+}
+
 int TFileDataLink::CopyToCache(const Delivery& delivery) {
   std::string bytes;
   if (auto ec = ReadWholeFile(fs_, SourcePath(delivery), bytes)) {
     return ec == std::errc::no_such_file_or_directory ? link::kFileNotFound : link::kDownloadFailed;
   }
-  std::string target = CachePath(delivery);
-  if (fs_.CreateDirectories(ParentPath(target)))
+  // The stamp follows the file: a crash in between leaves an old or missing stamp, so the file is
+  // copied again rather than served stale.
+  const std::string target = CachePath(delivery);
+  const std::string stamp = StampPath(delivery);
+  if (fs_.CreateDirectories(ParentPath(target)) || WriteFileAtomically(fs_, target, bytes) ||
+      fs_.CreateDirectories(ParentPath(stamp)) || WriteFileAtomically(fs_, stamp, delivery.timestamp)) {
     return link::kDownloadFailed;
-  return WriteFileAtomically(fs_, target, bytes) ? link::kDownloadFailed : link::kOk;
+  }
+  return link::kOk;
 }
 
 int TFileDataLink::Status() try {
@@ -249,7 +252,7 @@ int TFileDataLink::Status() try {
     ++copied;
   }
   if (downloaded_ == to_download_ && faults_.status_overshoot > 0)
-    return downloaded_ + faults_.status_overshoot;
+    return downloaded_ + std::min(faults_.status_overshoot, std::numeric_limits<int>::max() - downloaded_);
   return downloaded_;
 } catch (...) {
   return link::kInternalError;
@@ -338,7 +341,7 @@ int TFileDataLink::RTOpen(std::string_view dataspec, std::string_view key) try {
     return link::kNotClosed;
   if (!IsValidRealtimeSpec(dataspec))
     return link::kBadDataspec;
-  if (key.size() < 8 || key.size() > 16 || !IsDigits(key))
+  if (key.size() < 8 || key.size() > 16 || !IsAsciiDigits(key))
     return link::kBadKey;
   LoadLinkIni();
   if (faults_.open_code != 0)
@@ -384,7 +387,7 @@ std::string TFileDataLink::CoursePicturePath(std::string_view key) const {
 }
 
 int TFileDataLink::CourseImage(std::string_view key, std::string& image_path, std::string& explanation) try {
-  if (key.size() != 16 || !IsDigits(key))
+  if (key.size() != 16 || !IsAsciiDigits(key))
     return link::kBadKey;
   std::string path = CoursePicturePath(key);
   if (!fs_.Exists(path))
@@ -399,7 +402,7 @@ int TFileDataLink::CourseImage(std::string_view key, std::string& image_path, st
 }
 
 int TFileDataLink::CourseImageCopy(std::string_view key, const std::string& target_path) try {
-  if (key.size() != 16 || !IsDigits(key))
+  if (key.size() != 16 || !IsAsciiDigits(key))
     return link::kBadKey;
   return CopyPicture(CoursePicturePath(key), target_path);
 } catch (...) {

@@ -18,7 +18,8 @@
 //                                ReadErrorAfter, ReadErrorCode, StatusOvershoot
 //
 // Status copies files into <storage>/cache a few per call, so a download takes several polls; Read
-// delivers the records from the cache.
+// delivers the records from the cache. <storage>/cache-stamps/<relative path> holds the delivery
+// timestamp of each cached copy, so a file delivered again under its old name is copied again.
 namespace turfline {
 
 class TFileDataLink final : public IDataLink {
@@ -56,7 +57,7 @@ class TFileDataLink final : public IDataLink {
   };
   struct Faults {
     int open_code = 0;
-    long long read_error_after = -1;  // records delivered before the read error; -1 = none
+    int read_error_after = -1;  // records delivered before the read error; -1 = none
     int read_error_code = link::kBadFileContents;
     int status_overshoot = 0;
   };
@@ -66,6 +67,9 @@ class TFileDataLink final : public IDataLink {
   int CopyToCache(const Delivery& delivery);
   std::string SourcePath(const Delivery& delivery) const;
   std::string CachePath(const Delivery& delivery) const;
+  // Holds the delivery timestamp of the cached copy.
+  std::string StampPath(const Delivery& delivery) const;
+  bool IsCached(const Delivery& delivery);
   int LoadCurrentFile();
   void StartSession();
   int CopyPicture(const std::string& source, const std::string& target_path);

@@ -202,6 +202,30 @@ TEST_F(DataLinkTest, StatusDownloadsAFewFilesPerCallAndCachedFilesAreNotDownload
   EXPECT_EQ(link.Status(), 1);
 }
 
+TEST_F(DataLinkTest, AFileDeliveredAgainUnderItsNameIsDownloadedAgainEvenAtTheSameSize) {
+  Deliver("RACE", "20240102000000", "RA/RA2.jvd", "OLD\r\n");
+  TFileDataLink link(DefaultFileSystem(), settings_);
+  link.Init("sid");
+  ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
+  EXPECT_EQ(link.Status(), 1);
+  link.Close();
+
+  manifest_.clear();
+  Deliver("RACE", "20240103000000", "RA/RA2.jvd", "NEW\r\n");
+  ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
+  EXPECT_EQ(to_download_, 1);
+  EXPECT_EQ(link.Status(), 1);
+  std::vector<Answer> answers = ReadAll(link);
+  ASSERT_FALSE(answers.empty());
+  EXPECT_EQ(answers[0].record, "NEW\r\n");
+  link.Close();
+
+  // A cached copy whose stamp is missing (a crash after the copy) counts as absent.
+  std::filesystem::remove(settings_.storage_folder + "/cache-stamps/RA/RA2.jvd");
+  ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
+  EXPECT_EQ(to_download_, 1);
+}
+
 TEST_F(DataLinkTest, ReadDeliversRecordsWithMinusOneAfterEachFileAndZeroAtTheEnd) {
   std::string big(1270, 'x');
   Deliver("RACE", "20240102000000", "RAVM20240102.jvd", "RA" + big.substr(2) + "\r\nRB\r\n");
