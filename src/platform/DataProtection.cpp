@@ -40,19 +40,20 @@ bool ReadKey(const std::string& path, Key& key) {
 
 // Creates the key file when it is missing; a key that exists is never replaced, since every value
 // protected under it would be lost.
-bool CreateKeyIfMissing(const std::string& folder, const std::string& path) {
+bool CreateKeyIfMissing(IFileSystem& fs, const std::string& folder, const std::string& path) {
   if (EnsurePrivateFolder(folder))
     return false;
   std::string fresh(crypto_secretbox_KEYBYTES, '\0');
   randombytes_buf(fresh.data(), fresh.size());
-  std::error_code ec = CreatePrivateFileExclusively(path, fresh);
+  std::error_code ec = CreatePrivateFileExclusively(fs, path, fresh);
   sodium_memzero(fresh.data(), fresh.size());
   return !ec || ec == std::errc::file_exists;
 }
 
 }  // namespace
 
-DataProtection::DataProtection(std::string folder) : folder_(std::move(folder)), ready_(sodium_init() >= 0) {}
+DataProtection::DataProtection(std::string folder, IFileSystem& fs)
+    : folder_(std::move(folder)), fs_(fs), ready_(sodium_init() >= 0) {}
 
 std::string DataProtection::KeyPath() const {
   return JoinPath(folder_, "key.bin");
@@ -60,7 +61,7 @@ std::string DataProtection::KeyPath() const {
 
 std::optional<std::string> DataProtection::Protect(std::string_view text) {
   Key key;
-  if (!ready_ || !CreateKeyIfMissing(folder_, KeyPath()) || !ReadKey(KeyPath(), key))
+  if (!ready_ || !CreateKeyIfMissing(fs_, folder_, KeyPath()) || !ReadKey(KeyPath(), key))
     return std::nullopt;
   std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + text.size());
   unsigned char* nonce = sealed.data();

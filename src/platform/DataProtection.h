@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/FileSystem.h"
 #include "foundation/UserStore.h"
 
 // The stand-in of the per-user data protection: libsodium secretbox (XSalsa20-Poly1305) under a
@@ -15,7 +16,7 @@ namespace turfline {
 class DataProtection final : public ITextProtector {
  public:
   // folder: where key.bin lives (the user value store's folder).
-  explicit DataProtection(std::string folder);
+  explicit DataProtection(std::string folder, IFileSystem& fs = DefaultFileSystem());
 
   // Nothing when the key cannot be created or read, or is not private.
   std::optional<std::string> Protect(std::string_view text) override;
@@ -26,6 +27,7 @@ class DataProtection final : public ITextProtector {
 
  private:
   std::string folder_;
+  IFileSystem& fs_;
   bool ready_;
 };
 

@@ -26,43 +26,6 @@ std::string HomeFolder() {
   return "/";
 }
 
-std::error_code WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      return LastError();
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return {};
-}
-
-std::error_code SyncFolder(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return LastError();
-  std::error_code ec = ::fsync(fd) == 0 ? std::error_code{} : LastError();
-  ::close(fd);
-  return ec;
-}
-
-// Writes contents to a new temporary file of mode 0600 beside path and syncs it; returns its name.
-std::error_code WriteTemporary(const std::string& path, std::string_view contents, std::string& temporary) {
-  temporary = path + ".XXXXXX";
-  int fd = ::mkstemp(temporary.data());  // mode 0600
-  if (fd < 0)
-    return LastError();
-  std::error_code ec = WriteAll(fd, contents);
-  if (!ec && ::fsync(fd) != 0)
-    ec = LastError();
-  ::close(fd);
-  if (ec)
-    ::unlink(temporary.c_str());
-  return ec;
-}
-
 }  // namespace
 
 std::string XdgBaseFolder(const char* variable, std::string_view home_relative) {
@@ -79,28 +42,27 @@ std::error_code EnsurePrivateFolder(const std::string& folder) {
   return ::chmod(folder.c_str(), 0700) == 0 ? std::error_code{} : LastError();
 }
 
-std::error_code WritePrivateFileAtomically(const std::string& path, std::string_view contents) {
-  std::string temporary;
-  if (auto ec = WriteTemporary(path, contents, temporary))
-    return ec;
-  if (::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::error_code ec = LastError();
-    ::unlink(temporary.c_str());
-    return ec;
+std::error_code CreatePrivateFileExclusively(IFileSystem& fs, const std::string& path,
+                                             std::string_view contents) {
+  // A name of this process alone: a temporary file another creator is still writing is never touched.
+  const std::string temporary = path + ".new-" + std::to_string(::getpid());
+  fs.Remove(temporary);  // a leftover of a crashed run; it may even be linked to path already
+  std::error_code ec;
+  {
+    std::unique_ptr<IFile> file;
+    ec = fs.Open(temporary, OpenMode::kTruncate, file, FileAccess::kOwnerOnly);
+    if (!ec)
+      ec = file->WriteAt(0, contents);
+    if (!ec)
+      ec = file->Sync();
   }
-  return SyncFolder(ParentPath(path));
-}
-
-std::error_code CreatePrivateFileExclusively(const std::string& path, std::string_view contents) {
-  std::string temporary;
-  if (auto ec = WriteTemporary(path, contents, temporary))
-    return ec;
   // link() fails when path exists, so a second creator never replaces the first one's file.
-  std::error_code ec = ::link(temporary.c_str(), path.c_str()) == 0 ? std::error_code{} : LastError();
-  ::unlink(temporary.c_str());
+  if (!ec && ::link(temporary.c_str(), path.c_str()) != 0)
+    ec = LastError();
+  fs.Remove(temporary);
   if (ec)
     return ec;
-  return SyncFolder(ParentPath(path));
+  return fs.SyncDirectory(ParentPath(path));
 }
 
 std::error_code ReadPrivateFile(const std::string& path, std::string& contents) {

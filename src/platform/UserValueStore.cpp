@@ -29,7 +29,7 @@ bool Storable(std::string_view name, std::string_view value) {
 
 }  // namespace
 
-UserValueStore::UserValueStore(std::string folder) : folder_(std::move(folder)) {}
+UserValueStore::UserValueStore(std::string folder, IFileSystem& fs) : folder_(std::move(folder)), fs_(fs) {}
 
 std::string UserValueStore::DefaultUserConfigFolder() {
   return JoinPath(XdgBaseFolder("XDG_CONFIG_HOME", ".config"), "turfline");
@@ -41,7 +41,7 @@ std::string UserValueStore::FilePath() const {
 
 std::optional<std::string> UserValueStore::Read(std::string_view name) {
   std::string contents;
-  if (ReadWholeFile(DefaultFileSystem(), FilePath(), contents))
+  if (ReadWholeFile(fs_, FilePath(), contents))
     return std::nullopt;
   return IniFile::Parse(contents).Get(kSection, name);
 }
@@ -50,13 +50,13 @@ bool UserValueStore::Write(std::string_view name, std::string_view value) {
   if (!Storable(name, value) || EnsurePrivateFolder(folder_))
     return false;
   std::string contents;
-  if (std::error_code ec = ReadWholeFile(DefaultFileSystem(), FilePath(), contents);
+  if (std::error_code ec = ReadWholeFile(fs_, FilePath(), contents);
       ec && ec != std::errc::no_such_file_or_directory) {
     return false;  // never replace values that could not be read
   }
   IniFile ini = IniFile::Parse(contents);
   ini.Set(kSection, name, value);
-  return !WritePrivateFileAtomically(FilePath(), ini.Serialize());
+  return !WriteFileAtomically(fs_, FilePath(), ini.Serialize(), FileAccess::kOwnerOnly);
 }
 
 }  // namespace turfline

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/FileSystem.h"
 #include "foundation/UserStore.h"
 
 // The stand-in of the registry key HKEY_CURRENT_USER\Software\Turfline: named text values in the
@@ -15,7 +16,7 @@ namespace turfline {
 class UserValueStore final : public IUserValueStore {
  public:
   // folder: where registry.ini lives; DefaultUserConfigFolder() for the user's own store.
-  explicit UserValueStore(std::string folder);
+  explicit UserValueStore(std::string folder, IFileSystem& fs = DefaultFileSystem());
 
   // $XDG_CONFIG_HOME/turfline, or ~/.config/turfline.
   static std::string DefaultUserConfigFolder();
@@ -29,6 +30,7 @@ class UserValueStore final : public IUserValueStore {
 
  private:
   std::string folder_;
+  IFileSystem& fs_;
 };
 
 }  // namespace turfline

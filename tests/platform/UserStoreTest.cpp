@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "foundation/FaultInjectingFileSystem.h"
 #include "platform/DataProtection.h"
 #include "platform/Trash.h"
 #include "platform/UserValueStore.h"
@@ -135,6 +136,21 @@ TEST_F(UserValueStoreTest, AFileThatCannotBeReadIsNeverReplaced) {
   EXPECT_TRUE(std::filesystem::is_directory(store_.FilePath()));
 }
 
+TEST_F(UserValueStoreTest, AFailedWriteLeavesTheOldValues) {
+  using Op = FaultInjectingFileSystem::Op;
+  ASSERT_TRUE(store_.Write("IPATCODE1", "old"));
+  const std::string before = ReadFileBytes(store_.FilePath());
+  for (Op op : {Op::kWrite, Op::kSync, Op::kRename}) {
+    FaultInjectingFileSystem fs(DefaultFileSystem());
+    fs.FailNth(op, 1, ENOSPC);
+    UserValueStore failing(folder_, fs);
+    EXPECT_FALSE(failing.Write("IPATCODE1", "new"));
+    EXPECT_EQ(ReadFileBytes(store_.FilePath()), before);
+    EXPECT_EQ(failing.Read("IPATCODE1"), "old");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1);  // no temporary left
+  }
+}
+
 // ---- Data protection
 
 class DataProtectionTest : public ::testing::Test {
@@ -175,6 +191,20 @@ TEST_F(DataProtectionTest, KeyFileIsCreatedPrivateOnFirstProtectOnly) {
   EXPECT_EQ(key.size(), 32u);
   ASSERT_TRUE(protection_.Protect("y").has_value());
   EXPECT_EQ(ReadFileBytes(protection_.KeyPath()), key);  // never replaced
+}
+
+TEST_F(DataProtectionTest, AKeyThatCouldNotBeWrittenIsNeitherUsedNorLeftBehind) {
+  using Op = FaultInjectingFileSystem::Op;
+  for (Op op : {Op::kWrite, Op::kSync}) {
+    FaultInjectingFileSystem fs(DefaultFileSystem());
+    fs.FailNth(op, 1, EIO);
+    DataProtection failing(folder_, fs);
+    EXPECT_EQ(failing.Protect("secret"), std::nullopt);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+  }
+  const std::optional<std::string> sealed = protection_.Protect("secret");
+  ASSERT_TRUE(sealed);
+  EXPECT_EQ(protection_.Unprotect(*sealed), "secret");
 }
 
 TEST_F(DataProtectionTest, RefusesAKeyOthersCouldReadOrChange) {
