@@ -4,8 +4,10 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "database/RecordFormats.h"
+#include "feedgen/CommandLine.h"
 #include "feedgen/FeedGenerator.h"
 #include "feedgen/FeedValidator.h"
 #include "feedgen/RaceModel.h"
@@ -153,6 +155,44 @@ TEST(FeedGeneratorTest, AnEarlierFeedIsReplacedAndOtherFoldersAreLeftAlone) {
   EXPECT_TRUE(std::filesystem::exists(dir.Path("web/URL.txt")));
 }
 
+TEST(FeedGeneratorTest, AFolderWithoutTheMarkerIsNeverRemovedOrWrittenInto) {
+  const struct {
+    const char* folder;
+    const char* file;  // what makes the folder look like one of ours
+    bool central;
+    bool local;
+  } cases[] = {
+      {"central", "manifest.tsv", true, false},
+      {"local", "manifest.tsv", false, true},
+      {"web", "URL.txt", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    TempDir dir;
+    const std::string theirs = dir.Path(std::string(c.folder) + "/" + c.file);
+    WriteFileBytes(theirs, "not a feed");
+    FeedOptions options = OneDay(dir.path());
+    options.central = c.central;
+    options.local = c.local;
+    FeedStats stats;
+    std::string error;
+    EXPECT_NE(GenerateFeed(DefaultFileSystem(), options, stats, error), 0);
+    EXPECT_NE(error.find(c.folder), std::string::npos) << error;
+    EXPECT_EQ(ReadFileBytes(theirs), "not a feed");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path(c.folder)), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // nothing else made
+  }
+
+  // An empty folder is used, and every folder made carries the marker.
+  TempDir dir;
+  std::filesystem::create_directories(dir.Path("central"));
+  FeedStats stats;
+  std::string error;
+  ASSERT_EQ(GenerateFeed(DefaultFileSystem(), OneDay(dir.path()), stats, error), 0) << error;
+  for (const char* folder : {"central", "local", "web"})
+    EXPECT_TRUE(std::filesystem::exists(dir.Path(std::string(folder) + "/.turfline-feed"))) << folder;
+}
+
 TEST(FeedGeneratorTest, DeliveriesAfterNowAreLeftOut) {
   TempDir dir;
   FeedOptions options = OneDay(dir.path());
@@ -170,6 +210,41 @@ TEST(FeedGeneratorTest, DeliveriesAfterNowAreLeftOut) {
   ASSERT_FALSE(later.empty());
   EXPECT_EQ(later.substr(0, 3), "O11");
   EXPECT_TRUE(ValidateFeed(DefaultFileSystem(), dir.Path("central")).ok());
+}
+
+TEST(FeedGeneratorTest, CommandLineRefusesNumbersThatDoNotFitTheirOption) {
+  const struct {
+    std::vector<std::string> arguments;
+    bool ok;
+    int days;
+    uint64_t seed;
+  } cases[] = {
+      {{"--out", "x", "--days", "30", "--seed", "18446744073709551615"}, true, 30, 18446744073709551615u},
+      {{"--out", "x", "--days", "4294967297"}, false, 0, 0},  // would wrap to 1
+      {{"--out", "x", "--days", "99999999999999999999"}, false, 0, 0},
+      {{"--out", "x", "--races", "-4294967284"}, false, 0, 0},
+      {{"--out", "x", "--seed", "-1"}, false, 0, 0},
+      {{"--out", "x", "--seed", "18446744073709551616"}, false, 0, 0},
+      {{"--out", "x", "--days"}, false, 0, 0},
+      {{"--out", "x", "--days", "3x"}, false, 0, 0},
+      {{"--days", "3"}, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    CommandLine line;
+    std::string bad;
+    ASSERT_EQ(ParseCommandLine(c.arguments, line, bad), c.ok);
+    if (c.ok) {
+      EXPECT_EQ(line.options.days, c.days);
+      EXPECT_EQ(line.options.seed, c.seed);
+    }
+  }
+  CommandLine line;
+  std::string bad;
+  ASSERT_TRUE(ParseCommandLine({"--out", "x", "--local", "--validate"}, line, bad));
+  EXPECT_FALSE(line.options.central);
+  EXPECT_TRUE(line.options.local);
+  EXPECT_TRUE(line.validate);
 }
 
 // The validator must notice a broken feed: each case damages one generated file.

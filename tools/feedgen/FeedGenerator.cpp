@@ -1142,14 +1142,32 @@ int Generator::Run(std::string& error) {
 
   Feed central{JoinPath(options_.out, "central"), {}};
   Feed local{JoinPath(options_.out, "local"), {}};
-  // A feed generated here before is replaced as a whole, so no file of it is served again; a folder
-  // that is not one of ours (no manifest, no address list) is never removed.
+  // A feed generated here before is replaced as a whole, so no file of it is served again. Only a
+  // folder holding our marker is removed; another folder in the way stops the run, before anything is
+  // touched, unless it is empty.
   const std::string web = JoinPath(options_.out, "web");
-  for (const auto& [folder, marker, selected] :
-       {std::tuple{central.folder, "manifest.tsv", options_.central},
-        std::tuple{local.folder, "manifest.tsv", options_.local}, std::tuple{web, "URL.txt", true}}) {
-    if (selected && fs_.Exists(JoinPath(folder, marker)) && fs_.RemoveTree(folder)) {
+  std::vector<std::string> folders = {web};
+  if (options_.central)
+    folders.push_back(central.folder);
+  if (options_.local)
+    folders.push_back(local.folder);
+  for (const std::string& folder : folders) {
+    std::vector<DirectoryEntry> entries;
+    if (!fs_.Exists(JoinPath(folder, kFeedMarker)) && fs_.Exists(folder) &&
+        (fs_.List(folder, entries) || !entries.empty())) {
+      error = folder + ": exists and was not made by turfline-feedgen";
+      return result::kFailed;
+    }
+  }
+  for (const std::string& folder : folders) {
+    if (fs_.Exists(JoinPath(folder, kFeedMarker)) && fs_.RemoveTree(folder)) {
       error = folder + ": cannot remove the earlier feed";
+      return result::kFailed;
+    }
+    // The marker comes first, so even a run that fails half-way leaves a folder the next run replaces.
+    if (fs_.CreateDirectories(folder) ||
+        WriteFileAtomically(fs_, JoinPath(folder, kFeedMarker), "turfline-feedgen\n")) {
+      error = folder + ": cannot write the feed marker";
       return result::kFailed;
     }
   }

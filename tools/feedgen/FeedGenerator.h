@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "foundation/DateTime.h"
 #include "foundation/FileSystem.h"
@@ -14,7 +15,11 @@
 //   central/   feed folder of the central link (RACE DIFF BLOD SLOP YSCH TOKU RCOV, real-time files)
 //   local/     feed folder of the local link (RACE DIFF YSCH, real-time files)
 //   web/NAR-VAN/speedKaisaiInfo.txt, web/URL.txt, web/tqv/newdata1/<yyyymmdd><course>.txt
+// Each of the three folders holds the marker file .turfline-feed. A later run replaces a folder with the
+// marker as a whole and refuses to write into a folder without it that is not empty.
 namespace turfline::feedgen {
+
+inline constexpr std::string_view kFeedMarker = ".turfline-feed";
 
 struct FeedOptions {
   std::string out;

@@ -7,6 +7,7 @@
 #include "database/RecordFormats.h"
 #include "feedgen/FeedFormats.h"
 #include "foundation/DateTime.h"
+#include "foundation/Text.h"
 
 namespace turfline::feedgen {
 namespace {
@@ -431,24 +432,19 @@ ValidationReport ValidateFeed(IFileSystem& fs, const std::string& feed_folder, s
     validator.Problem("manifest.tsv: cannot be read");
     return validator.report();
   }
-  size_t start = 0;
   int line_number = 0;
-  while (start < manifest.size()) {
-    size_t end = manifest.find('\n', start);
-    if (end == std::string::npos)
-      end = manifest.size();
-    std::string line = manifest.substr(start, end - start);
-    start = end + 1;
+  ForEachLine(manifest, [&](std::string_view line) {
     ++line_number;
     size_t tab1 = line.find('\t');
-    size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
-    if (tab2 == std::string::npos || tab1 != 4 || !ParseTimestamp(line.substr(tab1 + 1, tab2 - tab1 - 1))) {
+    size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
+    const std::string_view path = tab2 == std::string_view::npos ? std::string_view() : line.substr(tab2 + 1);
+    if (tab2 == std::string_view::npos || tab1 != 4 ||
+        !ParseTimestamp(line.substr(tab1 + 1, tab2 - tab1 - 1)) || !IsSafeRelativePath(path)) {
       validator.Problem("manifest.tsv line " + std::to_string(line_number) + ": malformed");
-      continue;
+      return;
     }
-    std::string path = line.substr(tab2 + 1);
-    validator.File(JoinPath(feed_folder, path), path);
-  }
+    validator.File(JoinPath(feed_folder, path), std::string(path));
+  });
   const std::string realtime = JoinPath(feed_folder, "realtime");
   std::vector<DirectoryEntry> kinds;
   if (!fs.List(realtime, kinds)) {
@@ -495,7 +491,7 @@ ValidationReport ValidateWebFolder(IFileSystem& fs, const std::string& web_folde
         return;
       }
       std::string_view line(bytes.data() + start, digits);
-      if (!std::all_of(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      if (!IsAsciiDigits(line)) {
         problem(name + " line " + std::to_string(number) + ": not digits");
       }
       start = end + 2;

@@ -1,26 +1,14 @@
 // turfline-feedgen: writes synthetic feeds for the file-backed data links, the web files and the demo.
 #include <chrono>
-#include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "feedgen/CommandLine.h"
 #include "feedgen/FeedGenerator.h"
 #include "feedgen/FeedValidator.h"
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: turfline-feedgen --out DIR [--from yyyymmdd] [--days N] [--seed N] [--central] [--local]\n"
-    "         [--central-meetings 1-3] [--local-meetings 1-4] [--races 1-12] [--recent-days N]\n"
-    "         [--now yyyymmddhhnnss] [--lean] [--validate]\n";
-
-bool ParseNumber(const std::string& text, long long& value) {
-  if (text.empty())
-    return false;
-  char* end = nullptr;
-  value = std::strtoll(text.c_str(), &end, 10);
-  return end != nullptr && *end == '\0';
-}
 
 int Report(const std::string& name, const turfline::feedgen::ValidationReport& report) {
   std::cout << "validated " << name << ": " << report.files << " files, " << report.records << " records, "
@@ -35,62 +23,15 @@ int Report(const std::string& name, const turfline::feedgen::ValidationReport& r
 
 int main(int argc, char** argv) {
   using namespace turfline;
-  feedgen::FeedOptions options;
-  bool central = false, local = false, validate = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string word = argv[i];
-    auto value = [&](long long& number) { return i + 1 < argc && ParseNumber(argv[++i], number); };
-    long long number = 0;
-    bool ok = true;
-    if (word == "--out" && i + 1 < argc) {
-      options.out = argv[++i];
-    } else if (word == "--from" && i + 1 < argc) {
-      auto date = ParseYmd(argv[++i]);
-      ok = date.has_value();
-      if (ok)
-        options.from = *date;
-    } else if (word == "--now" && i + 1 < argc) {
-      auto moment = ParseTimestamp(argv[++i]);
-      ok = moment.has_value();
-      if (ok)
-        options.now = *moment;
-    } else if (word == "--days" && (ok = value(number))) {
-      options.days = static_cast<int>(number);
-    } else if (word == "--seed" && (ok = value(number))) {
-      options.seed = static_cast<uint64_t>(number);
-    } else if (word == "--central-meetings" && (ok = value(number))) {
-      options.central_meetings = static_cast<int>(number);
-    } else if (word == "--local-meetings" && (ok = value(number))) {
-      options.local_meetings = static_cast<int>(number);
-    } else if (word == "--races" && (ok = value(number))) {
-      options.races = static_cast<int>(number);
-    } else if (word == "--recent-days" && (ok = value(number))) {
-      options.recent_days = static_cast<int>(number);
-    } else if (word == "--central") {
-      central = true;
-    } else if (word == "--local") {
-      local = true;
-    } else if (word == "--lean") {
-      options.lean = true;
-    } else if (word == "--validate") {
-      validate = true;
-    } else {
-      ok = false;
-    }
-    if (!ok) {
-      std::cerr << "turfline-feedgen: bad argument " << word << '\n' << kUsage;
-      return 2;
-    }
-  }
-  if (options.out.empty()) {
-    std::cerr << kUsage;
+  feedgen::CommandLine line;
+  std::string bad_argument;
+  if (!feedgen::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), line, bad_argument)) {
+    if (!bad_argument.empty())
+      std::cerr << "turfline-feedgen: bad argument " << bad_argument << '\n';
+    std::cerr << feedgen::kUsage;
     return 2;
   }
-  // Both racing kinds unless one is named.
-  if (central || local) {
-    options.central = central;
-    options.local = local;
-  }
+  const feedgen::FeedOptions& options = line.options;
 
   const auto started = std::chrono::steady_clock::now();
   feedgen::FeedStats stats;
@@ -103,7 +44,7 @@ int main(int argc, char** argv) {
   std::cout << "wrote " << options.out << ": " << stats.races << " races, " << stats.runners << " runners, "
             << stats.records << " delivered records, " << stats.files << " files, " << stats.bytes
             << " bytes in " << seconds << " s\n";
-  if (!validate)
+  if (!line.validate)
     return 0;
   int failed = 0;
   if (options.central)
