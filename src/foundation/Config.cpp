@@ -2,6 +2,7 @@
 
 #include "foundation/Text.h"
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 
@@ -339,6 +340,19 @@ bool TConfig::SaveSettings() {
   return true;
 }
 
+std::optional<std::string> TConfig::ValueText(std::string_view section, std::string_view key) {
+  IniFile current = ini_;
+  SaveVisitor save{current};
+  VisitSettings(save, services_.clock.Now());
+  return current.Get(section, key);
+}
+
+void TConfig::SetValueText(std::string_view section, std::string_view key, std::string_view value) {
+  ini_.Set(section, key, value);
+  LoadVisitor load{ini_};
+  VisitSettings(load, services_.clock.Now());
+}
+
 void TConfig::ReadIpatAccounts() {
   for (auto& slot : ipat_slots)
     slot = _IpatAccount{};
@@ -432,13 +446,18 @@ struct BalancePanel {
   DateTime& day;
 };
 
+// Amounts are 32-bit yen; sums that leave that range stop at its ends rather than wrap.
+int ClampedSum(int64_t sum) {
+  return static_cast<int>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 void RecordBalance(const BalancePanel& panel, int purchases, int payouts, int limit, int purchasable_count,
                    const DateTime& now, const DateTime& day) {
   panel.purchases = purchases;
   panel.payouts = payouts;
   panel.limit = limit;
   panel.purchasable_count = purchasable_count;
-  panel.starting_balance = purchases + limit - payouts;
+  panel.starting_balance = ClampedSum(int64_t{purchases} + limit - payouts);
   panel.update_time = FormatMonthDayTime(now);
   panel.day = day;
 }
@@ -467,10 +486,10 @@ void TConfig::AddNarPurchase(int purchase, int limit, int purchasable_count) {
   if (today != DateOnly(NARLatestKanriDate)) {
     NARLatestKonyuKingaku = purchase;
   } else {
-    NARLatestKonyuKingaku += purchase;
+    NARLatestKonyuKingaku = ClampedSum(int64_t{NARLatestKonyuKingaku} + purchase);
   }
   NARLatestGendogaku = limit;
-  NARLatestHaraimodoshiKingaku = limit + NARLatestKonyuKingaku - NARLatestKaishiKingaku;
+  NARLatestHaraimodoshiKingaku = ClampedSum(int64_t{limit} + NARLatestKonyuKingaku - NARLatestKaishiKingaku);
   NARLatestKonyuKanouKensu = purchasable_count;
   NARLatestUpdateTime = FormatMonthDayTime(now);
   NARLatestKanriDate = today;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,12 @@ class TConfig {
   void LoadSettings();
   // Writes every key and flushes. Shows "SYSTEM-ERROR\r\n設定ファイル書込エラー" on failure.
   bool SaveSettings();
+
+  // A key by its section and name, as the file holds it: ValueText gives the current value as it would
+  // be written; SetValueText changes it as if the file had held `value` when it was read (an unreadable
+  // value keeps the current one; a key the program does not know is kept as given).
+  std::optional<std::string> ValueText(std::string_view section, std::string_view key);
+  void SetValueText(std::string_view section, std::string_view key, std::string_view value);
 
   // Last-read timestamps of the central kinds TOKU RACE DIFF BLOD SLOP YSCH TCOV RCOV; another kind
   // leaves `timestamp` unchanged (Get) or is ignored (Set).

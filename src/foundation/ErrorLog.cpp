@@ -15,8 +15,10 @@ TErrorLog::TErrorLog(std::string log_folder, bool log_output, IFileSystem& fs, c
   if (!log_output || !fs_.Exists(file_name_))
     return;
   std::string contents;
-  if (ReadWholeFile(fs_, file_name_, contents))
+  if (ReadWholeFile(fs_, file_name_, contents)) {
+    earlier_file_unread_ = true;
     return;
+  }
   ForEachLine(Cp932ToUtf8(contents), [this](std::string_view line) { lines_.emplace_back(line); });
 }
 
@@ -75,14 +77,27 @@ void TErrorLog::LogError(int code, std::string_view place, std::string_view deta
 std::error_code TErrorLog::Flush() {
   if (!must_save_)
     return {};
-  std::string text;
-  for (const std::string& line : lines_) {
-    text += line;
-    text += "\r\n";
-  }
+  auto text_of = [this](size_t first) {
+    std::string text;
+    for (size_t i = first; i < lines_.size(); ++i) {
+      text += lines_[i];
+      text += "\r\n";
+    }
+    return Utf8ToCp932(text);
+  };
   if (auto ec = fs_.CreateDirectories(ParentPath(file_name_)))
     return ec;
-  return WriteFileAtomically(fs_, file_name_, Utf8ToCp932(text));
+  if (!earlier_file_unread_)
+    return WriteFileAtomically(fs_, file_name_, text_of(0));
+  std::unique_ptr<IFile> file;
+  if (auto ec = fs_.Open(file_name_, OpenMode::kReadWrite, file))
+    return ec;
+  if (auto ec = file->Append(text_of(appended_lines_)))
+    return ec;
+  if (auto ec = file->Sync())
+    return ec;
+  appended_lines_ = lines_.size();
+  return {};
 }
 
 }  // namespace turfline

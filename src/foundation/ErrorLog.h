@@ -35,7 +35,9 @@ class TErrorLog {
   void SetShowDialogs(bool show) { show_dialogs_ = show; }
   bool show_dialogs() const { return show_dialogs_; }
 
-  // Writes every line to the file (replacing it safely) when an entry made saving necessary.
+  // Writes every line to the file (replacing it safely) when an entry made saving necessary. When the
+  // day's earlier file could not be read at creation, this run's lines are appended to it instead, so
+  // its entries are never lost.
   std::error_code Flush();
 
   const std::vector<std::string>& lines() const { return lines_; }
@@ -53,6 +55,9 @@ class TErrorLog {
   IUserDialogs& dialogs_;
   std::string file_name_;
   std::vector<std::string> lines_;
+  // The day's earlier file exists but could not be read: Flush appends instead of replacing it.
+  bool earlier_file_unread_ = false;
+  size_t appended_lines_ = 0;  // lines already appended in that case
   bool must_save_;
   bool show_dialogs_ = true;
 };

@@ -247,6 +247,36 @@ TEST_F(ConfigTest, BalanceBookkeeping) {
   EXPECT_EQ(reloaded.IpatLatestUpdateTime, "03/15 18:00");
 }
 
+TEST_F(ConfigTest, BalanceSumsStopAtTheEndsOfTheRangeInsteadOfWrapping) {
+  TConfig config = Loaded();
+  config.RecordIpatBalance(200000000, 0, 2000000000, 0);
+  EXPECT_EQ(config.IpatLatestKaishiKingaku, INT32_MAX);
+  config.RecordNarBalance(0, 2000000000, 0, 0);
+  EXPECT_EQ(config.NARLatestKaishiKingaku, -2000000000);
+  config.AddNarPurchase(2000000000, 2000000000, 0);
+  config.AddNarPurchase(2000000000, 2000000000, 0);
+  EXPECT_EQ(config.NARLatestKonyuKingaku, INT32_MAX);
+  EXPECT_EQ(config.NARLatestHaraimodoshiKingaku, INT32_MAX);
+}
+
+TEST_F(ConfigTest, ValueTextReadsAndChangesKeysAsTheFileWould) {
+  TConfig config = Loaded();
+  EXPECT_EQ(config.ValueText("System", "LogHozonKikan"), "7");
+  EXPECT_EQ(config.ValueText("ipat", "IpatLatestKanriDate"), "2026/03/14");
+  config.SetValueText("System", "LogHozonKikan", "30");
+  config.SetValueText("System", "SetupKubunJRA", "abc");  // unreadable: keeps its value
+  config.SetValueText("Platform", "CentralFeedFolder", "feed/central");
+  config.SetValueText("Mine", "Own", "kept");
+  EXPECT_EQ(config.LogHozonKikan, 30);
+  EXPECT_EQ(config.SetupKubunJRA, 0);
+  EXPECT_EQ(config.CentralFeedFolder, "feed/central");
+  EXPECT_EQ(config.ValueText("System", "SetupKubunJRA"), "0");
+  EXPECT_EQ(config.ValueText("Mine", "Own"), "kept");
+  EXPECT_EQ(config.ValueText("Mine", "Missing"), std::nullopt);
+  EXPECT_EQ(config.ResolveFolder(config.CentralFeedFolder), dir.Path("feed/central"));
+  EXPECT_EQ(config.ResolveFolder("/abs/feed"), "/abs/feed");
+}
+
 TEST_F(ConfigTest, OddsEmphasisBands) {
   TConfig config = Loaded();
   const struct {

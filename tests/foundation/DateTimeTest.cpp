@@ -42,6 +42,8 @@ TEST(DateTimeTest, TextsRoundTrip) {
   EXPECT_EQ(FormatTimestamp(DateTime{2026, 1, 2, 3, 4, 5}), "20260102030405");
   EXPECT_EQ(ParseTimestamp("20260102030405"), (DateTime{2026, 1, 2, 3, 4, 5}));
   EXPECT_EQ(ParseTimestamp("2026010203040"), std::nullopt);
+  EXPECT_EQ(ParseTimestamp("20240101-00000"), std::nullopt);  // a sign is not a digit
+  EXPECT_EQ(ParseTimestamp("2024 101000000"), std::nullopt);
   EXPECT_EQ(ParseYmd("20260230"), std::nullopt);
   EXPECT_EQ(FormatMonthDayTime(DateTime{2026, 1, 2, 3, 4, 5}), "01/02 03:04");
 }

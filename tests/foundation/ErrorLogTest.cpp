@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/FaultInjectingFileSystem.h"
+#include "foundation/ForwardingFileSystem.h"
 #include "foundation/ShiftJis.h"
 #include "support/TempDir.h"
 
@@ -120,6 +121,40 @@ TEST_F(ErrorLogTest, FailedFlushKeepsTheEarlierFileAndReportsTheError) {
   log.AddLine("new");
   EXPECT_EQ(log.Flush(), std::error_code(EIO, std::generic_category()));
   EXPECT_EQ(ReadFileBytes(dir.Path("Log/Log20140315.txt")), before);
+}
+
+// Refuses to open one file for reading, as a damaged disk block would.
+class UnreadableFile final : public ForwardingFileSystem {
+ public:
+  UnreadableFile(IFileSystem& base, std::string path) : ForwardingFileSystem(base), path_(std::move(path)) {}
+  using ForwardingFileSystem::Open;
+  std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file,
+                       FileAccess access) override {
+    if (path == path_ && mode == OpenMode::kRead)
+      return std::error_code(EIO, std::generic_category());
+    return ForwardingFileSystem::Open(path, mode, file, access);
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST_F(ErrorLogTest, AnEarlierFileThatCannotBeReadIsExtendedNotReplaced) {
+  {
+    auto first = MakeLog(true);
+    first->AddLine("earlier entry");
+  }
+  UnreadableFile unreadable(DefaultFileSystem(), dir.Path("Log/Log20140315.txt"));
+  {
+    TErrorLog log(dir.Path("Log"), true, unreadable, clock, dialogs);
+    log.AddLine("first new");
+    ASSERT_EQ(log.Flush(), std::error_code());
+    log.AddLine("second new");
+  }
+  EXPECT_EQ(FileText(),
+            "2014/03/15 9:05:07 earlier entry\r\n"
+            "2014/03/15 9:05:07 first new\r\n"
+            "2014/03/15 9:05:07 second new\r\n");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "app/cli/CliCommand.h"
 
+#include <algorithm>
 #include <iostream>
+
+#include "foundation/ResultCodes.h"
 
 namespace turfline::cli {
 
@@ -9,7 +12,7 @@ std::map<std::string, CliCommandInfo>& CliCommands() {
   return commands;
 }
 
-CliOptions::CliOptions(const std::vector<std::string>& args) {
+CliOptions::CliOptions(const std::vector<std::string>& args, std::initializer_list<std::string_view> flags) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
     if (word.rfind("--", 0) != 0) {
@@ -19,7 +22,8 @@ CliOptions::CliOptions(const std::vector<std::string>& args) {
     std::string name = word.substr(2);
     if (size_t eq = name.find('='); eq != std::string::npos) {
       values_[name.substr(0, eq)] = name.substr(eq + 1);
-    } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+    } else if (std::find(flags.begin(), flags.end(), name) == flags.end() && i + 1 < args.size() &&
+               args[i + 1].rfind("--", 0) != 0) {
       values_[name] = args[++i];
     } else {
       values_[name] = "";
@@ -37,10 +41,12 @@ std::string CliOptions::Get(const std::string& name, const std::string& fallback
 }
 
 int Fail(JsonWriter& out, int code, const std::string& message) {
+  if (code == result::kOk)
+    code = result::kFailed;  // a failure never reads as success
   std::cerr << message << '\n';
   out = JsonWriter();
   out.BeginObject().Field("result", code).Field("message", message).EndObject();
-  return code == 0 ? -900 : code;
+  return code;
 }
 
 }  // namespace turfline::cli

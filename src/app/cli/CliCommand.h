@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/cli/Json.h"
@@ -32,10 +34,12 @@ struct CliCommandRegistrar {
   }
 };
 
-// Simple option parsing over context.args: "--name value" pairs and bare flags.
+// Simple option parsing over context.args: "--name value" pairs, "--name=value", and the command's bare
+// flags, which never take the next word as their value.
 class CliOptions {
  public:
-  explicit CliOptions(const std::vector<std::string>& args);
+  explicit CliOptions(const std::vector<std::string>& args,
+                      std::initializer_list<std::string_view> flags = {});
   bool Has(const std::string& name) const;
   std::string Get(const std::string& name, const std::string& fallback = "") const;
   const std::vector<std::string>& positional() const { return positional_; }

@@ -2,7 +2,6 @@
 // config: read or change settings of Turfline.ini from scripts.
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliEnvironment.h"
-#include "foundation/IniFile.h"
 #include "foundation/ResultCodes.h"
 
 namespace turfline::cli {
@@ -38,35 +37,23 @@ CliCommandRegistrar init_command("init",
                                  Init);
 
 // config get SECTION KEY | config set SECTION KEY VALUE. A set goes through the settings object, so an
-// unreadable value keeps its default as it would at start, and the file is written atomically.
+// unreadable value keeps its current value as it would at start, and the file is written once, atomically.
 int Config(CliContext& context, JsonWriter& out) {
   const auto& args = context.args;
   const bool is_get = args.size() == 3 && args[0] == "get";
   const bool is_set = args.size() == 4 && args[0] == "set";
-  if (!is_get && !is_set)
+  if (!is_get && !is_set) {
     return Fail(out, result::kFailed, "usage: config get SECTION KEY | config set SECTION KEY VALUE");
+  }
   const std::string& section = args[1];
   const std::string& key = args[2];
-  IFileSystem& fs = DefaultFileSystem();
-  if (is_set) {
-    const std::string path = JoinPath(context.home, "Turfline.ini");
-    std::string bytes;
-    if (fs.Exists(path) && ReadWholeFile(fs, path, bytes))
-      return Fail(out, result::kFailed, "cannot read " + path);
-    IniFile ini = IniFile::ParseCp932(bytes);
-    ini.Set(section, key, args[3]);
-    if (auto ec = fs.CreateDirectories(context.home))
-      return Fail(out, result::kFailed, ec.message());
-    if (auto ec = WriteFileAtomically(fs, path, ini.SerializeCp932())) {
-      return Fail(out, result::kFailed, "cannot write " + path + ": " + ec.message());
-    }
-  }
   CliEnvironment env(context.home);
-  if (is_set && !env.config().SaveSettings())
-    return Fail(out, result::kFailed, "cannot write settings");
-  std::string bytes;
-  ReadWholeFile(fs, env.config().SettingsPath(), bytes);
-  auto value = IniFile::ParseCp932(bytes).Get(section, key);
+  if (is_set) {
+    env.config().SetValueText(section, key, args[3]);
+    if (!env.config().SaveSettings())
+      return Fail(out, result::kFailed, "cannot write " + env.config().SettingsPath());
+  }
+  auto value = env.config().ValueText(section, key);
   out.BeginObject().Field("result", 0).Field("section", section).Field("key", key).Key("value");
   if (value) {
     out.String(*value);
