@@ -10,6 +10,7 @@
 #include "database/RecordFormats.h"
 #include "foundation/ResultCodes.h"
 #include "foundation/ShiftJis.h"
+#include "foundation/Text.h"
 
 namespace turfline {
 
@@ -20,15 +21,12 @@ namespace rf = records;
 constexpr const char* kCrLf = "\r\n";
 constexpr std::string_view kPlacePath = "ClassReadStructure - RecordPath";
 constexpr std::string_view kNotDigits = "ファイル名の項目が数字ではありません";
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
+constexpr std::string_view kDamagedLine = "インデックスのレコード番号が数字ではありません";
 
 // An eight-digit record number; -1 when the text is not one.
 int64_t ParseNumber(const char* text) {
   std::string_view digits(text, 8);
-  if (!AllDigits(digits))
+  if (!IsAsciiDigits(digits))
     return -1;
   int64_t value = 0;
   for (char c : digits)
@@ -73,10 +71,9 @@ const IndexSpec& SpecOf(IndexKind kind) {
 
 }  // namespace
 
-// One index file of equal-length sorted lines, searched on the file. Probes are positioned reads; the
-// lines of the first levels of the binary search (the same few lines for every lookup) are kept until
-// the file changes, and once the remaining range is small it is read in one go, so a lookup costs about
-// one read whatever the index size.
+// One index file of equal-length sorted lines. Lookups search a read-only mapping of the file, so a
+// probe is a memory read and not a system call; inserts and overwrites go to the file, and the mapping
+// shows writes in place at once and is renewed after an insert, from the file's size then.
 class IndexFile {
  public:
   struct Probe {
@@ -90,24 +87,19 @@ class IndexFile {
     Close();
     if (auto ec = fs.CreateDirectories(ParentPath(path)))
       return ec;
-    std::unique_ptr<IFile> file;
-    if (auto ec = fs.Open(path, OpenMode::kReadWrite, file))
+    if (auto ec = fs.Open(path, OpenMode::kReadWrite, file_))
       return ec;
-    uint64_t size = 0;
-    if (auto ec = file->Size(size))
-      return ec;
-    file_ = std::move(file);
-    size_ = size;
-    return {};
+    return Map();
   }
   void Close() {
+    bytes_ = {};
+    line_ = {};
     file_.reset();
-    size_ = 0;
-    Changed();
   }
   bool is_open() const { return file_ != nullptr; }
-  int line_length() const { return line_length_; }
-  int64_t lines() const { return static_cast<int64_t>(size_ / static_cast<uint64_t>(line_length_)); }
+  int64_t lines() const { return static_cast<int64_t>(bytes_.size() / static_cast<size_t>(line_length_)); }
+  // The whole file as mapped (a partial last line included); valid until the next insert.
+  std::string_view bytes() const { return bytes_; }
 
   // Binary search. Found: position is the line and line() its bytes. Not found: position is where the
   // key would be inserted.
@@ -120,134 +112,74 @@ class IndexFile {
     const size_t length = static_cast<size_t>(line_length_);
     int64_t low = 0;
     int64_t high = lines() - 1;
-    uint32_t node = 1;  // the probe's place in the implicit tree of probes: children 2n and 2n + 1
-    bool in_window = false;
-    int64_t window_first = 0;
-    int64_t window_lines = 0;
     while (low <= high) {
       const int64_t mid = Middle(low, high);
-      const char* line = nullptr;
-      if (!in_window && static_cast<size_t>(high - low + 1) * length <= kWindowBytes) {
-        size_t got = 0;
-        window_.resize(kWindowBytes);
-        if (auto ec = file_->ReadAt(
-                static_cast<uint64_t>(low) * length,
-                std::span<char>(window_.data(), static_cast<size_t>(high - low + 1) * length), got))
-          return ec;
-        in_window = true;
-        window_first = low;
-        window_lines = static_cast<int64_t>(got / length);
-      }
-      if (in_window) {
-        if (mid - window_first >= window_lines)
-          break;  // short read: not found
-        line = window_.data() + static_cast<size_t>(mid - window_first) * length;
-      } else {
-        bool short_read = false;
-        if (auto ec = CachedLine(node, mid, line, short_read))
-          return ec;
-        if (short_read)
-          break;
-      }
+      const char* line = bytes_.data() + static_cast<size_t>(mid) * length;
       const Probe probe = classify(line);
       if (probe.match) {
         found = true;
         position = mid;
-        line_.assign(line, length);
+        line_ = std::string_view(line, length);
         return {};
       }
-      if (probe.order < 0) {
+      if (probe.order < 0)
         low = mid + 1;
-        node = node * 2 + 1;
-      } else {
+      else
         high = mid - 1;
-        node = node * 2;
-      }
     }
     position = low;
     return {};
   }
-  const std::string& line() const { return line_; }
+  // The line the last successful search found; valid until the next insert.
+  std::string_view line() const { return line_; }
 
-  // Writes line at position, moving the lines from there on down by one line.
+  // Writes line at position, moving the lines from there on down by one line. The file first grows by
+  // its last line and only then moves the rest in place, so a failed write leaves at most that line
+  // twice, which is cut off again; the mapping then follows the file's size, whatever it is.
   std::error_code Insert(int64_t position, std::string_view line) {
-    const uint64_t offset = static_cast<uint64_t>(position) * static_cast<uint64_t>(line_length_);
-    std::string bytes(line);
-    if (offset < size_) {
-      std::string tail(size_ - offset, '\0');
-      size_t got = 0;
-      if (auto ec = file_->ReadAt(offset, tail, got))
-        return ec;
-      tail.resize(got);
-      bytes += tail;
-    }
-    Changed();
-    if (auto ec = file_->WriteAt(offset, bytes))
-      return ec;
-    size_ = std::max<uint64_t>(size_, offset + bytes.size());
-    return {};
-  }
-  std::error_code Overwrite(int64_t position, std::string_view bytes) {
-    Changed();
-    return file_->WriteAt(static_cast<uint64_t>(position) * static_cast<uint64_t>(line_length_), bytes);
-  }
-  std::error_code Read(uint64_t offset, std::span<char> out, size_t& got) {
-    got = 0;
     if (!file_)
       return std::make_error_code(std::errc::bad_file_descriptor);
-    return file_->ReadAt(offset, out, got);
+    const size_t length = static_cast<size_t>(line_length_);
+    const size_t size = bytes_.size();
+    const size_t offset = static_cast<size_t>(position) * length;
+    std::string moved(line);
+    std::error_code ec;
+    if (size - offset <= length) {
+      moved.append(bytes_.substr(offset));
+      ec = file_->WriteAt(offset, moved);
+    } else {
+      moved.append(bytes_.substr(offset, size - length - offset));
+      ec = file_->WriteAt(size, bytes_.substr(size - length));
+      if (!ec)
+        ec = file_->WriteAt(offset, moved);
+    }
+    if (ec)
+      file_->Truncate(size);  // best effort; the new mapping shows what the file holds
+    line_ = {};
+    if (std::error_code mapped = Map())
+      return ec ? ec : mapped;
+    return ec;
+  }
+  std::error_code Overwrite(int64_t position, std::string_view bytes) {
+    if (!file_)
+      return std::make_error_code(std::errc::bad_file_descriptor);
+    return file_->WriteAt(static_cast<uint64_t>(position) * static_cast<uint64_t>(line_length_), bytes);
   }
 
  private:
-  static constexpr size_t kWindowBytes = 4096;
-  static constexpr uint32_t kCachedProbes = 1 << 16;  // the first 16 levels
-
-  void Changed() { ++generation_; }
-
-  std::error_code CachedLine(uint32_t node, int64_t mid, const char*& line, bool& short_read) {
-    const size_t length = static_cast<size_t>(line_length_);
-    char* slot = nullptr;
-    if (node < kCachedProbes) {
-      if (cache_.empty()) {
-        cache_.resize(kCachedProbes * length);
-        cache_tag_.assign(kCachedProbes, Tag{});
-      }
-      slot = cache_.data() + node * length;
-      if (cache_tag_[node].generation == generation_ && cache_tag_[node].position == mid) {
-        line = slot;
-        return {};
-      }
-    } else {
-      scratch_.resize(length);
-      slot = scratch_.data();
-    }
-    size_t got = 0;
-    if (auto ec = file_->ReadAt(static_cast<uint64_t>(mid) * length, std::span<char>(slot, length), got))
+  // A file that cannot be mapped is closed, so that no lookup reads a stale view.
+  std::error_code Map() {
+    if (auto ec = file_->MapForReading(bytes_)) {
+      Close();
       return ec;
-    if (got < length) {
-      short_read = true;
-      return {};
     }
-    if (node < kCachedProbes)
-      cache_tag_[node] = Tag{generation_, mid};
-    line = slot;
     return {};
   }
 
-  struct Tag {
-    uint64_t generation = 0;
-    int64_t position = -1;
-  };
-
   const int line_length_;
   std::unique_ptr<IFile> file_;
-  uint64_t size_ = 0;
-  uint64_t generation_ = 1;
-  std::vector<char> cache_;
-  std::vector<Tag> cache_tag_;
-  std::vector<char> window_;
-  std::vector<char> scratch_;
-  std::string line_;
+  std::string_view bytes_;
+  std::string_view line_;
 };
 
 // ---- TRecordCounters
@@ -262,19 +194,11 @@ std::error_code TRecordCounters::Load(IFileSystem& fs, const std::string& path) 
   std::string contents;
   if (auto ec = ReadWholeFile(fs, path, contents))
     return ec;
-  size_t start = 0;
-  while (start < contents.size()) {
-    size_t end = contents.find('\n', start);
-    if (end == std::string::npos)
-      end = contents.size();
-    std::string_view line(contents.data() + start, end - start);
-    if (!line.empty() && line.back() == '\r')
-      line.remove_suffix(1);
+  ForEachLine(contents, [this](std::string_view line) {
     // A stem names a data file, so only three digits are taken.
-    if (line.size() == 11 && AllDigits(line))
+    if (line.size() == 11 && IsAsciiDigits(line))
       counters_[std::string(line.substr(0, 3))] = ParseNumber(line.data() + 3);
-    start = end + 1;
-  }
+  });
   return {};
 }
 
@@ -283,6 +207,11 @@ std::error_code TRecordCounters::Save(IFileSystem& fs, const std::string& path) 
   for (const auto& [stem, count] : counters_)
     contents += stem + FormatNumber(count) + kCrLf;
   return WriteFileAtomically(fs, path, contents);
+}
+
+int64_t TRecordCounters::Count(const std::string& stem) const {
+  auto it = counters_.find(stem);
+  return it == counters_.end() ? 0 : it->second;
 }
 
 int64_t TRecordCounters::Next(const std::string& stem) {
@@ -323,22 +252,19 @@ std::string TReadStructure::RecordPath(std::string_view record, int which) {
   if (type == "RA" || type == "TC" || type == "CC")
     return DataPath("RA/RA.DAT");
   std::string relative;
-  std::string_view parts[2];
+  bool digits = false;
   if (type == "SE") {
-    parts[0] = view.Text(which == 0 ? rf::se::kRegistrationStem : rf::se::kYearStem);
-    relative = std::string(which == 0 ? "SE/" : "SD/") + std::string(parts[0]) + ".DAT";
-    if (parts[0].size() != 3)
-      parts[0] = {};
+    const rf::Field stem = which == 0 ? rf::se::kRegistrationStem : rf::se::kYearStem;
+    digits = view.IsDigits(stem);
+    relative = std::string(which == 0 ? "SE/" : "SD/") + std::string(view.Text(stem)) + ".DAT";
   } else if (type.size() == 2 && type[0] == 'O' && type[1] >= '1' && type[1] <= '6') {
-    parts[0] = view.Text(rf::common::kYear);
-    parts[1] = view.Text(rf::common::kMonthDay);
-    relative = std::string(type) + "/" + std::string(parts[0]) + "/" + std::string(parts[1]) + ".DAT";
-    if (!AllDigits(parts[1]))
-      parts[0] = {};
+    digits = view.IsDigits(rf::common::kYear) && view.IsDigits(rf::common::kMonthDay);
+    relative = std::string(type) + "/" + std::string(view.Text(rf::common::kYear)) + "/" +
+               std::string(view.Text(rf::common::kMonthDay)) + ".DAT";
   } else {
     return {};
   }
-  if (!AllDigits(parts[0])) {
+  if (!digits) {
     log_.LogError(result::kFailed, kPlacePath, Cp932ToUtf8(record.substr(0, 30)), kNotDigits);
     return {};
   }
@@ -438,7 +364,7 @@ int TReadStructure::CloseAll() {
 
 int TReadStructure::OpenDataFile(DataFile& data, const std::string& path, std::string_view stem) {
   if (data.file)
-    return result::kOk;
+    return data.stem == stem ? result::kOk : result::kFailed;
   try {
     if (!fs_.Exists(path))
       return result::kNothing;
@@ -462,7 +388,7 @@ int TReadStructure::OpenHRFile() {
 
 int TReadStructure::OpenSEFile(std::string_view stem_text) {
   std::string_view stem = stem_text.substr(0, 3);
-  if (stem.size() != 3 || !AllDigits(stem)) {
+  if (stem.size() != 3 || !IsAsciiDigits(stem)) {
     log_.LogError(result::kFailed, "ClassReadStructure - OpenSEFile", Cp932ToUtf8(stem_text.substr(0, 30)),
                   kNotDigits);
     return result::kFailed;
@@ -472,7 +398,7 @@ int TReadStructure::OpenSEFile(std::string_view stem_text) {
 
 int TReadStructure::OpenSDFile(std::string_view stem_text) {
   std::string_view stem = stem_text.substr(0, 3);
-  if (stem.size() != 3 || !AllDigits(stem)) {
+  if (stem.size() != 3 || !IsAsciiDigits(stem)) {
     log_.LogError(result::kFailed, "ClassReadStructure - OpenSDFile", Cp932ToUtf8(stem_text.substr(0, 30)),
                   kNotDigits);
     return result::kFailed;
@@ -604,12 +530,11 @@ int64_t TReadStructure::FindFirstSDLine(std::string_view key) {
 }
 
 bool TReadStructure::ReadSDIndexLine(int64_t position, std::string& line) {
-  IndexFile& index = Index(IndexKind::kSD);
-  if (position < 0)
+  const std::string_view bytes = Index(IndexKind::kSD).bytes();
+  if (position < 0 || static_cast<uint64_t>(position) >= bytes.size() / kRunnerIndexLine)
     return false;
-  line.resize(kRunnerIndexLine);
-  size_t got = 0;
-  return !index.Read(static_cast<uint64_t>(position) * kRunnerIndexLine, line, got) && got == line.size();
+  line.assign(bytes.substr(static_cast<size_t>(position) * kRunnerIndexLine, kRunnerIndexLine));
+  return true;
 }
 
 int TReadStructure::ListRacesOfDay(std::string_view date) {
@@ -617,27 +542,24 @@ int TReadStructure::ListRacesOfDay(std::string_view date) {
   IndexFile& index = Index(IndexKind::kRA);
   if (date.size() != 8 || !index.is_open())
     return result::kOk;
-  // Backwards from the last line, a block of lines at a time.
-  constexpr int64_t kBlockLines = 4096;
-  const size_t length = kRaceIndexLine;
-  std::vector<char> block(kBlockLines * length);
+  // Backwards from the last line; the day's lines are together.
+  const std::string_view bytes = index.bytes();
   bool matched = false;
-  for (int64_t end = index.lines(); end > 0;) {
-    const int64_t first = std::max<int64_t>(0, end - kBlockLines);
-    size_t got = 0;
-    if (index.Read(static_cast<uint64_t>(first) * length,
-                   std::span<char>(block.data(), static_cast<size_t>(end - first) * length), got))
-      return result::kException;
-    for (int64_t i = static_cast<int64_t>(got / length) - 1; i >= 0; --i) {
-      const char* line = block.data() + static_cast<size_t>(i) * length;
-      if (std::memcmp(line, date.data(), 8) == 0) {
-        matched = true;
-        race_list_.push_back(ParseNumber(line + rf::kRaceKeyLength));
-      } else if (matched) {
-        return result::kOk;
-      }
+  for (int64_t i = index.lines() - 1; i >= 0; --i) {
+    const std::string_view line = bytes.substr(static_cast<size_t>(i) * kRaceIndexLine, kRaceIndexLine);
+    if (line.compare(0, 8, date) != 0) {
+      if (matched)
+        break;
+      continue;
     }
-    end = first;
+    matched = true;
+    const int64_t number = ParseNumber(line.data() + rf::kRaceKeyLength);
+    if (number < 0) {
+      log_.LogError(result::kFailed, "ClassReadStructure - ListRacesOfDay",
+                    line.substr(0, rf::kRaceKeyLength + 8), kDamagedLine);
+      continue;
+    }
+    race_list_.push_back(number);
   }
   return result::kOk;
 }
@@ -694,10 +616,11 @@ int TReadStructure::SetIndexRunner(IndexKind kind, std::string_view record, cons
     if (!view.Covers(rf::se::kRegistrationNumber))
       throw std::runtime_error("record too short");
     const bool by_horse = kind == IndexKind::kSE;
-    const std::string_view stem = view.Text(by_horse ? rf::se::kRegistrationStem : rf::se::kYearStem);
+    const rf::Field stem_field = by_horse ? rf::se::kRegistrationStem : rf::se::kYearStem;
     // The stem names the data file and is written into the index line.
-    if (!AllDigits(stem))
+    if (!view.IsDigits(stem_field))
       throw std::runtime_error(std::string(kNotDigits));
+    const std::string_view stem = view.Text(stem_field);
     std::string full_key(by_horse ? view.MakeByHorseKey().view() : view.MakeByRaceKey().view());
     full_key += stem;
     IndexFile& index = Index(kind);
@@ -713,10 +636,13 @@ int TReadStructure::SetIndexRunner(IndexKind kind, std::string_view record, cons
       }
       return 2;
     }
+    // Counted up only once the line is in, so the next new record gets the number its line names.
     const std::string stem_text(stem);
-    const int64_t number = by_horse ? NextSERecordNumber(stem_text) : NextSDRecordNumber(stem_text);
+    TRecordCounters& counters = by_horse ? se_counters_ : sd_counters_;
+    const int64_t number = counters.Count(stem_text);
     if (auto ec = index.Insert(position, full_key + FormatNumber(number) + kCrLf))
       throw std::system_error(ec);
+    counters.Set(stem_text, number + 1);
     return 1;
   } catch (const std::exception& e) {
     return FailIndexStep(place, record.substr(0, 30), e.what(), record);

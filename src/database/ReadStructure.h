@@ -38,6 +38,8 @@ class TRecordCounters {
   std::error_code Save(IFileSystem& fs, const std::string& path) const;
   // The stem's counter, then counts it up; a new stem answers 0 and gets the counter 1.
   int64_t Next(const std::string& stem);
+  // The stem's counter (0 for a new stem), unchanged.
+  int64_t Count(const std::string& stem) const;
   void Set(const std::string& stem, int64_t count) { counters_[stem] = count; }
   void Clear() { counters_.clear(); }
   const std::map<std::string, int64_t>& counters() const { return counters_; }
@@ -86,7 +88,8 @@ class TReadStructure {
   int CloseIndex(IndexKind kind);
 
   // Record files: 0, -902 when the file does not exist, -900 for a stem that is not three digits, -999.
-  // Opening while a file of that kind is open keeps the open one. REQUIRES: close before opening another.
+  // Opening the file that is already open keeps it; opening another file of the same kind while one is
+  // open answers -900 and keeps the open one (close it first).
   int OpenRAFile();
   int OpenHRFile();
   int OpenSEFile(std::string_view stem_text);  // the first three characters name Data/SE/<stem>.DAT

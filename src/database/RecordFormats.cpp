@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/ShiftJis.h"
+#include "foundation/Text.h"
 
 namespace turfline::records {
 
@@ -73,8 +74,7 @@ std::string RecordView::TextUtf8(Field field) const {
 bool RecordView::IsDigits(Field field) const {
   if (!Covers(field) || field.length == 0)
     return false;
-  std::string_view text = Text(field);
-  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return IsAsciiDigits(Text(field));
 }
 
 bool RecordView::IsBlank(Field field) const {

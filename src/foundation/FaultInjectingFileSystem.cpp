@@ -27,6 +27,7 @@ class FaultInjectingFile final : public IFile {
     return base_->Truncate(size);
   }
   std::error_code Size(uint64_t& size) override { return base_->Size(size); }
+  std::error_code MapForReading(std::string_view& bytes) override { return base_->MapForReading(bytes); }
   std::error_code Sync() override {
     if (auto ec = fs_.Check(FaultInjectingFileSystem::Op::kSync))
       return ec;

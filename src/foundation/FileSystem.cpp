@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +20,10 @@ std::error_code LastError() {
 class PosixFile final : public IFile {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
-  ~PosixFile() override { ::close(fd_); }
+  ~PosixFile() override {
+    Unmap();
+    ::close(fd_);
+  }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
 
@@ -76,8 +80,35 @@ class PosixFile final : public IFile {
 
   std::error_code Sync() override { return ::fdatasync(fd_) == 0 ? std::error_code{} : LastError(); }
 
+  std::error_code MapForReading(std::string_view& bytes) override {
+    bytes = {};
+    Unmap();
+    uint64_t size = 0;
+    if (auto ec = Size(size))
+      return ec;
+    if (size == 0)
+      return {};
+    // MAP_SHARED: the file's own pages, so later writes in place show without mapping again.
+    void* map = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_SHARED, fd_, 0);
+    if (map == MAP_FAILED)
+      return LastError();
+    map_ = map;
+    map_size_ = static_cast<size_t>(size);
+    bytes = std::string_view(static_cast<const char*>(map_), map_size_);
+    return {};
+  }
+
  private:
+  void Unmap() {
+    if (map_ != nullptr)
+      ::munmap(map_, map_size_);
+    map_ = nullptr;
+    map_size_ = 0;
+  }
+
   int fd_;
+  void* map_ = nullptr;
+  size_t map_size_ = 0;
 };
 
 class PosixFileSystem final : public IFileSystem {

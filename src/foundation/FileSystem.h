@@ -25,6 +25,11 @@ class IFile {
   virtual std::error_code Size(uint64_t& size) = 0;
   // Flushes the file's data to the disk.
   virtual std::error_code Sync() = 0;
+  // Maps the file's current bytes read-only into memory, so a search reads them without a system call
+  // per probe. The view stays valid until the file is closed or mapped again; writes through this
+  // object inside the mapped range show in it, growth does not (map again). Shrinking the file below the
+  // mapped size while the view is in use is not allowed. An empty file gives an empty view.
+  virtual std::error_code MapForReading(std::string_view& bytes) = 0;
 };
 
 enum class OpenMode {

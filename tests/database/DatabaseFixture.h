@@ -10,11 +10,13 @@
 #include "foundation/Clock.h"
 #include "foundation/Config.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/FaultInjectingFileSystem.h"
 #include "foundation/FileSystem.h"
 #include "foundation/UserDialogs.h"
 #include "support/TempDir.h"
 
-// A program folder in a temporary directory with the settings, the error log and an opened reader.
+// A program folder in a temporary directory with the settings, the error log and an opened reader. The
+// reader works through faults_, which passes everything on until a test tells it to fail an operation.
 namespace turfline::testing {
 
 inline std::string RaceRecord(const char* type, const char* date, int course, int race, char kind = '7',
@@ -48,7 +50,7 @@ class DatabaseFixture : public ::testing::Test {
         log_(dir_.Path("Log"), false, DefaultFileSystem(), clock_, dialogs_),
         config_(dir_.path(), TConfig::Services{DefaultFileSystem(), clock_, dialogs_}) {
     log_.SetShowDialogs(false);
-    reader_ = std::make_unique<TReadStructure>(dir_.path(), DefaultFileSystem(), log_, config_);
+    reader_ = std::make_unique<TReadStructure>(dir_.path(), faults_, log_, config_);
     EXPECT_EQ(reader_->OpenAll(), 0);
   }
 
@@ -71,6 +73,7 @@ class DatabaseFixture : public ::testing::Test {
   RecordingUserDialogs dialogs_;
   TErrorLog log_;
   TConfig config_;
+  FaultInjectingFileSystem faults_{DefaultFileSystem()};
   std::unique_ptr<TReadStructure> reader_;
 };
 

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "DatabaseFixture.h"
+#include "foundation/FaultInjectingFileSystem.h"
 #include "foundation/ResultCodes.h"
 
 namespace turfline::testing {
@@ -64,6 +65,46 @@ TEST_F(ReadStructureTest, SetIndexSERewritesTheHorseNumberInPlaceOnceDrawn) {
   EXPECT_EQ(reader_->FindSD("202403100611002019104567"), 0);
   EXPECT_EQ(reader_->se_counters().counters(), (std::map<std::string, int64_t>{{"201", 2}}));
   EXPECT_EQ(reader_->sd_counters().counters(), (std::map<std::string, int64_t>{{"202", 1}}));
+}
+
+// A failed insert (disk full on the write that grows the index, or on the one that moves its lines)
+// leaves the index as it was and hands out no record number: the next new runner gets the number its
+// record will have. With the clean-up failing too, the reader still reads the file as it is.
+TEST_F(ReadStructureTest, AFailedInsertLeavesTheIndexAndTheCounterAsTheyWere) {
+  const struct {
+    int nth_write;
+    bool sticky;  // the clean-up fails as well
+    bool same_bytes;
+  } cases[] = {{1, false, true}, {2, false, true}, {2, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.nth_write << c.sticky);
+    faults_.Reset();
+    reader_->CloseAll();
+    DefaultFileSystem().RemoveTree(Data(""));
+    ASSERT_EQ(reader_->OpenAll(), 0);
+    for (const char* registration : {"2019100002", "2019100004", "2019100006"})
+      ASSERT_EQ(reader_->SetIndexSE(RunnerRecord("20240310", 6, 11, 1, registration)), 1);
+    const std::string before = ReadData("SE/SE.IDX");
+
+    faults_.FailNth(FaultInjectingFileSystem::Op::kWrite, c.nth_write, ENOSPC, c.sticky);
+    EXPECT_EQ(reader_->SetIndexSE(RunnerRecord("20240310", 6, 11, 1, "2019100001")), result::kFailed);
+    if (c.same_bytes) {
+      EXPECT_EQ(ReadData("SE/SE.IDX"), before);
+    }
+    faults_.Reset();
+    EXPECT_EQ(reader_->FindSE("201910000120240310061101"), -1);
+    EXPECT_EQ(reader_->SetIndexSE(RunnerRecord("20240310", 6, 11, 1, "2019100003")), 1);
+    const struct {
+      const char* key;
+      int64_t number;
+    } lookups[] = {{"201910000220240310061101", 0},
+                   {"201910000320240310061101", 3},
+                   {"201910000420240310061101", 1},
+                   {"201910000620240310061101", 2}};
+    for (const auto& lookup : lookups)
+      EXPECT_EQ(reader_->FindSE(lookup.key), lookup.number) << lookup.key;
+    EXPECT_EQ(reader_->se_counters().counters().at("201"), 4);
+  }
 }
 
 TEST_F(ReadStructureTest, CountersStartAtZeroAndSurviveASaveAndLoad) {
@@ -134,6 +175,13 @@ TEST_F(ReadStructureTest, ListRacesOfDayGivesTheDaysRecordNumbersLastRaceFirst) 
   EXPECT_EQ(reader_->race_list(), (std::vector<int64_t>{3, 0, 2}));
   EXPECT_EQ(reader_->ListRacesOfDay("20240312"), 0);
   EXPECT_TRUE(reader_->race_list().empty());
+
+  // A line whose record number is damaged is left out of the list and logged.
+  WriteData("RA/RA.IDX", Line("202403100501", 0) + "2024031005020000X001\r\n" + Line("202403100503", 2));
+  reader_->ReopenIndex(IndexKind::kRA);
+  EXPECT_EQ(reader_->ListRacesOfDay("20240310"), 0);
+  EXPECT_EQ(reader_->race_list(), (std::vector<int64_t>{2, 0}));
+  EXPECT_TRUE(LogMentions("ClassReadStructure - ListRacesOfDay"));
 }
 
 TEST_F(ReadStructureTest, RecordFilesAnswerMissingAndShortReads) {
@@ -148,6 +196,18 @@ TEST_F(ReadStructureTest, RecordFilesAnswerMissingAndShortReads) {
   EXPECT_EQ(buffer, runner);
   EXPECT_EQ(reader_->ReadSDRecord(1, buffer), result::kNothing);  // partial record
   EXPECT_EQ(reader_->OpenSEFile("../"), result::kFailed);
+
+  // Another file of the kind while one is open: refused, the open one stays; the same one: kept.
+  const std::string other = RunnerRecord("20140310", 6, 11, 1, "2011100001");
+  WriteData("SD/201.DAT", other);
+  EXPECT_EQ(reader_->OpenSDFile("201"), result::kFailed);
+  EXPECT_EQ(reader_->OpenSDFile("202"), 0);
+  EXPECT_EQ(reader_->ReadSDRecord(0, buffer), 0);
+  EXPECT_EQ(buffer, runner);
+  EXPECT_EQ(reader_->CloseSDFile(), 0);
+  EXPECT_EQ(reader_->OpenSDFile("201"), 0);
+  EXPECT_EQ(reader_->ReadSDRecord(0, buffer), 0);
+  EXPECT_EQ(buffer, other);
 }
 
 TEST_F(ReadStructureTest, RecordPathByTypeAndRefusedPathFields) {
