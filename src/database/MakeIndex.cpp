@@ -8,6 +8,7 @@
 #include "database/Rbtree.h"
 #include "database/RecordFormats.h"
 #include "foundation/ResultCodes.h"
+#include "foundation/Text.h"
 
 namespace turfline {
 
@@ -34,7 +35,13 @@ char* CopyPart(char* out, const char* record, rf::Field field) {
 bool IsRunnerDataFile(const DirectoryEntry& entry) {
   const std::string& name = entry.name;
   return !entry.is_directory && name.size() == 7 && name.compare(3, 4, ".DAT") == 0 &&
-         std::all_of(name.begin(), name.begin() + 3, [](char c) { return c >= '0' && c <= '9'; });
+         IsAsciiDigits(std::string_view(name).substr(0, 3));
+}
+
+constexpr const char* kPlace = "ClassMakeIndex - RebuildIndexes";
+
+bool Cancelled(const std::error_code& ec) {
+  return ec == std::errc::operation_canceled;
 }
 
 // How often the progress panel is updated (it cannot repaint for every one of millions of records).
@@ -148,42 +155,50 @@ struct TMakeIndex::RunnerIndex {
 };
 
 template <class OnRecord>
-bool TMakeIndex::ReadRecords(IFile& file, int record_length, const char* progress,
-                             const OnRecord& on_record) {
+std::error_code TMakeIndex::ReadRecords(IFile& file, int record_length, const char* progress,
+                                        const OnRecord& on_record) {
   const size_t length = static_cast<size_t>(record_length);
   uint64_t size = 0;
-  if (file.Size(size))
-    return true;
+  if (auto ec = file.Size(size))
+    return ec;
   const int64_t total = static_cast<int64_t>(size / length);
   std::vector<char> chunk(kChunkRecords * length);
   int64_t n = 0;
   while (n < total) {
     size_t got = 0;
     const size_t want = static_cast<size_t>(std::min<int64_t>(total - n, kChunkRecords)) * length;
-    if (file.ReadAt(static_cast<uint64_t>(n) * length, std::span<char>(chunk.data(), want), got))
-      return true;
-    if (got < length)
-      break;
-    for (size_t at = 0; at + length <= got; at += length, ++n) {
+    if (auto ec = file.ReadAt(static_cast<uint64_t>(n) * length, std::span<char>(chunk.data(), want), got))
+      return ec;
+    // The file became shorter while it was read: its index would miss records.
+    if (got < want)
+      return std::make_error_code(std::errc::io_error);
+    for (size_t at = 0; at < got; at += length, ++n) {
       sink_->ProcessMessages();
       if (IsCancelled())
-        return false;
+        return std::make_error_code(std::errc::operation_canceled);
       on_record(chunk.data() + at, n);
       if ((n + 1) % kProgressEvery == 0 || n + 1 == total)
         sink_->SetStatus(2, progress + std::to_string(n + 1) + "/" + std::to_string(total) + ")");
     }
   }
-  return true;
+  return {};
+}
+
+bool TMakeIndex::Failed(IndexKind kind, const std::error_code& ec) {
+  reader_.log().LogError(result::kFailed, kPlace, reader_.IndexPath(kind), ec.message());
+  return false;
 }
 
 // RA, HR and the horse master: one line per record, in file order. The file is in key order after a
 // sort; should it not be (records appended since), the lines are put in key order so that lookups work.
-void TMakeIndex::RebuildRecordIndex(const RecordIndex& index) {
+bool TMakeIndex::RebuildRecordIndex(const RecordIndex& index) {
   IFileSystem& fs = reader_.fs();
   const std::string data_path = reader_.DataPath(index.data_file);
+  if (!fs.Exists(data_path))
+    return true;
   std::unique_ptr<IFile> file;
-  if (!fs.Exists(data_path) || fs.Open(data_path, OpenMode::kRead, file))
-    return;
+  if (auto ec = fs.Open(data_path, OpenMode::kRead, file))
+    return Failed(index.kind, ec);
   sink_->AddLog(index.log_line);
   reader_.CloseIndex(index.kind);
 
@@ -191,7 +206,7 @@ void TMakeIndex::RebuildRecordIndex(const RecordIndex& index) {
   const size_t key_length = horses ? 10 : rf::kRaceKeyLength;
   const size_t line_length = key_length + 10;
   std::string lines;
-  const bool finished =
+  const std::error_code read =
       ReadRecords(*file, index.record_length, index.progress, [&](const char* record, int64_t n) {
         char line[kRaceIndexLine];
         char* at = line;
@@ -206,6 +221,11 @@ void TMakeIndex::RebuildRecordIndex(const RecordIndex& index) {
         lines += "\r\n";
       });
   file.reset();
+  // A read error keeps the old index (and the flag); a cancel leaves the lines read so far.
+  if (read && !Cancelled(read)) {
+    reader_.ReopenIndex(index.kind);
+    return Failed(index.kind, read);
+  }
 
   const size_t count = lines.size() / line_length;
   auto key_at = [&](size_t i) { return std::string_view(lines.data() + i * line_length, key_length); };
@@ -222,16 +242,14 @@ void TMakeIndex::RebuildRecordIndex(const RecordIndex& index) {
   }
   const std::error_code ec = WriteFileAtomically(fs, reader_.IndexPath(index.kind), lines);
   reader_.ReopenIndex(index.kind);
-  if (ec) {
-    reader_.log().LogError(result::kFailed, "ClassMakeIndex - RebuildIndexes", reader_.IndexPath(index.kind),
-                           ec.message());
-    return;
-  }
-  if (finished)
+  if (ec)
+    return Failed(index.kind, ec);
+  if (!read)
     reader_.config().*index.flag = false;
+  return true;
 }
 
-void TMakeIndex::RebuildRunnerIndex(const RunnerIndex& index) {
+bool TMakeIndex::RebuildRunnerIndex(const RunnerIndex& index) {
   IFileSystem& fs = reader_.fs();
   sink_->AddLog(index.log_line);
   const std::string folder = reader_.DataPath(index.folder);
@@ -245,8 +263,8 @@ void TMakeIndex::RebuildRunnerIndex(const RunnerIndex& index) {
   // The counters replace the reader's only when every file was read, so a stopped rebuild cannot hand out
   // record numbers that are already taken.
   TRecordCounters counters;
-  // Every data file's lines in file order to on_line; false when stopped.
-  auto read_lines = [&](const auto& on_line) {
+  // Every data file's lines in file order to on_line; operation_canceled when stopped.
+  auto read_lines = [&](const auto& on_line) -> std::error_code {
     counters.Clear();
     char line[kLine];
     line[kLine - 2] = '\r';
@@ -257,10 +275,12 @@ void TMakeIndex::RebuildRunnerIndex(const RunnerIndex& index) {
       std::memcpy(line + kKey, entry.name.data(), 3);  // the stem
       std::unique_ptr<IFile> file;
       uint64_t size = 0;
-      if (fs.Open(JoinPath(folder, entry.name), OpenMode::kRead, file) || file->Size(size))
-        return false;
+      if (auto ec = fs.Open(JoinPath(folder, entry.name), OpenMode::kRead, file))
+        return ec;
+      if (auto ec = file->Size(size))
+        return ec;
       const std::string progress = std::string(index.progress) + entry.name + "-";
-      const bool read_all =
+      const std::error_code read =
           ReadRecords(*file, rf::se::kLength, progress.c_str(), [&](const char* record, int64_t n) {
             const rf::Field parts[] = {rf::common::kDate, rf::common::kCourse, rf::common::kRaceNumber,
                                        rf::se::kHorseNumber};
@@ -274,17 +294,21 @@ void TMakeIndex::RebuildRunnerIndex(const RunnerIndex& index) {
             WriteNumber(line + kKey + 3, n);
             on_line(line);
           });
-      if (!read_all)
-        return false;
+      if (read)
+        return read;
       counters.Set(entry.name.substr(0, 3), static_cast<int64_t>(size / rf::se::kLength));
     }
-    return true;
+    return {};
   };
 
-  bool finished = false;
-  const std::error_code ec = ReplaceFileWith(fs, reader_.IndexPath(index.kind), [&](IFile& file) {
+  // A read error ends the write with that error, so the old index stays; a cancel writes the lines read
+  // so far.
+  std::error_code read;
+  const std::error_code ec = WriteFileAtomically(fs, reader_.IndexPath(index.kind), [&](IFile& file) {
     RunnerLineStream stream(file);
-    finished = read_lines([&](const char* line) { stream.Add(line); });
+    read = read_lines([&](const char* line) { stream.Add(line); });
+    if (read && !Cancelled(read))
+      return read;
     sink_->SetStatus(2, index.sorting);
     if (std::error_code written = stream.Finish())
       return written;
@@ -294,7 +318,9 @@ void TMakeIndex::RebuildRunnerIndex(const RunnerIndex& index) {
     if (std::error_code truncated = file.Truncate(0))
       return truncated;
     std::string lines;
-    finished = read_lines([&](const char* line) { lines.append(line, kLine); });
+    read = read_lines([&](const char* line) { lines.append(line, kLine); });
+    if (read && !Cancelled(read))
+      return read;
     const std::vector<uint32_t> order = SortRunnerLines(lines);
     std::string piece;
     for (size_t i = 0; i < order.size(); ++i) {
@@ -308,18 +334,16 @@ void TMakeIndex::RebuildRunnerIndex(const RunnerIndex& index) {
     return std::error_code();
   });
   reader_.ReopenIndex(index.kind);
-  if (ec) {
-    reader_.log().LogError(result::kFailed, "ClassMakeIndex - RebuildIndexes", reader_.IndexPath(index.kind),
-                           ec.message());
-    return;
-  }
-  if (!finished)
-    return;
+  if (ec)
+    return Failed(index.kind, ec);
+  if (read)
+    return true;  // cancelled
   TRecordCounters& kept = by_horse ? reader_.se_counters() : reader_.sd_counters();
   kept = counters;
   if ((by_horse ? reader_.SaveSEMaxRow() : reader_.SaveSDMaxRow()) != result::kOk)
-    return;
+    return Failed(index.kind, std::make_error_code(std::errc::io_error));
   reader_.config().*index.flag = false;
+  return true;
 }
 
 int TMakeIndex::RebuildIndexes(IProgressSink& sink, const ICancelQuery& caller) {
@@ -346,20 +370,26 @@ int TMakeIndex::RebuildIndexes(IProgressSink& sink, const ICancelQuery& caller) 
     sink.SetStatus(3, "しばらくお待ちください");
     sink.AddLog("");
     sink.AddLog("> インデックスファイル作成開始");
-    // Once cancelled, the indexes not yet started are left as they are (their flags stay set).
+    // Once cancelled, the indexes not yet started are left as they are (their flags stay set). A failed
+    // one keeps its flag and old index; the others still run.
+    bool ok = true;
     if (config.RAImportFlg && !IsCancelled())
-      RebuildRecordIndex(kRace);
+      ok &= RebuildRecordIndex(kRace);
     if (config.SEImportFlg && !IsCancelled())
-      RebuildRunnerIndex(kByHorse);
+      ok &= RebuildRunnerIndex(kByHorse);
     if (config.SDImportFlg && !IsCancelled())
-      RebuildRunnerIndex(kByRace);
+      ok &= RebuildRunnerIndex(kByRace);
     if (config.HRImportFlg && !IsCancelled())
-      RebuildRecordIndex(kPayout);
+      ok &= RebuildRecordIndex(kPayout);
     if (config.UMImportFlg && !IsCancelled())
-      RebuildRecordIndex(kHorse);
+      ok &= RebuildRecordIndex(kHorse);
     sink.AddLog("> インデックスファイル作成終了");
+    if (!ok) {
+      caller_ = nullptr;
+      return result::kFailed;
+    }
   } catch (const std::exception& e) {
-    reader_.log().ReportError(result::kException, "ClassMakeIndex - RebuildIndexes", "", e.what());
+    reader_.log().ReportError(result::kException, kPlace, "", e.what());
     for (IndexKind kind : {IndexKind::kRA, IndexKind::kSE, IndexKind::kSD, IndexKind::kHR, IndexKind::kUM})
       reader_.ReopenIndex(kind);
     caller_ = nullptr;

@@ -19,7 +19,9 @@ class TMakeIndex {
   explicit TMakeIndex(TReadStructure& reader) : reader_(reader) {}
 
   // Rebuilds the flagged indexes in the order RA, SE, SD, HR, UM. Answers 0 (also when cancelled; the
-  // flags tell what is left), or -999 after an unexpected failure (logged).
+  // flags tell what is left), -900 when a data file could not be read or an index not written (logged;
+  // that index and its flag stay as they were, the others are still rebuilt), or -999 after an unexpected
+  // failure (logged).
   int RebuildIndexes(IProgressSink& sink, const ICancelQuery& caller);
   // The caller's cancel request, during RebuildIndexes.
   bool IsCancelled() const { return caller_ != nullptr && caller_->IsCancelled(); }
@@ -27,11 +29,15 @@ class TMakeIndex {
  private:
   struct RecordIndex;
   struct RunnerIndex;
-  void RebuildRecordIndex(const RecordIndex& index);
-  void RebuildRunnerIndex(const RunnerIndex& index);
-  // Reads the fixed-length records of a data file in order; false when the caller cancelled.
+  // False when the index could not be rebuilt (logged); a cancel is not a failure.
+  bool RebuildRecordIndex(const RecordIndex& index);
+  bool RebuildRunnerIndex(const RunnerIndex& index);
+  bool Failed(IndexKind kind, const std::error_code& ec);
+  // Reads the fixed-length records of a data file in order: no error when all were read,
+  // operation_canceled when the caller cancelled, else the read error (a short read is io_error).
   template <class OnRecord>
-  bool ReadRecords(IFile& file, int record_length, const char* progress, const OnRecord& on_record);
+  std::error_code ReadRecords(IFile& file, int record_length, const char* progress,
+                              const OnRecord& on_record);
 
   TReadStructure& reader_;
   IProgressSink* sink_ = nullptr;

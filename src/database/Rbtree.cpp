@@ -253,29 +253,8 @@ std::error_code TRbtree::Save(IFile& file) const {
   return error;
 }
 
-std::error_code ReplaceFileWith(IFileSystem& fs, const std::string& path,
-                                const std::function<std::error_code(IFile&)>& write) {
-  const std::string temporary = TemporaryPathFor(path);
-  std::error_code ec;
-  {
-    std::unique_ptr<IFile> file;
-    ec = fs.Open(temporary, OpenMode::kTruncate, file);
-    if (!ec)
-      ec = write(*file);
-    if (!ec)
-      ec = file->Sync();
-  }
-  if (!ec)
-    ec = fs.Rename(temporary, path);
-  if (ec) {
-    fs.Remove(temporary);
-    return ec;
-  }
-  return fs.SyncDirectory(ParentPath(path));
-}
-
 std::error_code TRbtree::SaveReplacing(IFileSystem& fs, const std::string& path) const {
-  return ReplaceFileWith(fs, path, [this](IFile& file) { return Save(file); });
+  return WriteFileAtomically(fs, path, [this](IFile& file) { return Save(file); });
 }
 
 std::error_code TRbtree::Rewrite(IFileSystem& fs, const std::string& path) {

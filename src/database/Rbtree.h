@@ -89,11 +89,6 @@ class TRbtree {
   size_t size_ = 0;
 };
 
-// Replaces path by what write appends to a fresh file: the file is written beside it under a temporary
-// name, synced and renamed over path, so a crash leaves either the old or the new contents.
-std::error_code ReplaceFileWith(IFileSystem& fs, const std::string& path,
-                                const std::function<std::error_code(IFile&)>& write);
-
 // Replacement rules shared by the record types.
 // The creation date (characters 4-11): only a later date replaces.
 bool NewerByCreationDate(const char* stored, const char* incoming);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 
 #include "database/Rbtree.h"
 #include "foundation/ResultCodes.h"
 #include "foundation/ShiftJis.h"
+#include "foundation/Text.h"
 
 namespace turfline {
 
@@ -14,7 +16,7 @@ namespace {
 
 constexpr std::string_view kPlace = "ClassSortFileName - SortFile";
 
-// The tree of a data folder and the rebuild flag it sets; the first folder text found in the path wins.
+// The tree of a data folder (the folder directly under Data) and the rebuild flag it sets.
 struct FolderRule {
   const char* folder;
   std::unique_ptr<TRbtree> (*make)();
@@ -27,35 +29,25 @@ std::unique_ptr<TRbtree> Make() {
 }
 
 const FolderRule kRules[] = {
-    {"Data/UM/", Make<TRbtreeUM>, &TConfig::UMImportFlg},
-    {"Data/HR/", Make<TRbtreeHR>, &TConfig::HRImportFlg},
-    {"Data/O1/", Make<TRbtreeO1>, nullptr},
-    {"Data/O2/", Make<TRbtreeO2>, nullptr},
-    {"Data/O3/", Make<TRbtreeO3>, nullptr},
-    {"Data/O4/", Make<TRbtreeO4>, nullptr},
-    {"Data/O5/", Make<TRbtreeO5>, nullptr},
-    {"Data/O6/", Make<TRbtreeO6>, nullptr},
-    {"Data/RA/", Make<TRbtreeRA>, &TConfig::RAImportFlg},
-    {"Data/SE/", Make<TRbtreeSE>, &TConfig::SEImportFlg},
-    {"Data/SD/", Make<TRbtreeSD>, &TConfig::SDImportFlg},
+    {"UM/", Make<TRbtreeUM>, &TConfig::UMImportFlg},
+    {"HR/", Make<TRbtreeHR>, &TConfig::HRImportFlg},
+    {"O1/", Make<TRbtreeO1>, nullptr},
+    {"O2/", Make<TRbtreeO2>, nullptr},
+    {"O3/", Make<TRbtreeO3>, nullptr},
+    {"O4/", Make<TRbtreeO4>, nullptr},
+    {"O5/", Make<TRbtreeO5>, nullptr},
+    {"O6/", Make<TRbtreeO6>, nullptr},
+    {"RA/", Make<TRbtreeRA>, &TConfig::RAImportFlg},
+    {"SE/", Make<TRbtreeSE>, &TConfig::SEImportFlg},
+    {"SD/", Make<TRbtreeSD>, &TConfig::SDImportFlg},
 };
 
-// Inside the program's Data folder, with no "." or ".." step that could lead out of it.
-bool IsDataFile(const std::string& program_folder, const std::string& path) {
+// The path relative to the program's Data folder, or nothing when the path may lead out of it.
+std::optional<std::string_view> PathInData(const std::string& program_folder, std::string_view path) {
   const std::string data = JoinPath(program_folder, "Data") + "/";
-  if (path.compare(0, data.size(), data) != 0)
-    return false;
-  size_t start = data.size();
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos)
-      end = path.size();
-    std::string_view step(path.data() + start, end - start);
-    if (step.empty() || step == "." || step == "..")
-      return false;
-    start = end + 1;
-  }
-  return true;
+  if (!path.starts_with(data) || !IsSafeRelativePath(path.substr(data.size())))
+    return std::nullopt;
+  return path.substr(data.size());
 }
 
 }  // namespace
@@ -86,18 +78,10 @@ void TSortFileName::LoadPendingSorts() {
   std::string contents;
   if (ReadWholeFile(fs, path, contents))
     return;
-  size_t start = 0;
-  while (start < contents.size()) {
-    size_t end = contents.find('\n', start);
-    if (end == std::string::npos)
-      end = contents.size();
-    std::string line = contents.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
+  ForEachLine(contents, [this](std::string_view line) {
     if (!line.empty())
       files_.push_back(Cp932ToUtf8(line));
-    start = end + 1;
-  }
+  });
 }
 
 void TSortFileName::WritePendingList(const std::vector<std::string>& paths) {
@@ -126,20 +110,23 @@ void TSortFileName::FinishSorts() {
 }
 
 int TSortFileName::SortFile(const std::string& path) {
-  if (!IsDataFile(reader_.program_folder(), path)) {
+  const std::optional<std::string_view> relative = PathInData(reader_.program_folder(), path);
+  if (!relative) {
     reader_.log().LogError(result::kFailed, kPlace, path, "Data フォルダの外のファイルはソートしません");
     return result::kFailed;
   }
   for (const FolderRule& rule : kRules) {
-    if (path.find(rule.folder) == std::string::npos)
+    if (!relative->starts_with(rule.folder))
       continue;
+    // The import appended to the file: its index needs a rebuild whether or not the sort succeeds (the
+    // rebuild also indexes a file out of key order).
+    if (setup_mode_ && rule.flag != nullptr)
+      reader_.config().*rule.flag = true;
     std::unique_ptr<TRbtree> tree = rule.make();
     if (std::error_code ec = tree->Rewrite(reader_.fs(), path)) {
       reader_.log().LogError(result::kFailed, kPlace, path, ec.message());
       return result::kFailed;
     }
-    if (setup_mode_ && rule.flag != nullptr)
-      reader_.config().*rule.flag = true;
     return result::kOk;
   }
   return result::kOk;

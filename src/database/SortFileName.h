@@ -27,8 +27,9 @@ class TSortFileName {
   // Sorts every listed file; on cancel the files not yet sorted go to the pending list. setup_mode: the
   // calling import runs in set-up mode (only then are rebuild flags set).
   void SortAll(IProgressSink& sink, const ICancelQuery& caller, bool setup_mode);
-  // Rewrites one file by the tree of its folder; other paths, and any path outside the program's Data
-  // folder, are left alone. 0, or -900 when the rewrite failed (the file is then unchanged).
+  // Rewrites one file by the tree of the folder it is in directly under Data/; other paths, and any path
+  // outside the program's Data folder, are left alone. In set-up mode the folder's rebuild flag is set,
+  // also when the rewrite fails. 0, or -900 when the rewrite failed (the file is then unchanged).
   int SortFile(const std::string& path);
   // Writes the list entries from `from` to the end as the pending list, replacing it.
   void SavePendingSorts(size_t from);

@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <filesystem>
 #include <random>
 
 #include "DatabaseFixture.h"
 #include "database/MakeIndex.h"
 #include "database/Rbtree.h"
 #include "database/SortFileName.h"
+#include "foundation/FaultInjectingFileSystem.h"
 #include "foundation/ResultCodes.h"
 
 namespace turfline::testing {
@@ -130,6 +132,39 @@ TEST_F(SortAndRebuildTest, SorterTouchesNothingOutsideTheDataFolder) {
   EXPECT_TRUE(DefaultFileSystem().Exists(sorter_.PendingListPath()));
 }
 
+// Only the part of the path below the program's Data folder chooses the tree, so a program folder that
+// itself lies under some "Data/HR/" still sorts its race file as races.
+TEST_F(SortAndRebuildTest, TheFolderUnderDataChoosesTheTree) {
+  const std::string home = dir_.Path("Data/HR/home");
+  TReadStructure reader(home, DefaultFileSystem(), log_, config_);
+  TSortFileName sorter(reader, dialogs_);
+  const std::string path = JoinPath(home, "Data/RA/RA.DAT");
+  DefaultFileSystem().CreateDirectories(ParentPath(path));
+  WriteFileBytes(path, RaceRecord("RA", "20140315", 6, 2) + RaceRecord("RA", "20140315", 6, 1));
+  sorter.AddSortFileName(path);
+  sorter.SortAll(sink_, not_cancelled_, true);
+  EXPECT_EQ(ReadFileBytes(path), RaceRecord("RA", "20140315", 6, 1) + RaceRecord("RA", "20140315", 6, 2));
+  EXPECT_TRUE(config_.RAImportFlg);
+  EXPECT_FALSE(config_.HRImportFlg);
+}
+
+// A sort that fails (disk full) leaves the file unsorted but still flags its index, so the appended
+// records are indexed by the rebuild; the file stays pending for the next sort.
+TEST_F(SortAndRebuildTest, AFailedSortStillFlagsTheIndex) {
+  const std::string unsorted = RaceRecord("RA", "20140315", 6, 2) + RaceRecord("RA", "20140315", 6, 1);
+  WriteData("RA/RA.DAT", unsorted);
+  sorter_.AddSortFileName(Data("RA/RA.DAT"));
+  faults_.FailNth(FaultInjectingFileSystem::Op::kWrite, 1, ENOSPC);
+  sorter_.SortAll(sink_, not_cancelled_, true);
+  EXPECT_EQ(ReadData("RA/RA.DAT"), unsorted);
+  EXPECT_TRUE(config_.RAImportFlg);
+  EXPECT_EQ(ReadFileBytes(sorter_.PendingListPath()), Data("RA/RA.DAT") + "\r\n");
+
+  EXPECT_EQ(builder_.RebuildIndexes(sink_, not_cancelled_), 0);
+  EXPECT_EQ(ReadData("RA/RA.IDX"), Line("201403150601", 1) + Line("201403150602", 0));
+  EXPECT_FALSE(config_.RAImportFlg);
+}
+
 TEST_F(SortAndRebuildTest, SortOutsideSetupModeSetsNoFlag) {
   WriteData("HR/HR.DAT", RaceRecord("HR", "20140315", 6, 2) + RaceRecord("HR", "20140315", 6, 1));
   sorter_.AddSortFileName(Data("HR/HR.DAT"));
@@ -192,6 +227,34 @@ TEST_F(SortAndRebuildTest, StoppedRebuildKeepsItsFlagAndTheCounters) {
   EXPECT_TRUE(config_.SDImportFlg);
   EXPECT_TRUE(config_.HRImportFlg);
   EXPECT_EQ(reader_->sd_counters().counters(), (std::map<std::string, int64_t>{{"202", 1}}));
+}
+
+// A data file that cannot be read is not the end of the data: the index and the flag stay as they were,
+// the failure is logged and the run answers -900; the other flagged indexes are still rebuilt.
+TEST_F(SortAndRebuildTest, AReadErrorKeepsTheOldIndexAndTheFlag) {
+  const struct {
+    const char* index;
+    bool TConfig::*flag;
+  } cases[] = {{"RA/RA.IDX", &TConfig::RAImportFlg}, {"SE/SE.IDX", &TConfig::SEImportFlg}};
+  // RA.DAT is a folder: it opens, but reading it fails. SE/202.DAT is a link to nothing: listed, but it
+  // does not open.
+  DefaultFileSystem().CreateDirectories(Data("RA/RA.DAT"));
+  WriteData("SE/201.DAT", RunnerRecord("20240310", 6, 11, 1, "2011000001"));
+  std::filesystem::create_symlink(Data("SE/missing"), Data("SE/202.DAT"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    WriteData(c.index, "old");
+    WriteData("UM/UM.DAT", HorseRecord("2019100001"));
+    config_.*c.flag = true;
+    config_.UMImportFlg = true;
+    EXPECT_EQ(builder_.RebuildIndexes(sink_, not_cancelled_), result::kFailed);
+    EXPECT_EQ(ReadData(c.index), "old");
+    EXPECT_TRUE(config_.*c.flag);
+    EXPECT_TRUE(LogMentions("ClassMakeIndex - RebuildIndexes"));
+    EXPECT_EQ(ReadData("UM/UM.IDX"), "201910000100000000\r\n");
+    EXPECT_FALSE(config_.UMImportFlg);
+    config_.*c.flag = false;
+  }
 }
 
 TEST_F(SortAndRebuildTest, RecordIndexesComeOutInKeyOrderAndAMissingFileIsSkipped) {
