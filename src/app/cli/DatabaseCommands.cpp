@@ -46,12 +46,14 @@ int RebuildIndex(CliContext& context, JsonWriter& out) {
   RecordingProgressSink sink;
   CancelFlag never;
   const int code = ExecIndexRemake(choices, env.config(), builder, sink, never);
-  reader.CloseAll();
+  const int closed = reader.CloseAll();  // saves the record counters the rebuild counted
   // The flags left set say which rebuilds are still to do; they must survive until the next run.
   if (!env.config().SaveSettings())
     return Fail(out, result::kFailed, "cannot write " + env.config().SettingsPath());
   if (code != result::kOk)
-    return Fail(out, code, "index rebuild failed");
+    return Fail(out, code, "index rebuild failed (see the error log)");
+  if (closed != result::kOk)
+    return Fail(out, closed, "cannot save the record counters under " + reader.DataPath(""));
 
   out.BeginObject().Field("result", 0).Field("race", choices.race).Field("diff", choices.diff);
   out.Key("indexes").BeginArray();
@@ -72,7 +74,8 @@ int RebuildIndex(CliContext& context, JsonWriter& out) {
   return 0;
 }
 
-// The day's races from the race index, in key order (course, then race number).
+// The day's races from the race index, in key order (course, then race number). Opens only the race
+// index and RA.DAT, so a look at the races writes nothing.
 int Races(CliContext& context, JsonWriter& out) {
   CliOptions options(context.args);
   if (options.positional().size() != 1 || options.positional()[0].size() != 8 ||
@@ -81,8 +84,8 @@ int Races(CliContext& context, JsonWriter& out) {
   const std::string date = options.positional()[0];
   CliEnvironment env(context.home);
   TReadStructure reader(context.home, env.fs(), env.log(), env.config());
-  if (int code = reader.OpenAll(); code != result::kOk)
-    return Fail(out, code, "cannot open the indexes under " + reader.DataPath(""));
+  if (int code = reader.OpenRAIndex(); code != result::kOk)
+    return Fail(out, code, "cannot open " + reader.IndexPath(IndexKind::kRA));
   reader.ListRacesOfDay(date);
   std::vector<int64_t> numbers = reader.race_list();
   std::reverse(numbers.begin(), numbers.end());
@@ -111,7 +114,8 @@ int Races(CliContext& context, JsonWriter& out) {
         .EndObject();
   }
   out.EndArray().EndObject();
-  reader.CloseAll();
+  reader.CloseRAFile();
+  reader.CloseRAIndex();
   return 0;
 }
 
