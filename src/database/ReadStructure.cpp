@@ -156,8 +156,9 @@ class IndexFile {
     if (ec)
       file_->Truncate(size);  // best effort; the new mapping shows what the file holds
     line_ = {};
-    if (std::error_code mapped = Map())
-      return ec ? ec : mapped;
+    // A line that is in stays in, so its record must be written: a failed mapping closes the index (the
+    // next step fails) but does not undo this insert.
+    Map();
     return ec;
   }
   std::error_code Overwrite(int64_t position, std::string_view bytes) {

@@ -12,8 +12,9 @@
 #include "foundation/FileSystem.h"
 
 // TReadStructure: the database reader and index keeper. It knows where each record goes (RecordPath),
-// keeps the index files open and finds records through them by binary search on the file, registers new
-// keys for the import (the SetIndex* steps) and keeps the per-file record counters of the runner files.
+// keeps the index files open and finds records through them by binary search on a read-only mapping of
+// each index file (no system call per lookup), registers new keys for the import (the SetIndex* steps)
+// and keeps the per-file record counters of the runner files.
 // One object per program, created at start-up; single-threaded.
 //
 // Index lines are fixed-length text: key + record number ("%.8d") + CR LF, sorted by key. Record files

@@ -32,6 +32,28 @@ TEST(FileSystemTest, PositionedReadsAndWrites) {
             std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
+// The mapping shows writes in place at once and the file's growth once mapped again, also through the
+// fault-injecting wrapper; an empty file maps to an empty view.
+TEST(FileSystemTest, MapForReadingFollowsWritesInPlaceAndGrowthWhenMappedAgain) {
+  TempDir dir;
+  FaultInjectingFileSystem faulty(DefaultFileSystem());
+  for (IFileSystem* fs : {&DefaultFileSystem(), static_cast<IFileSystem*>(&faulty)}) {
+    std::unique_ptr<IFile> file;
+    ASSERT_FALSE(fs->Open(dir.Path("mapped"), OpenMode::kTruncate, file));
+    std::string_view bytes = "not empty";
+    ASSERT_FALSE(file->MapForReading(bytes));
+    EXPECT_TRUE(bytes.empty());
+    ASSERT_FALSE(file->Append("abcdef"));
+    ASSERT_FALSE(file->MapForReading(bytes));
+    EXPECT_EQ(bytes, "abcdef");
+    ASSERT_FALSE(file->WriteAt(2, "CD"));
+    ASSERT_FALSE(file->Append("gh"));
+    EXPECT_EQ(bytes, "abCDef");
+    ASSERT_FALSE(file->MapForReading(bytes));
+    EXPECT_EQ(bytes, "abCDefgh");
+  }
+}
+
 TEST(FileSystemTest, AtomicWriteSurvivesACrashAtEveryStep) {
   TempDir dir;
   const std::string path = dir.Path("data.txt");
