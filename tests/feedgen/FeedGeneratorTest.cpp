@@ -271,6 +271,8 @@ TEST(FeedValidatorTest, DamagedRecordsAreReported) {
        "win payouts do not match"},
       {"refund without a scratch", "RACE/2024/HRVR20240106.jvd",
        [](std::string& b) { b[hr::kRefundedHorses.offset + 27] = '1'; }, "refund flag of horse 28"},
+      {"path out of the feed", "manifest.tsv",
+       [](std::string& b) { b += "RACE\t20240106120000\t../outside.jvd\n"; }, "malformed"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
