@@ -209,6 +209,29 @@ std::error_code TIndexBatch::StreamMerge(const std::string& path, size_t line_le
       return ec;
     old_size -= old_size % line_length;
   }
+  // New keys after every old one (a new race day in the race, payout and by-race indexes): appended in
+  // place. A crash can only leave some of them, in order, each naming a record already on the disk, and
+  // a torn last line that no reader counts and the next merge cuts off.
+  if (old_size > 0 && !new_lines.empty()) {
+    std::string last(line_length, '\0');
+    size_t got = 0;
+    if (auto ec = old_file->ReadAt(old_size - line_length, last, got))
+      return ec;
+    if (got == line_length && std::memcmp(last.data(), new_lines.front().data(), key_length) < 0) {
+      old_file.reset();
+      std::unique_ptr<IFile> index;
+      if (auto ec = fs.Open(path, OpenMode::kReadWrite, index))
+        return ec;
+      std::string tail;
+      for (const std::string& line : new_lines)
+        tail += line;
+      if (auto ec = index->Truncate(old_size))
+        return ec;
+      if (auto ec = index->WriteAt(old_size, tail))
+        return ec;
+      return index->Sync();
+    }
+  }
   const std::string temporary = TemporaryPathFor(path);
   std::unique_ptr<IFile> out;
   if (auto ec = fs.Open(temporary, OpenMode::kTruncate, out))

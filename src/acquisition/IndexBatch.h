@@ -13,7 +13,8 @@
 // into the sorted index file moves the file's tail each time, which on a database of a few million
 // lines turns a day's import into hours. The batch answers lookups from the index file and from the
 // lines it holds, and merges the held lines into each index once, at the end of the pass, through a
-// temporary file and a rename. The files and the answers are the same as with insertion one by one.
+// temporary file and a rename (or, when every new key sorts after the last line, by a synced append).
+// The files and the answers are the same as with insertion one by one.
 //
 // Crash safety: a held line only ever points at a record already written, and the index file changes
 // only by the rename, after the data files were synced. A crash before the merge leaves records at the

@@ -179,6 +179,18 @@ TEST_F(RecordTablesTest, ManyNewKeysInOnePassMergeIntoSortedIndexes) {
   EXPECT_EQ(ReadData("RA/RA.DAT").size(), 120u * rf::ra::kLength);
 }
 
+TEST_F(RecordTablesTest, NewKeysAfterTheLastLineAreAppendedInPlace) {
+  Pass(jv_, {RaceRecord("RA", "20240316", 5, 1, '2'), RaceRecord("RA", "20240316", 5, 2, '2')});
+  // A torn line left by a crash is cut off before the append.
+  WriteData("RA/RA.IDX", ReadData("RA/RA.IDX") + "2024031605");
+  ASSERT_EQ(reader_->ReopenIndex(IndexKind::kRA), 0);
+  Pass(jv_, {RaceRecord("RA", "20240317", 5, 2, '2'), RaceRecord("RA", "20240317", 5, 1, '2')});
+  EXPECT_EQ(
+      ReadData("RA/RA.IDX"),
+      "20240316050100000000\r\n20240316050200000001\r\n20240317050100000003\r\n20240317050200000002\r\n");
+  EXPECT_FALSE(DefaultFileSystem().Exists(TemporaryPathFor(Data("RA/RA.IDX"))));
+}
+
 TEST_F(RecordTablesTest, MergeAcrossBlocksOfALargeIndex) {
   // 100,000 horses with even registration numbers: the merge reads and writes the index in blocks.
   std::string lines;
@@ -289,7 +301,8 @@ TEST_F(RecordTablesTest, StorageFailuresMakeThePassIncomplete) {
   } cases[] = {{FaultInjectingFileSystem::Op::kWrite, 1},    // the record itself
                {FaultInjectingFileSystem::Op::kSync, 1},     // the data file before the merge
                {FaultInjectingFileSystem::Op::kRename, 1}};  // the merged index
-  int race = 0;
+  // Each race sorts before the ones stored, so the index is merged through a temporary file.
+  int race = 10;
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.op));
     FaultInjectingFileSystem fault(DefaultFileSystem());
@@ -298,7 +311,7 @@ TEST_F(RecordTablesTest, StorageFailuresMakeThePassIncomplete) {
     TSortFileName sorter(reader, dialogs_);
     TJVTables tables(reader, sorter, dialogs_);
     fault.FailNth(c.op, c.nth);
-    const std::string record = RaceRecord("RA", "20240316", 5, ++race, '2');
+    const std::string record = RaceRecord("RA", "20240316", 5, --race, '2');
     EXPECT_EQ(Pass(tables, {record}), result::kCancelled);
     EXPECT_EQ(reader.FindRA(std::string(rf::RecordView(record).MakeRaceKey().view())), -1);
     // The same delivery again, storage healthy: stored and indexed.
