@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "foundation/FileSystem.h"
+#include "foundation/ForwardingFileSystem.h"
 #include "platform/FileDataLink.h"
 
 namespace {
@@ -44,65 +45,29 @@ void MakeFeed(const std::string& feed) {
   WriteOrAbort(JoinPath(feed, "realtime/0B12/20240106.jvd"), "HR1\r\nHR2\r\n");
 }
 
-// Forwards to the machine's file system and stops the run at the first step outside the allowed folders.
-class ConfinedFileSystem final : public IFileSystem {
+// Stops the run at the first step outside the allowed folders: reads inside the feed or the storage,
+// changes inside the storage only.
+class ConfinedFileSystem final : public ForwardingFileSystem {
  public:
   ConfinedFileSystem(std::string feed, std::string storage)
-      : feed_(std::move(feed) + "/"), storage_(std::move(storage) + "/") {}
-
-  using IFileSystem::Open;
-  std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file,
-                       FileAccess access) override {
-    mode == OpenMode::kRead ? Read(path) : Write(path);
-    return base_.Open(path, mode, file, access);
-  }
-  bool Exists(const std::string& path) override { return Read(path), base_.Exists(path); }
-  bool IsDirectory(const std::string& path) override { return Read(path), base_.IsDirectory(path); }
-  std::error_code FileSize(const std::string& path, uint64_t& size) override {
-    Read(path);
-    return base_.FileSize(path, size);
-  }
-  std::error_code Rename(const std::string& from, const std::string& to) override {
-    Write(from);
-    Write(to);
-    return base_.Rename(from, to);
-  }
-  std::error_code Remove(const std::string& path) override {
-    Write(path);
-    return base_.Remove(path);
-  }
-  std::error_code RemoveTree(const std::string& path) override {
-    Write(path);
-    return base_.RemoveTree(path);
-  }
-  std::error_code CreateDirectories(const std::string& path) override {
-    Write(path);
-    return base_.CreateDirectories(path);
-  }
-  std::error_code List(const std::string& folder, std::vector<DirectoryEntry>& entries) override {
-    Read(folder);
-    return base_.List(folder, entries);
-  }
-  std::error_code SyncDirectory(const std::string& folder) override {
-    Write(folder);
-    return base_.SyncDirectory(folder);
-  }
+      : ForwardingFileSystem(DefaultFileSystem()),
+        feed_(std::move(feed) + "/"),
+        storage_(std::move(storage) + "/") {}
 
  private:
   static bool Inside(const std::string& path, const std::string& folder) {
     const std::string normal = std::filesystem::path(path + "/").lexically_normal().string();
     return normal.compare(0, folder.size(), folder) == 0;
   }
-  void Read(const std::string& path) const {
+  void BeforeRead(const std::string& path) override {
     if (!Inside(path, feed_) && !Inside(path, storage_))
       std::abort();
   }
-  void Write(const std::string& path) const {
+  void BeforeChange(const std::string& path) override {
     if (!Inside(path, storage_))
       std::abort();
   }
 
-  IFileSystem& base_ = DefaultFileSystem();
   std::string feed_, storage_;
 };
 

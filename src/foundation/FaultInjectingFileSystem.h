@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "foundation/FileSystem.h"
+#include "foundation/ForwardingFileSystem.h"
 
 // Forwards to another file system and fails chosen operations, so tests can show that a failed or
 // interrupted write never loses what the user owns.
@@ -14,11 +14,11 @@
 // overwrite in place is not undone).
 namespace turfline {
 
-class FaultInjectingFileSystem final : public IFileSystem {
+class FaultInjectingFileSystem final : public ForwardingFileSystem {
  public:
   enum class Op { kWrite, kSync, kRename, kRemove };
 
-  explicit FaultInjectingFileSystem(IFileSystem& base) : base_(base) {}
+  explicit FaultInjectingFileSystem(IFileSystem& base) : ForwardingFileSystem(base), base_(base) {}
 
   // The nth operation of kind op from now on (1-based) fails with error; with sticky, every later one too.
   void FailNth(Op op, int n, int error = EIO, bool sticky = false);
@@ -29,21 +29,13 @@ class FaultInjectingFileSystem final : public IFileSystem {
   bool crashed() const { return crash_after_ >= 0 && mutating_operations_ > crash_after_; }
   void DropUnsyncedData();
 
-  using IFileSystem::Open;
+  using ForwardingFileSystem::Open;
   std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file,
                        FileAccess access) override;
-  bool Exists(const std::string& path) override { return base_.Exists(path); }
-  bool IsDirectory(const std::string& path) override { return base_.IsDirectory(path); }
-  std::error_code FileSize(const std::string& path, uint64_t& size) override {
-    return base_.FileSize(path, size);
-  }
   std::error_code Rename(const std::string& from, const std::string& to) override;
   std::error_code Remove(const std::string& path) override;
   std::error_code RemoveTree(const std::string& path) override;
   std::error_code CreateDirectories(const std::string& path) override;
-  std::error_code List(const std::string& folder, std::vector<DirectoryEntry>& entries) override {
-    return base_.List(folder, entries);
-  }
   std::error_code SyncDirectory(const std::string& folder) override;
 
   // Used by the files this wrapper hands out.
