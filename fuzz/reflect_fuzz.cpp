@@ -11,6 +11,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Config.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/ForwardingFileSystem.h"
 
 namespace {
 
@@ -27,51 +28,20 @@ std::string ProgramFolder() {
   return folder;
 }
 
-// Forwards to the machine's file system and stops the run at the first change outside Data/.
-class DataOnlyFileSystem final : public IFileSystem {
+// Stops the run at the first change outside Data/.
+class DataOnlyFileSystem final : public ForwardingFileSystem {
  public:
-  explicit DataOnlyFileSystem(std::string data) : data_(std::move(data) + "/") {}
-  using IFileSystem::Open;
-  std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file,
-                       FileAccess access) override {
-    if (mode != OpenMode::kRead)
-      Guard(path);
-    return base_.Open(path, mode, file, access);
-  }
-  bool Exists(const std::string& path) override { return base_.Exists(path); }
-  bool IsDirectory(const std::string& path) override { return base_.IsDirectory(path); }
-  std::error_code FileSize(const std::string& path, uint64_t& size) override {
-    return base_.FileSize(path, size);
-  }
-  std::error_code Rename(const std::string& from, const std::string& to) override {
-    Guard(from);
-    Guard(to);
-    return base_.Rename(from, to);
-  }
-  std::error_code Remove(const std::string& path) override {
-    Guard(path);
-    return base_.Remove(path);
-  }
-  std::error_code RemoveTree(const std::string& path) override {
-    Guard(path);
-    return base_.RemoveTree(path);
-  }
-  std::error_code CreateDirectories(const std::string& path) override {
-    Guard(path + "/");
-    return base_.CreateDirectories(path);
-  }
-  std::error_code List(const std::string& folder, std::vector<DirectoryEntry>& entries) override {
-    return base_.List(folder, entries);
-  }
-  std::error_code SyncDirectory(const std::string& folder) override { return base_.SyncDirectory(folder); }
+  explicit DataOnlyFileSystem(std::string data)
+      : ForwardingFileSystem(DefaultFileSystem()), data_(std::move(data)) {}
 
- private:
-  void Guard(const std::string& path) const {
-    if (path.compare(0, data_.size(), data_) != 0 || path.find("/../") != std::string::npos)
+ protected:
+  void BeforeChange(const std::string& path) override {
+    if (path != data_ &&
+        (path.compare(0, data_.size() + 1, data_ + "/") != 0 || path.find("/../") != std::string::npos))
       std::abort();
   }
 
-  IFileSystem& base_ = DefaultFileSystem();
+ private:
   std::string data_;
 };
 

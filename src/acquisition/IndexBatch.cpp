@@ -232,66 +232,56 @@ std::error_code TIndexBatch::StreamMerge(const std::string& path, size_t line_le
       return index->Sync();
     }
   }
-  const std::string temporary = TemporaryPathFor(path);
-  std::unique_ptr<IFile> out;
-  if (auto ec = fs.Open(temporary, OpenMode::kTruncate, out))
-    return ec;
-  const size_t block_lines = kMergeBlockBytes / line_length;
-  std::vector<char> block(block_lines * line_length);
-  std::string pending;  // output not yet written
-  pending.reserve(block.size() + line_length * 64);
-  auto flush = [&](bool force) -> std::error_code {
-    if (pending.size() < block.size() && !force)
-      return {};
-    std::error_code ec = out->Append(pending);
-    pending.clear();
-    return ec;
-  };
-  size_t next = 0;
-  for (uint64_t offset = 0; offset < old_size;) {
-    size_t got = 0;
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), old_size - offset));
-    if (auto ec = old_file->ReadAt(offset, std::span<char>(block.data(), want), got))
+  return WriteFileAtomically(fs, path, [&](IFile& out) -> std::error_code {
+    const size_t block_lines = kMergeBlockBytes / line_length;
+    std::vector<char> block(block_lines * line_length);
+    std::string pending;  // output not yet written
+    pending.reserve(block.size() + line_length * 64);
+    auto flush = [&](bool force) -> std::error_code {
+      if (pending.size() < block.size() && !force)
+        return {};
+      std::error_code ec = out.Append(pending);
+      pending.clear();
       return ec;
-    got -= got % line_length;
-    if (got == 0)
-      break;
-    offset += got;
-    const size_t lines = got / line_length;
-    size_t first = 0;
-    while (first < lines) {
-      // Old lines up to the next new line's key go out in one run.
-      size_t last = lines;
-      if (next < new_lines.size()) {
-        size_t low = first, high = lines;
-        while (low < high) {
-          const size_t mid = (low + high) / 2;
-          if (std::memcmp(block.data() + mid * line_length, new_lines[next].data(), key_length) <= 0)
-            low = mid + 1;
-          else
-            high = mid;
-        }
-        last = low;
-      }
-      pending.append(block.data() + first * line_length, (last - first) * line_length);
-      first = last;
-      if (first < lines)
-        pending += new_lines[next++];
-      if (auto ec = flush(false))
+    };
+    size_t next = 0;
+    for (uint64_t offset = 0; offset < old_size;) {
+      size_t got = 0;
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(block.size(), old_size - offset));
+      if (auto ec = old_file->ReadAt(offset, std::span<char>(block.data(), want), got))
         return ec;
+      got -= got % line_length;
+      if (got == 0)
+        break;
+      offset += got;
+      const size_t lines = got / line_length;
+      size_t first = 0;
+      while (first < lines) {
+        // Old lines up to the next new line's key go out in one run.
+        size_t last = lines;
+        if (next < new_lines.size()) {
+          size_t low = first, high = lines;
+          while (low < high) {
+            const size_t mid = (low + high) / 2;
+            if (std::memcmp(block.data() + mid * line_length, new_lines[next].data(), key_length) <= 0)
+              low = mid + 1;
+            else
+              high = mid;
+          }
+          last = low;
+        }
+        pending.append(block.data() + first * line_length, (last - first) * line_length);
+        first = last;
+        if (first < lines)
+          pending += new_lines[next++];
+        if (auto ec = flush(false))
+          return ec;
+      }
     }
-  }
-  for (; next < new_lines.size(); ++next)
-    pending += new_lines[next];
-  if (auto ec = flush(true))
-    return ec;
-  if (auto ec = out->Sync())
-    return ec;
-  out.reset();
-  old_file.reset();
-  if (auto ec = fs.Rename(temporary, path))
-    return ec;
-  return fs.SyncDirectory(ParentPath(path));
+    for (; next < new_lines.size(); ++next)
+      pending += new_lines[next];
+    return flush(true);
+  });
 }
 
 }  // namespace turfline
