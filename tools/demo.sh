@@ -23,8 +23,11 @@ cli config set Platform CentralFeedFolder ../feed/central
 cli config set Platform LocalFeedFolder ../feed/local
 cli config set Platform MeetingListURL "file://$demo/feed/web/"
 cli config set Platform AddressListURL "file://$demo/feed/web/"
-cli import central --kind 0 --spec RACE,DIFF --from "$(date -d '-7 days' +%Y%m%d)000000" >/dev/null
-cli import local --kind 0 >/dev/null
+# Kind 1 (個別設定): the chosen dataspecs from a week ago, odds included; the demo does not wait for the
+# link's half-second status polls.
+cli import central --kind 1 --spec RACE,DIFF --from "$(date -d '-7 days' +%Y%m%d)000000" --odds --poll-ms 0 >/dev/null
+cli import local --kind 1 --spec RACE,DIFF --from "$(date -d '-7 days' +%Y%m%d)000000" --odds --poll-ms 0 >/dev/null
+cli rebuild-index
 cli races "$today"
 cli races "$(date -d tomorrow +%Y%m%d)"
 

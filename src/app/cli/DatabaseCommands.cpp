@@ -32,7 +32,7 @@ constexpr IndexReport kIndexes[] = {
 
 // The rebuild window's two choices; with neither option both are ticked, as when the window opens.
 int RebuildIndex(CliContext& context, JsonWriter& out) {
-  CliOptions options(context.args);
+  CliOptions options(context.args, {"race", "diff"});
   IndexRemakeChoices choices;
   if (options.Has("race") || options.Has("diff")) {
     choices.race = options.Has("race");

@@ -59,7 +59,7 @@ bool ParseSpecs(const std::string& text, std::array<bool, kBoxCount>& boxes) {
 }
 
 int Import(CliContext& context, JsonWriter& out) {
-  CliOptions options(context.args);
+  CliOptions options(context.args, {"setup-mode", "no-odds", "odds"});
   const std::vector<std::string>& words = options.positional();
   const std::string kind_text = options.Get("kind", "0");
   if (words.size() != 1 || (words[0] != "central" && words[0] != "local") ||
