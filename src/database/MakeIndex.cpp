@@ -333,9 +333,13 @@ bool TMakeIndex::RebuildRunnerIndex(const RunnerIndex& index) {
     }
     return std::error_code();
   });
+  // The new SE.IDX holds every runner of the data files, the delta's too.
+  const bool cleared = ec || !by_horse || reader_.ClearSEDelta() == result::kOk;
   reader_.ReopenIndex(index.kind);
   if (ec)
     return Failed(index.kind, ec);
+  if (!cleared)
+    return Failed(index.kind, std::make_error_code(std::errc::io_error));
   if (read)
     return true;  // cancelled
   TRecordCounters& kept = by_horse ? reader_.se_counters() : reader_.sd_counters();

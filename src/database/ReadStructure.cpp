@@ -284,14 +284,25 @@ bool TReadStructure::IsIndexedType(std::string_view type) {
 
 int TReadStructure::OpenIndex(IndexKind kind) {
   try {
-    return Index(kind).Open(fs_, IndexPath(kind)) ? result::kException : result::kOk;
+    if (Index(kind).Open(fs_, IndexPath(kind)))
+      return result::kException;
+    if (kind == IndexKind::kSE && LoadSEDelta()) {
+      CloseIndex(kind);
+      return result::kException;
+    }
+    return result::kOk;
   } catch (const std::exception&) {
+    CloseIndex(kind);
     return result::kException;
   }
 }
 
 int TReadStructure::CloseIndex(IndexKind kind) {
   Index(kind).Close();
+  if (kind == IndexKind::kSE) {
+    se_delta_.clear();
+    se_delta_bytes_ = 0;
+  }
   return result::kOk;
 }
 
@@ -487,6 +498,11 @@ auto RunnerKey(std::string_view full_key, IndexKind kind) {
   };
 }
 
+// A by-horse line's runner without the horse number: registration number, race and stem.
+std::string DeltaKey(std::string_view line) {
+  return std::string(line.substr(0, 22)) + std::string(line.substr(24, 3));
+}
+
 }  // namespace
 
 int64_t TReadStructure::FindRA(std::string_view race_key) {
@@ -504,7 +520,88 @@ int64_t TReadStructure::FindHR(std::string_view race_key) {
 int64_t TReadStructure::FindSE(std::string_view key) {
   if (key.size() != rf::kRunnerKeyLength)
     return -1;
-  return Lookup(Index(IndexKind::kSE), RunnerKey(key, IndexKind::kSE), 27);
+  const int64_t number = Lookup(Index(IndexKind::kSE), RunnerKey(key, IndexKind::kSE), 27);
+  if (number >= 0 || !Index(IndexKind::kSE).is_open())
+    return number;
+  const std::string_view runner = key.substr(0, 22);
+  auto it = se_delta_.lower_bound(std::string(runner));
+  if (it == se_delta_.end() || it->first.compare(0, runner.size(), runner) != 0)
+    return -1;
+  return ParseNumber(it->second.data() + 27);
+}
+
+// ---- The by-horse delta
+
+std::string TReadStructure::SEDeltaPath() const {
+  return DataPath("SE/SEDelta.IDX");
+}
+
+std::vector<std::string> TReadStructure::SEDeltaLines() const {
+  std::vector<std::string> lines;
+  lines.reserve(se_delta_.size());
+  for (const auto& [runner, line] : se_delta_)
+    lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+std::error_code TReadStructure::LoadSEDelta() {
+  se_delta_.clear();
+  se_delta_bytes_ = 0;
+  const std::string path = SEDeltaPath();
+  if (!fs_.Exists(path))
+    return {};
+  std::string bytes;
+  if (auto ec = ReadWholeFile(fs_, path, bytes))
+    return ec;
+  const size_t length = kRunnerIndexLine;
+  se_delta_bytes_ = bytes.size() - bytes.size() % length;  // a torn last line is left out
+  IndexFile& index = Index(IndexKind::kSE);
+  for (size_t at = 0; at < se_delta_bytes_; at += length) {
+    const std::string_view line = std::string_view(bytes).substr(at, length);
+    if (line.substr(35) != kCrLf || !IsAsciiDigits(line.substr(24, 3)) || ParseNumber(line.data() + 27) < 0)
+      continue;
+    const std::string_view key = line.substr(0, 27);
+    if (Lookup(index, RunnerKey(key, IndexKind::kSE), 27) >= 0)
+      continue;
+    se_delta_[DeltaKey(line)] = std::string(line);
+  }
+  return {};
+}
+
+int TReadStructure::AppendSEDelta(std::string_view lines) {
+  std::unique_ptr<IFile> file;
+  std::error_code ec = fs_.Open(SEDeltaPath(), OpenMode::kReadWrite, file);
+  // Cut a torn line off first, so the new lines start on a line boundary.
+  if (!ec)
+    ec = file->Truncate(se_delta_bytes_);
+  if (!ec)
+    ec = file->WriteAt(se_delta_bytes_, lines);
+  if (!ec)
+    ec = file->Sync();
+  if (ec) {
+    log_.ReportError(result::kFailed, "FormMain - SetIndexSE", SEDeltaPath(), ec.message());
+    return result::kFailed;
+  }
+  se_delta_bytes_ += lines.size();
+  for (size_t at = 0; at + kRunnerIndexLine <= lines.size(); at += kRunnerIndexLine) {
+    const std::string_view line = lines.substr(at, kRunnerIndexLine);
+    se_delta_[DeltaKey(line)] = std::string(line);
+  }
+  return result::kOk;
+}
+
+int TReadStructure::ClearSEDelta() {
+  const std::string path = SEDeltaPath();
+  if (fs_.Exists(path)) {
+    if (auto ec = WriteFileAtomically(fs_, path, "")) {
+      log_.ReportError(result::kFailed, "FormMain - SetIndexSE", path, ec.message());
+      return result::kFailed;
+    }
+  }
+  se_delta_.clear();
+  se_delta_bytes_ = 0;
+  return result::kOk;
 }
 
 int64_t TReadStructure::FindSD(std::string_view key) {
@@ -636,6 +733,15 @@ int TReadStructure::SetIndexRunner(IndexKind kind, std::string_view record, cons
           throw std::system_error(ec);
       }
       return 2;
+    }
+    if (by_horse) {
+      if (auto it = se_delta_.find(DeltaKey(full_key)); it != se_delta_.end()) {
+        // A delta runner drawn since: the changed line is appended and wins when the delta is loaded.
+        if (it->second.compare(0, full_key.size(), full_key) != 0 &&
+            AppendSEDelta(full_key + it->second.substr(full_key.size())) != result::kOk)
+          throw std::runtime_error("delta append failed");
+        return 2;
+      }
     }
     // Counted up only once the line is in, so the next new record gets the number its line names.
     const std::string stem_text(stem);

@@ -19,6 +19,13 @@
 //
 // Index lines are fixed-length text: key + record number ("%.8d") + CR LF, sorted by key. Record files
 // and index files are read and written through IFileSystem only.
+//
+// The by-horse index has a delta, Data/SE/SEDelta.IDX: lines in SE.IDX's format, unsorted, appended and
+// synced by the import instead of rewriting the whole index (a day's runners are spread through it), and
+// merged into SE.IDX now and then. It is loaded with the index and every SE answer comes from both, as if
+// its lines were in SE.IDX. On load a later line of a runner replaces an earlier one, a line for a runner
+// the index already has is ignored (left behind by a merge that ended before the delta was emptied), and
+// so is a damaged line (a torn last one).
 namespace turfline {
 
 inline constexpr int kRaceIndexLine = 22;    // RA.IDX, HR.IDX
@@ -114,6 +121,16 @@ class TReadStructure {
   // The line at position of SD.IDX (37 bytes); false past the end.
   bool ReadSDIndexLine(int64_t position, std::string& line);
 
+  // ---- The by-horse delta (see above). Its lines as loaded, in key order.
+  std::string SEDeltaPath() const;
+  std::vector<std::string> SEDeltaLines() const;
+  int64_t se_delta_size() const { return static_cast<int64_t>(se_delta_.size()); }
+  // Appends whole lines (runners absent from SE.IDX, or a delta runner's new horse number) and syncs
+  // them: 0, or -900 (the lines may be partly on the disk; the loaded delta keeps them only on success).
+  int AppendSEDelta(std::string_view lines);
+  // Empties the delta file and the loaded lines, after their runners went into SE.IDX: 0, or -900.
+  int ClearSEDelta();
+
   // Read record number of the open record file into buffer: 0, or -902 (file not open or short read).
   int ReadRARecord(int64_t number, std::string& buffer);
   int ReadHRRecord(int64_t number, std::string& buffer);
@@ -156,6 +173,7 @@ class TReadStructure {
   int SetIndexRunner(IndexKind kind, std::string_view record, const char* place);
   int FailIndexStep(const char* place, std::string_view details, std::string_view message,
                     std::string_view record);
+  std::error_code LoadSEDelta();
 
   std::string program_folder_;
   IFileSystem& fs_;
@@ -165,6 +183,9 @@ class TReadStructure {
   DataFile ra_file_, hr_file_, se_file_, sd_file_;
   TRecordCounters se_counters_, sd_counters_;
   std::vector<int64_t> race_list_;
+  // Runner key without the horse number (25 characters) -> its latest delta line.
+  std::map<std::string, std::string> se_delta_;
+  uint64_t se_delta_bytes_ = 0;  // whole lines in the delta file; appends go there
 };
 
 }  // namespace turfline

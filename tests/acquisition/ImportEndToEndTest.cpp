@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,25 @@ struct Snapshot {
   std::vector<std::string> problems;
 };
 
+// SE.IDX's lines followed by the delta's lines that count, as the reader loads them: whole lines ending
+// in CR LF, the last one of a runner, none of a runner SE.IDX already has.
+std::string ByHorseLines(const std::string& index, const std::string& delta) {
+  auto runner = [](const std::string& line) { return line.substr(0, 22) + line.substr(24, 3); };
+  std::set<std::string> indexed;
+  for (size_t at = 0; at + 37 <= index.size(); at += 37)
+    indexed.insert(runner(index.substr(at, 37)));
+  std::map<std::string, std::string> latest;
+  for (size_t at = 0; at + 37 <= delta.size(); at += 37) {
+    const std::string line = delta.substr(at, 37);
+    if (line.substr(35) == "\r\n" && !indexed.count(runner(line)))
+      latest[runner(line)] = line;
+  }
+  std::string lines = index.substr(0, index.size() - index.size() % 37);
+  for (const auto& [key, line] : latest)
+    lines += line;
+  return lines;
+}
+
 Snapshot TakeSnapshot(const std::string& home) {
   Snapshot shot;
   const std::string data = JoinPath(home, "Data");
@@ -116,7 +136,9 @@ Snapshot TakeSnapshot(const std::string& home) {
                        {"SD", "SD/SD.IDX", 37, 24, rf::se::kLength}};
   std::map<std::string, std::string> files;
   for (const Index& index : indexes) {
-    const std::string lines = read(index.path);
+    const std::string lines = index.name == std::string("SE")
+                                  ? ByHorseLines(read(index.path), read("SE/SEDelta.IDX"))
+                                  : read(index.path);
     for (size_t at = 0; at + static_cast<size_t>(index.line) <= lines.size();
          at += static_cast<size_t>(index.line)) {
       const std::string line = lines.substr(at, static_cast<size_t>(index.line));

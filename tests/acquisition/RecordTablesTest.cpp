@@ -145,11 +145,14 @@ TEST_F(RecordTablesTest, RunnersGoToBothFilesAndKeepOneLinePerRunner) {
   EXPECT_EQ(ReadData("SE/201.DAT"), drawn);
   EXPECT_EQ(ReadData("SE/202.DAT"), other);
   EXPECT_EQ(ReadData("SD/202.DAT"), drawn + other) << "the by-race copies are byte-identical";
-  const std::string se_index = ReadData("SE/SE.IDX");
-  EXPECT_EQ(se_index.size(), 2u * kRunnerIndexLine);
-  EXPECT_EQ(se_index.substr(0, 37),
-            "201910456720240316051105201"
-            "00000000\r\n");
+  // By horse the new lines go to the delta; the drawn runner's changed line is appended there.
+  EXPECT_EQ(ReadData("SE/SE.IDX"), "");
+  EXPECT_EQ(ReadData("SE/SEDelta.IDX"),
+            "20191045672024031605110020100000000\r\n"
+            "20191045672024031605110520100000000\r\n"
+            "20201000012024031605110320200000000\r\n");
+  EXPECT_EQ(reader_->FindSE("201910456720240316051100"), 0);
+  EXPECT_EQ(reader_->FindSE("202010000120240316051103"), 0);
   EXPECT_EQ(reader_->FindSD("20240316051105"
                             "2019104567"),
             0);

@@ -45,6 +45,46 @@ TEST_F(ReadStructureTest, SetIndexRAAddsNewRacesInKeyOrderAndKeepsKnownOnes) {
   EXPECT_EQ(reader_->FindHR("202403010601"), 0);
 }
 
+// The by-horse delta answers as if its lines were in SE.IDX, whatever a crash left in it.
+TEST_F(ReadStructureTest, ByHorseDeltaAnswersAsIfItsLinesWereInTheIndex) {
+  WriteData("SE/SE.IDX", Line("201910000120240310061101201", 0) + Line("201910000520240310061105201", 4));
+  WriteData("SE/SEDelta.IDX",
+            Line("201910000320240310061100201", 2) +         // drawn later: the next line of the runner wins
+                Line("201910000120240310061101201", 0) +     // left by a merge: SE.IDX has it
+                "20191000042024031006110420100000003\n\n" +  // damaged: no CR LF
+                Line("201910000320240310061103201", 2) + Line("201910000220240310061102201", 1) +
+                "2019100006202403100611");  // torn last line
+  reader_->ReopenIndex(IndexKind::kSE);
+  const struct {
+    const char* key;
+    int64_t number;
+  } lookups[] = {{"201910000120240310061101", 0}, {"201910000220240310061199", 1},
+                 {"201910000320240310061103", 2}, {"201910000420240310061104", -1},
+                 {"201910000520240310061105", 4}, {"201910000620240310061106", -1}};
+  for (const auto& lookup : lookups)
+    EXPECT_EQ(reader_->FindSE(lookup.key), lookup.number) << lookup.key;
+  EXPECT_EQ(reader_->SEDeltaLines(), (std::vector<std::string>{Line("201910000220240310061102201", 1),
+                                                               Line("201910000320240310061103201", 2)}));
+
+  // A delta runner drawn again: the changed line is appended after the cut-off torn line; the index stays.
+  const std::string index = ReadData("SE/SE.IDX");
+  const std::string delta = ReadData("SE/SEDelta.IDX");
+  EXPECT_EQ(reader_->SetIndexSE(RunnerRecord("20240310", 6, 11, 7, "2019100002")), 2);
+  EXPECT_EQ(reader_->SetIndexSE(RunnerRecord("20240310", 6, 11, 3, "2019100003")), 2);  // unchanged
+  EXPECT_EQ(ReadData("SE/SE.IDX"), index);
+  EXPECT_EQ(ReadData("SE/SEDelta.IDX"),
+            delta.substr(0, delta.size() - 22) + Line("201910000220240310061107201", 1));
+  reader_->ReopenIndex(IndexKind::kSE);
+  EXPECT_EQ(reader_->FindSE("201910000220240310061107"), 1);
+  EXPECT_EQ(reader_->SEDeltaLines().front(), Line("201910000220240310061107201", 1));
+  // A new runner still goes into SE.IDX; the delta is then emptied on request.
+  EXPECT_EQ(reader_->SetIndexSE(RunnerRecord("20240310", 6, 11, 8, "2019100008")), 1);
+  EXPECT_EQ(reader_->ClearSEDelta(), 0);
+  EXPECT_EQ(ReadData("SE/SEDelta.IDX"), "");
+  EXPECT_EQ(reader_->FindSE("201910000220240310061107"), -1);
+  EXPECT_EQ(reader_->FindSE("201910000820240310061108"), 0);
+}
+
 TEST_F(ReadStructureTest, SetIndexSERewritesTheHorseNumberInPlaceOnceDrawn) {
   EXPECT_EQ(reader_->SetIndexSE(RunnerRecord("20240310", 6, 11, 0, "2019104567")), 1);
   EXPECT_EQ(reader_->SetIndexSE(RunnerRecord("20240310", 6, 11, 0, "2019104999")), 1);

@@ -182,11 +182,18 @@ TEST_F(SortAndRebuildTest, RunnerRebuildReadsEachDataFileAndCountsItsRecords) {
   WriteData("SE/201.DAT.tmp", b + b);  // left by a crash: not a data file
   WriteData("SE/SEMaxRow.IDX", "99900000042\r\n");
   reader_->LoadSEMaxRow();
+  // Delta lines, one for a runner the data files no longer have: the rebuild starts from the data files.
+  WriteData("SE/SEDelta.IDX",
+            Line("201100000220240310061107201", 0) + Line("201100000320240310061108201", 1));
+  reader_->ReopenIndex(IndexKind::kSE);
+  EXPECT_EQ(reader_->FindSE("201100000320240310061108"), 1);
   config_.SEImportFlg = true;
   EXPECT_EQ(builder_.RebuildIndexes(sink_, not_cancelled_), 0);
   EXPECT_EQ(ReadData("SE/SE.IDX"), Line("200100000120230312061002200", 1) +
                                        Line("200100000120240310061105200", 0) +
                                        Line("201100000220240310061107201", 0));
+  EXPECT_EQ(ReadData("SE/SEDelta.IDX"), "");
+  EXPECT_EQ(reader_->FindSE("201100000320240310061108"), -1);
   EXPECT_EQ(ReadData("SE/SEMaxRow.IDX"), "20000000003\r\n20100000001\r\n");
   EXPECT_FALSE(config_.SEImportFlg);
   EXPECT_EQ(reader_->FindSE("201100000220240310061107"), 0);
