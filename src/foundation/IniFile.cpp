@@ -39,7 +39,14 @@ IniFile IniFile::ParseCp932(std::string_view bytes) {
 IniFile IniFile::Parse(std::string_view text) {
   IniFile ini;
   ini.sections_.push_back(Section{});
-  ForEachLine(text, [&ini](std::string_view raw) {
+  // A lone CR ends a line too, as for Windows; otherwise it would hide inside a key and a save would
+  // change what the next load reads.
+  std::string lines(text);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == '\r' && (i + 1 == lines.size() || lines[i + 1] != '\n'))
+      lines[i] = '\n';
+  }
+  ForEachLine(lines, [&ini](std::string_view raw) {
     std::string_view line = TrimAscii(raw);
     if (line.size() >= 2 && line.front() == '[' && line.find(']') != std::string_view::npos) {
       ini.sections_.push_back(Section{std::string(TrimAscii(line.substr(1, line.find(']') - 1))), {}});

@@ -29,6 +29,13 @@ TEST(IniFileTest, SetReplacesInPlaceAndKeepsEverythingElse) {
   EXPECT_EQ(ini.Serialize(), "; head\r\n[A]\r\nx=10\r\ny=2\r\nw=new\r\n\r\n[B]\r\nz=3\r\n[C]\r\nk=v\r\n");
 }
 
+TEST(IniFileTest, ALoneCarriageReturnEndsALine) {
+  IniFile ini = IniFile::Parse("[A]\rk=1\rj]\r=0\r\n");
+  EXPECT_EQ(ini.Get("A", "k"), "1");
+  EXPECT_EQ(ini.Serialize(), "[A]\r\nk=1\r\nj]\r\n=0\r\n");
+  EXPECT_EQ(IniFile::Parse(ini.Serialize()).Serialize(), ini.Serialize());
+}
+
 TEST(IniFileTest, ShiftJisOnDisk) {
   IniFile ini = IniFile::ParseCp932(Utf8ToCp932("[CustomSetting]\r\nDenmaKakeshiki=３連単\r\n"));
   EXPECT_EQ(ini.Get("CustomSetting", "DenmaKakeshiki"), "３連単");
