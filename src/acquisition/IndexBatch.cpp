@@ -8,6 +8,7 @@
 #include "database/RecordFormats.h"
 #include "foundation/ResultCodes.h"
 #include "foundation/ShiftJis.h"
+#include "foundation/Text.h"
 
 namespace turfline {
 
@@ -34,10 +35,6 @@ constexpr KindSpec kKinds[] = {
 
 const KindSpec& SpecOf(IndexKind kind) {
   return kKinds[static_cast<int>(kind)];
-}
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string FormatNumber(int64_t number) {
@@ -70,7 +67,7 @@ bool MakeKeys(IndexKind kind, std::string_view record, std::string& line_key, st
         return false;
       const bool by_horse = kind == IndexKind::kSE;
       const std::string_view stem = view.Text(by_horse ? rf::se::kRegistrationStem : rf::se::kYearStem);
-      if (!AllDigits(stem))
+      if (!IsAsciiDigits(stem))
         return false;
       line_key = std::string(by_horse ? view.MakeByHorseKey().view() : view.MakeByRaceKey().view());
       line_key += stem;
