@@ -207,7 +207,7 @@ std::error_code TRecordCounters::Save(IFileSystem& fs, const std::string& path) 
   std::string contents;
   for (const auto& [stem, count] : counters_)
     contents += stem + FormatNumber(count) + kCrLf;
-  return WriteFileAtomically(fs, path, contents);
+  return WriteFileIfChanged(fs, path, contents);
 }
 
 int64_t TRecordCounters::Count(const std::string& stem) const {
@@ -557,13 +557,18 @@ std::error_code TReadStructure::LoadSEDelta() {
   const size_t length = kRunnerIndexLine;
   se_delta_bytes_ = bytes.size() - bytes.size() % length;  // a torn last line is left out
   IndexFile& index = Index(IndexKind::kSE);
+  // A line is appended only for a runner SE.IDX lacks, and a merge or rebuild empties the delta after
+  // SE.IDX has its lines; so lines SE.IDX already holds (a crash in between) can only come first.
+  bool in_stale_prefix = true;
   for (size_t at = 0; at < se_delta_bytes_; at += length) {
     const std::string_view line = std::string_view(bytes).substr(at, length);
     if (line.substr(35) != kCrLf || !IsAsciiDigits(line.substr(24, 3)) || ParseNumber(line.data() + 27) < 0)
       continue;
-    const std::string_view key = line.substr(0, 27);
-    if (Lookup(index, RunnerKey(key, IndexKind::kSE), 27) >= 0)
-      continue;
+    if (in_stale_prefix) {
+      in_stale_prefix = Lookup(index, RunnerKey(line.substr(0, 27), IndexKind::kSE), 27) >= 0;
+      if (in_stale_prefix)
+        continue;
+    }
     se_delta_[DeltaKey(line)] = std::string(line);
   }
   return {};

@@ -331,7 +331,7 @@ bool TConfig::SaveSettings() {
   VisitSettings(save, services_.clock.Now());
   std::error_code ec = services_.fs.CreateDirectories(program_folder_);
   if (!ec)
-    ec = WriteFileAtomically(services_.fs, SettingsPath(), ini_.SerializeCp932());
+    ec = WriteFileIfChanged(services_.fs, SettingsPath(), ini_.SerializeCp932());
   services_.dialogs.SetBusyCursor(false);
   if (ec) {
     services_.dialogs.Show(DialogKind::kError, kWriteError, DialogButtons::kOk);

@@ -229,9 +229,19 @@ std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path, st
       fs, path, [contents](IFile& file) { return file.WriteAt(0, contents); }, access);
 }
 
-std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path,
-                                    const std::function<std::error_code(IFile& file)>& write,
-                                    FileAccess access) {
+std::error_code WriteFileIfChanged(IFileSystem& fs, const std::string& path, std::string_view contents,
+                                   FileAccess access) {
+  std::string current;
+  if (fs.Exists(path) && !ReadWholeFile(fs, path, current) && current == contents)
+    return {};
+  return WriteFileAtomically(fs, path, contents, access);
+}
+
+namespace {
+
+std::error_code ReplaceFile(IFileSystem& fs, const std::string& path,
+                            const std::function<std::error_code(IFile& file)>& write, FileAccess access,
+                            bool synced) {
   const std::string temporary = TemporaryPathFor(path);
   std::error_code ec;
   {
@@ -239,7 +249,7 @@ std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path,
     ec = fs.Open(temporary, OpenMode::kTruncate, file, access);
     if (!ec)
       ec = write(*file);
-    if (!ec)
+    if (!ec && synced)
       ec = file->Sync();
   }
   if (!ec)
@@ -248,7 +258,20 @@ std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path,
     fs.Remove(temporary);
     return ec;
   }
-  return fs.SyncDirectory(ParentPath(path));
+  return synced ? fs.SyncDirectory(ParentPath(path)) : std::error_code{};
+}
+
+}  // namespace
+
+std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path,
+                                    const std::function<std::error_code(IFile& file)>& write,
+                                    FileAccess access) {
+  return ReplaceFile(fs, path, write, access, true);
+}
+
+std::error_code ReplaceFileUnsynced(IFileSystem& fs, const std::string& path, std::string_view contents) {
+  return ReplaceFile(
+      fs, path, [contents](IFile& file) { return file.WriteAt(0, contents); }, FileAccess::kShared, false);
 }
 
 std::string ExecutableFolder() {

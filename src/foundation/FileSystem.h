@@ -84,6 +84,14 @@ std::error_code ReadWholeFile(IFileSystem& fs, const std::string& path, std::str
 // file in the same folder, syncs it, renames it over the original and syncs the folder.
 std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path, std::string_view contents,
                                     FileAccess access = FileAccess::kShared);
+// Replaces a whole file through a temporary file and a rename, without syncing: a reader never sees
+// a partial file, but after a crash the file may be the old one, missing, empty or torn. Only for
+// copies that are checked when read (a cache).
+std::error_code ReplaceFileUnsynced(IFileSystem& fs, const std::string& path, std::string_view contents);
+// WriteFileAtomically, skipped when the file already holds exactly these bytes: a save that changes
+// nothing costs a small read instead of two syncs.
+std::error_code WriteFileIfChanged(IFileSystem& fs, const std::string& path, std::string_view contents,
+                                   FileAccess access = FileAccess::kShared);
 // The same for contents written piece by piece into the temporary file by `write`.
 std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path,
                                     const std::function<std::error_code(IFile& file)>& write,

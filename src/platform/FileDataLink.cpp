@@ -1,7 +1,10 @@
 #include "platform/FileDataLink.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <limits>
 
 #include "foundation/DateTime.h"
@@ -11,6 +14,14 @@
 
 namespace turfline {
 namespace {
+
+// What the stamp of a cached copy holds: the delivery timestamp, the size and the CRC-32 of the bytes.
+std::string CacheStamp(std::string_view timestamp, std::string_view bytes) {
+  char checksum[16];
+  std::snprintf(checksum, sizeof checksum, "%08lx",
+                crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+  return std::string(timestamp) + ' ' + std::to_string(bytes.size()) + ' ' + checksum;
+}
 
 constexpr std::string_view kManifest = "manifest.tsv";
 constexpr std::string_view kLinkIni = "link.ini";
@@ -214,24 +225,30 @@ std::string TFileDataLink::StampPath(const Delivery& delivery) const {
 
 bool TFileDataLink::IsCached(const Delivery& delivery) {
   // A file delivered again under the same name may have the same size: only the delivery's own
-  // timestamp tells the copies apart.
+  // timestamp tells the copies apart. The contents are checked when the file is read.
   uint64_t cached_size = 0;
   std::string stamp;
   return !fs_.FileSize(CachePath(delivery), cached_size) && cached_size == delivery.size &&
-         !ReadWholeFile(fs_, StampPath(delivery), stamp) && stamp == delivery.timestamp;
+         !ReadWholeFile(fs_, StampPath(delivery), stamp) && stamp.starts_with(delivery.timestamp + ' ');
 }
 
-int TFileDataLink::CopyToCache(const Delivery& delivery) {
-  std::string bytes;
+bool TFileDataLink::ReadCachedCopy(const Delivery& delivery, std::string& bytes) {
+  std::string stamp;
+  return !ReadWholeFile(fs_, CachePath(delivery), bytes) && !ReadWholeFile(fs_, StampPath(delivery), stamp) &&
+         stamp == CacheStamp(delivery.timestamp, bytes);
+}
+
+int TFileDataLink::CopyToCache(const Delivery& delivery, std::string& bytes) {
   if (auto ec = ReadWholeFile(fs_, SourcePath(delivery), bytes)) {
     return ec == std::errc::no_such_file_or_directory ? link::kFileNotFound : link::kDownloadFailed;
   }
-  // The stamp follows the file: a crash in between leaves an old or missing stamp, so the file is
-  // copied again rather than served stale.
+  // Nothing is synced: the stamp names the size and checksum of the copy, so a copy a crash left
+  // torn or empty is never served, only copied again.
   const std::string target = CachePath(delivery);
   const std::string stamp = StampPath(delivery);
-  if (fs_.CreateDirectories(ParentPath(target)) || WriteFileAtomically(fs_, target, bytes) ||
-      fs_.CreateDirectories(ParentPath(stamp)) || WriteFileAtomically(fs_, stamp, delivery.timestamp)) {
+  if (fs_.CreateDirectories(ParentPath(target)) || ReplaceFileUnsynced(fs_, target, bytes) ||
+      fs_.CreateDirectories(ParentPath(stamp)) ||
+      ReplaceFileUnsynced(fs_, stamp, CacheStamp(delivery.timestamp, bytes))) {
     return link::kDownloadFailed;
   }
   return link::kOk;
@@ -245,7 +262,8 @@ int TFileDataLink::Status() try {
     Delivery& delivery = deliveries_[next_download_++];
     if (delivery.cached)
       continue;
-    if (int code = CopyToCache(delivery); code != link::kOk)
+    std::string bytes;
+    if (int code = CopyToCache(delivery, bytes); code != link::kOk)
       return code;
     delivery.cached = true;
     ++downloaded_;
@@ -260,15 +278,15 @@ int TFileDataLink::Status() try {
 
 int TFileDataLink::LoadCurrentFile() {
   Delivery& delivery = deliveries_[current_file_];
-  // Reading a file the download has not reached yet waits for it, as the link does.
-  if (!realtime_ && !delivery.cached) {
-    if (int code = CopyToCache(delivery); code != link::kOk)
+  if (realtime_) {
+    if (auto ec = ReadWholeFile(fs_, SourcePath(delivery), file_bytes_))
+      return ec == std::errc::no_such_file_or_directory ? link::kFileNotFound : link::kDownloadFailed;
+  } else if (!delivery.cached || !ReadCachedCopy(delivery, file_bytes_)) {
+    // Reading a file the download has not reached yet waits for it, as the link does; a copy that
+    // does not match its stamp is fetched again.
+    if (int code = CopyToCache(delivery, file_bytes_); code != link::kOk)
       return code;
     delivery.cached = true;
-  }
-  std::string path = realtime_ ? SourcePath(delivery) : CachePath(delivery);
-  if (auto ec = ReadWholeFile(fs_, path, file_bytes_)) {
-    return ec == std::errc::no_such_file_or_directory ? link::kFileNotFound : link::kDownloadFailed;
   }
   file_loaded_ = true;
   file_offset_ = 0;

@@ -19,7 +19,9 @@
 //
 // Status copies files into <storage>/cache a few per call, so a download takes several polls; Read
 // delivers the records from the cache. <storage>/cache-stamps/<relative path> holds the delivery
-// timestamp of each cached copy, so a file delivered again under its old name is copied again.
+// timestamp, size and CRC-32 of each cached copy: a file delivered again under its old name is copied
+// again, and so is a copy a crash tore (the cache is written without syncing; it can always be fetched
+// again).
 namespace turfline {
 
 class TFileDataLink final : public IDataLink {
@@ -64,10 +66,13 @@ class TFileDataLink final : public IDataLink {
 
   void LoadLinkIni();
   int SelectDeliveries(std::string_view dataspec, std::string_view from_time, int option);
-  int CopyToCache(const Delivery& delivery);
+  // Copies the delivered file into the cache; bytes receives its contents.
+  int CopyToCache(const Delivery& delivery, std::string& bytes);
+  // The cached copy, when it matches its stamp.
+  bool ReadCachedCopy(const Delivery& delivery, std::string& bytes);
   std::string SourcePath(const Delivery& delivery) const;
   std::string CachePath(const Delivery& delivery) const;
-  // Holds the delivery timestamp of the cached copy.
+  // Holds the delivery timestamp, size and checksum of the cached copy.
   std::string StampPath(const Delivery& delivery) const;
   bool IsCached(const Delivery& delivery);
   int LoadCurrentFile();

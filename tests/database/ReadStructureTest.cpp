@@ -49,8 +49,8 @@ TEST_F(ReadStructureTest, SetIndexRAAddsNewRacesInKeyOrderAndKeepsKnownOnes) {
 TEST_F(ReadStructureTest, ByHorseDeltaAnswersAsIfItsLinesWereInTheIndex) {
   WriteData("SE/SE.IDX", Line("201910000120240310061101201", 0) + Line("201910000520240310061105201", 4));
   WriteData("SE/SEDelta.IDX",
-            Line("201910000320240310061100201", 2) +         // drawn later: the next line of the runner wins
-                Line("201910000120240310061101201", 0) +     // left by a merge: SE.IDX has it
+            Line("201910000120240310061101201", 0) +         // left by a merge: SE.IDX has it
+                Line("201910000320240310061100201", 2) +     // drawn later: the next line of the runner wins
                 "20191000042024031006110420100000003\n\n" +  // damaged: no CR LF
                 Line("201910000320240310061103201", 2) + Line("201910000220240310061102201", 1) +
                 "2019100006202403100611");  // torn last line

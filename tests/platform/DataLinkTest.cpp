@@ -226,6 +226,38 @@ TEST_F(DataLinkTest, AFileDeliveredAgainUnderItsNameIsDownloadedAgainEvenAtTheSa
   EXPECT_EQ(to_download_, 1);
 }
 
+// The cache is written without syncing: a copy a crash emptied or tore is never served.
+TEST_F(DataLinkTest, ACachedCopyACrashToreIsCopiedAgainNotServed) {
+  Deliver("RACE", "20240102000000", "RA/RA1.jvd", "R1\r\n");
+  Deliver("RACE", "20240103000000", "RA/RA2.jvd", "R2\r\n");
+  FaultInjectingFileSystem fs(DefaultFileSystem());
+  TFileDataLink link(fs, settings_);
+  link.Init("sid");
+  ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
+  EXPECT_EQ(link.Status(), 2);
+  link.Close();
+
+  // Power lost before the copies reached the disk: both come back empty, so both are fetched again.
+  fs.DropUnsyncedData();
+  EXPECT_EQ(ReadFileBytes(settings_.storage_folder + "/cache/RA/RA1.jvd"), "");
+  ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
+  EXPECT_EQ(to_download_, 2);
+  while (link.Status() < to_download_) {
+  }
+  link.Close();
+
+  // Torn at the right size, the stamp intact: counted as cached, but the feed's bytes are delivered.
+  WriteFileBytes(settings_.storage_folder + "/cache/RA/RA2.jvd", std::string("R2\0\0", 4));
+  ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
+  EXPECT_EQ(to_download_, 0);
+  std::vector<Answer> answers = ReadAll(link);
+  ASSERT_EQ(answers.size(), 5u);
+  EXPECT_EQ(answers[0].record, "R1\r\n");
+  EXPECT_EQ(answers[2].record, "R2\r\n");
+  link.Close();
+  EXPECT_EQ(ReadFileBytes(settings_.storage_folder + "/cache/RA/RA2.jvd"), "R2\r\n");
+}
+
 TEST_F(DataLinkTest, ReadDeliversRecordsWithMinusOneAfterEachFileAndZeroAtTheEnd) {
   std::string big(1270, 'x');
   Deliver("RACE", "20240102000000", "RAVM20240102.jvd", "RA" + big.substr(2) + "\r\nRB\r\n");
