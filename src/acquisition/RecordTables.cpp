@@ -30,7 +30,8 @@ namespace {
 namespace rf = records;
 
 constexpr size_t kMaxOpenFiles = 128;
-constexpr size_t kAppendBlockBytes = 1 << 20;
+// Writes held per data file before they go out; append mode writes blocks of this size.
+constexpr uint64_t kMaxHeldBytes = 4 << 20;
 constexpr const char* kNotOpen = "出力ファイルが開かれていません";
 constexpr const char* kBadLength = "レコード長が不正です";
 
@@ -42,7 +43,7 @@ int64_t Middle(int64_t low, int64_t high) {
 }
 
 // The stored record at number, blank-filled; false when the file does not hold it whole.
-bool ReadStored(IFile& file, int64_t number, int length, std::string& stored) {
+bool ReadStored(WriteBehindFile& file, int64_t number, int length, std::string& stored) {
   stored.assign(static_cast<size_t>(length), ' ');
   size_t got = 0;
   if (auto ec = file.ReadAt(static_cast<uint64_t>(number) * static_cast<uint64_t>(length), stored, got))
@@ -72,7 +73,7 @@ std::string TRecordTables::TargetPath(std::string_view record, int which) {
   return reader_.RecordPath(record, which);
 }
 
-IFile* TRecordTables::DataFile(const std::string& path) {
+WriteBehindFile* TRecordTables::DataFile(const std::string& path) {
   if (auto it = open_files_.find(path); it != open_files_.end())
     return it->second.get();
   if (open_files_.size() >= kMaxOpenFiles) {
@@ -81,14 +82,17 @@ IFile* TRecordTables::DataFile(const std::string& path) {
         ++it;
         continue;
       }
-      it->second->Sync();
+      SyncDataFile(it->first, *it->second);
       it = open_files_.erase(it);
     }
   }
   std::unique_ptr<IFile> file;
   Check(reader_.fs().Open(path, OpenMode::kReadWrite, file));
-  IFile* raw = file.get();
-  open_files_.emplace(path, std::move(file));
+  uint64_t size = 0;
+  Check(file->Size(size));
+  auto held = std::make_unique<WriteBehindFile>(std::move(file), size, kMaxHeldBytes);
+  WriteBehindFile* raw = held.get();
+  open_files_.emplace(path, std::move(held));
   return raw;
 }
 
@@ -101,10 +105,13 @@ void TRecordTables::Open(Target& target, std::string_view record, const std::str
   const char* stage = "ディレクトリ作成前";
   try {
     IFileSystem& fs = reader_.fs();
-    Check(fs.CreateDirectories(ParentPath(path)));
+    // Runners alternate between a few data files: one already open needs no look at the disk.
+    const bool open_already = open_files_.contains(path);
+    if (!open_already)
+      Check(fs.CreateDirectories(ParentPath(path)));
     stage = "ディレクトリ作成後";
     stage = second ? "fs2初期化前" : "fs初期化前";
-    const bool exists = fs.Exists(path);
+    const bool exists = open_already || fs.Exists(path);
     // Start-time and course changes patch RA.DAT: its records are race records.
     const bool patch = target.type == "TC" || target.type == "CC";
     const int length = rf::RecordLength(patch ? std::string_view("RA") : std::string_view(target.type));
@@ -118,12 +125,10 @@ void TRecordTables::Open(Target& target, std::string_view record, const std::str
       target.has_image = true;
       stage = exists ? "ファイル読込後" : "ファイル作成後";
     } else {
-      IFile* file = DataFile(path);
+      WriteBehindFile* file = DataFile(path);
       stage = second ? "fs2初期化後" : "fs初期化後";
       stage = exists ? "ファイル読込前" : "ファイル作成前";
-      uint64_t size = 0;
-      Check(file->Size(size));
-      target.records = length > 0 ? static_cast<int64_t>(size / static_cast<uint64_t>(length)) : 0;
+      target.records = length > 0 ? static_cast<int64_t>(file->size() / static_cast<uint64_t>(length)) : 0;
       if (target.type == "SE") {
         // The counters saved at the last close may be behind a file that grew before a crash: the next
         // new record must not get a number that already belongs to a record.
@@ -170,7 +175,6 @@ void TRecordTables::Check(std::error_code ec) {
 
 void TRecordTables::Close(Target& target) {
   try {
-    FlushAppended(target);
     // Never in place: a crash while writing leaves the old day file or the new one.
     if (target.has_image && target.image_changed)
       Check(WriteFileAtomically(reader_.fs(), target.path, target.image));
@@ -192,21 +196,25 @@ int TRecordTables::FinishPass() {
   Close(primary_);
   Close(second_);
   // The data first: an index line must never name a record that is not on the disk.
-  bool synced = true;
-  for (auto& [path, file] : open_files_) {
-    if (auto ec = file->Sync()) {
-      reader_.log().ReportError(result::kFailed, Place("CloseOutFile"), path, ec.message());
-      synced = false;
-    }
-  }
+  for (auto& [path, file] : open_files_)
+    SyncDataFile(path, *file);
   open_files_.clear();
+  const bool synced = !sync_failed_;
   bool complete = synced && !storage_failed_;
   storage_failed_ = false;
+  sync_failed_ = false;
   if (!synced)
     batch_.Drop();
   else if (!batch_.empty() && batch_.Commit() != result::kOk)
     complete = false;
   return complete ? result::kOk : result::kCancelled;
+}
+
+void TRecordTables::SyncDataFile(const std::string& path, WriteBehindFile& file) {
+  if (auto ec = file.Sync()) {
+    reader_.log().ReportError(result::kFailed, Place("CloseOutFile"), path, ec.message());
+    sync_failed_ = true;
+  }
 }
 
 void TRecordTables::Fail(const char* step, std::string_view details, std::string_view message) {
@@ -261,22 +269,12 @@ void TRecordTables::Append(Target& target, int length) {
       throw std::runtime_error(kBadLength);
     if (target.file == nullptr)
       throw std::runtime_error(kNotOpen);
-    // Appends are collected and written a block at a time; a crash loses only records that no index
-    // names yet, and the set-up run is repeated as a whole.
-    target.appended += record_;
-    if (target.appended.size() >= kAppendBlockBytes)
-      FlushAppended(target);
+    // Appends go out a block at a time; a crash loses only records that no index names yet, and the
+    // set-up run is repeated as a whole.
+    Check(target.file->WriteAt(target.file->size(), record_));
   } catch (const std::exception& e) {
     Fail("ReflectRecord", std::string_view(record_).substr(0, 30), e.what());
   }
-}
-
-void TRecordTables::FlushAppended(Target& target) {
-  if (target.appended.empty() || target.file == nullptr)
-    return;
-  const std::error_code ec = target.file->Append(target.appended);
-  target.appended.clear();
-  Check(ec);
 }
 
 void TRecordTables::ReflectIndexed(Target& target, IndexKind kind, int length, const char* step) {

@@ -10,6 +10,7 @@
 
 #include "acquisition/IndexBatch.h"
 #include "acquisition/RecordReflector.h"
+#include "acquisition/WriteBehindFile.h"
 #include "database/ReadStructure.h"
 #include "database/SortFileName.h"
 #include "foundation/UserDialogs.h"
@@ -69,20 +70,20 @@ class TRecordTables : public IRecordReflector {
   struct Target {
     std::string path;
     std::string type;
-    IFile* file = nullptr;  // owned by open_files_
-    int64_t records = 0;    // records in the data file (indexed types)
-    std::string image;      // odds day file, outside append mode
-    std::string appended;   // append mode: records not yet written
+    WriteBehindFile* file = nullptr;  // owned by open_files_
+    int64_t records = 0;              // records in the data file (indexed types)
+    std::string image;                // odds day file, outside append mode
     bool has_image = false;
     bool image_changed = false;
   };
 
   void Open(Target& target, std::string_view record, const std::string& path, bool second);
   void Close(Target& target);
-  IFile* DataFile(const std::string& path);
+  WriteBehindFile* DataFile(const std::string& path);
+  // Writes out and syncs a data file; a failure makes the pass drop its index lines.
+  void SyncDataFile(const std::string& path, WriteBehindFile& file);
   void ReflectIndexed(Target& target, IndexKind kind, int length, const char* step);
   void Append(Target& target, int length);
-  void FlushAppended(Target& target);
   void Fail(const char* step, std::string_view details, std::string_view message);
   // Throws on a storage error and remembers that the pass is incomplete.
   void Check(std::error_code ec);
@@ -94,12 +95,13 @@ class TRecordTables : public IRecordReflector {
   IUserDialogs& dialogs_;
   TIndexBatch batch_;
   Target primary_, second_;
-  // Data files written during the pass, kept open until it ends so they are synced once.
-  std::map<std::string, std::unique_ptr<IFile>> open_files_;
+  // Data files written during the pass, kept open until it ends so they are written and synced once.
+  std::map<std::string, std::unique_ptr<WriteBehindFile>> open_files_;
   std::string record_;
   std::string type_;
   bool append_mode_ = false;
   bool storage_failed_ = false;
+  bool sync_failed_ = false;
   std::vector<std::string> realtime_list_;
   std::function<void(std::string_view)> splash_;
   std::function<void(std::string_view)> realtime_hook_;
