@@ -560,6 +560,8 @@ std::error_code TReadStructure::LoadSEDelta() {
   // A line is appended only for a runner SE.IDX lacks, and a merge or rebuild empties the delta after
   // SE.IDX has its lines; so lines SE.IDX already holds (a crash in between) can only come first.
   bool in_stale_prefix = true;
+  std::vector<std::string_view> lines;
+  lines.reserve(se_delta_bytes_ / length);
   for (size_t at = 0; at < se_delta_bytes_; at += length) {
     const std::string_view line = std::string_view(bytes).substr(at, length);
     if (line.substr(35) != kCrLf || !IsAsciiDigits(line.substr(24, 3)) || ParseNumber(line.data() + 27) < 0)
@@ -569,7 +571,17 @@ std::error_code TReadStructure::LoadSEDelta() {
       if (in_stale_prefix)
         continue;
     }
-    se_delta_[DeltaKey(line)] = std::string(line);
+    lines.push_back(line);
+  }
+  // In runner order, so the map is filled from its end without a search; a runner's last line wins.
+  const auto runner_order = [](std::string_view a, std::string_view b) {
+    const int order = a.substr(0, 22).compare(b.substr(0, 22));
+    return order != 0 ? order < 0 : a.substr(24, 3) < b.substr(24, 3);
+  };
+  std::stable_sort(lines.begin(), lines.end(), runner_order);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (i + 1 == lines.size() || runner_order(lines[i], lines[i + 1]))
+      se_delta_.emplace_hint(se_delta_.end(), DeltaKey(lines[i]), lines[i]);
   }
   return {};
 }
