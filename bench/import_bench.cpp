@@ -5,9 +5,11 @@
 //  (a) a normal import of one race day into that database against SQLite INSERT OR REPLACE of the same
 //      records into the 10-year SQLite database.
 // usage: import_bench [WORK_DIR [N]]   (feeds are generated into WORK_DIR on the first run and kept; with N
-// only the daily import of a further generated day N into the existing database, for profiling)
+// only the daily import of a further generated day N into the existing database, for profiling).
+// TURFLINE_BENCH_TRACE=1 prints the import's log lines with the seconds since the line before.
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -230,11 +232,13 @@ int main(int argc, char** argv) {
     Generate(day);
     g_trace = true;
     const std::string home = JoinPath(work, "home");
+    ::sync();
     const auto start = Clock::now();
     const int central = Import(home, JoinPath(day.out, "central"), false, ShoriKubun::kSabun);
     const int local = Import(home, JoinPath(day.out, "local"), true, ShoriKubun::kSabun);
     const double seconds = Seconds(start);
     int64_t rows = 0;
+    ::sync();
     const auto sqlite_start = Clock::now();
     {
       SqliteStore store(JoinPath(work, "bench.sqlite"));
@@ -252,11 +256,14 @@ int main(int argc, char** argv) {
   }
   Generate(years);
   Generate(day);
+  g_trace = std::getenv("TURFLINE_BENCH_TRACE") != nullptr;
 
   // (b) set-up import of 10 years.
   const std::string home = JoinPath(work, "home");
   DefaultFileSystem().RemoveTree(home);
   DefaultFileSystem().CreateDirectories(home);
+  // Every timed part starts with nothing left to write back from the one before.
+  ::sync();
   auto start = Clock::now();
   const int central = Import(home, JoinPath(years.out, "central"), false, ShoriKubun::kSetup);
   const int local = Import(home, JoinPath(years.out, "local"), true, ShoriKubun::kSetup);
@@ -270,6 +277,7 @@ int main(int argc, char** argv) {
   const std::string dd = "dd if=/dev/zero of=" + dd_file +
                          " bs=1M count=" + std::to_string(data_bytes / (1 << 20) + 1) +
                          " conv=fdatasync 2>/dev/null";
+  ::sync();
   start = Clock::now();
   if (std::system(dd.c_str()) != 0)
     std::cerr << "dd failed\n";
@@ -279,6 +287,7 @@ int main(int argc, char** argv) {
   const std::string sqlite_path = JoinPath(work, "bench.sqlite");
   DefaultFileSystem().Remove(sqlite_path);
   int64_t bulk_rows = 0;
+  ::sync();
   start = Clock::now();
   {
     SqliteStore store(sqlite_path);
@@ -295,11 +304,13 @@ int main(int argc, char** argv) {
               static_cast<long long>(bulk_rows), bulk_seconds, setup_seconds / bulk_seconds);
 
   // (a) one race day, normal kind, into the 10-year database.
+  ::sync();
   start = Clock::now();
   const int day_central = Import(home, JoinPath(day.out, "central"), false, ShoriKubun::kSabun);
   const int day_local = Import(home, JoinPath(day.out, "local"), true, ShoriKubun::kSabun);
   const double day_seconds = Seconds(start);
   int64_t day_rows = 0;
+  ::sync();
   start = Clock::now();
   {
     SqliteStore store(sqlite_path);

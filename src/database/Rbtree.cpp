@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "database/RecordFormats.h"
-
 namespace turfline {
 
 namespace {
@@ -20,12 +18,24 @@ int ComparePart(const char* a, const char* b, records::Field part) {
 
 // Year, month-day, course (contiguous), then race number; meeting and day are not part of the key.
 constexpr records::Field kDateAndCourse{records::common::kYear.offset, 10};
+constexpr KeyPart kRaceKey[] = {{kDateAndCourse}, {records::common::kRaceNumber}};
+constexpr KeyPart kByHorseKey[] = {{records::se::kRegistrationNumber},
+                                   {records::common::kDate, true},  // newest race first
+                                   {records::common::kCourse},
+                                   {records::common::kRaceNumber}};
+constexpr KeyPart kByRaceKey[] = {
+    {kDateAndCourse}, {records::common::kRaceNumber}, {records::se::kRegistrationNumber}};
+constexpr KeyPart kHorseKey[] = {{records::um::kRegistrationNumber}};
+// Both runner index keys are the line's first 24 characters.
+constexpr KeyPart kRunnerLineKey[] = {{{0, records::kRunnerKeyLength}}};
 
-int CompareRaceKey(const char* a, const char* b) {
-  if (int c = ComparePart(a, b, kDateAndCourse))
-    return c;
-  return ComparePart(a, b, records::common::kRaceNumber);
-}
+constexpr size_t kMaxKeyBytes = 24;
+
+// A record's key as bytes that compare ascending with memcmp, and the record's place in its file.
+struct SortEntry {
+  unsigned char key[kMaxKeyBytes];
+  uint32_t index;
+};
 
 // Records are read and written in chunks of about this size.
 constexpr size_t kChunkBytes = 1 << 20;
@@ -87,6 +97,14 @@ TNode* TRbtree::MakeNode() {
 
 void TRbtree::Copy(TNode& destination, const TNode& source) const {
   std::memcpy(destination.record, source.record, static_cast<size_t>(record_length_));
+}
+
+int TRbtree::Compare(const char* a, const char* b) const {
+  for (const KeyPart& part : KeyParts()) {
+    if (int c = part.descending ? ComparePart(b, a, part.field) : ComparePart(a, b, part.field))
+      return c;
+  }
+  return 0;
 }
 
 bool TRbtree::Less(const char* key, const TNode* node) const {
@@ -257,10 +275,63 @@ std::error_code TRbtree::SaveReplacing(IFileSystem& fs, const std::string& path)
   return WriteFileAtomically(fs, path, [this](IFile& file) { return Save(file); });
 }
 
-std::error_code TRbtree::Rewrite(IFileSystem& fs, const std::string& path) {
-  if (auto ec = Load(fs, path))
+std::error_code TRbtree::Rewrite(IFileSystem& fs, const std::string& path) const {
+  std::unique_ptr<IFile> file;
+  if (auto ec = fs.Open(path, OpenMode::kRead, file))
     return ec;
-  return SaveReplacing(fs, path);
+  std::string_view bytes;
+  if (auto ec = file->MapForReading(bytes))
+    return ec;
+  const size_t length = static_cast<size_t>(record_length_);
+  const size_t count = bytes.size() / length;  // a partial last record is ignored
+  if (count > UINT32_MAX)
+    return std::make_error_code(std::errc::file_too_large);
+  size_t key_bytes = 0;
+  for (const KeyPart& part : KeyParts())
+    key_bytes += static_cast<size_t>(part.field.length);
+  if (key_bytes > kMaxKeyBytes)
+    return std::make_error_code(std::errc::invalid_argument);
+  std::vector<SortEntry> entries(count);
+  for (size_t i = 0; i < count; ++i) {
+    const char* record = bytes.data() + i * length;
+    SortEntry& entry = entries[i];
+    size_t at = 0;
+    for (const KeyPart& part : KeyParts()) {
+      for (int b = 0; b < part.field.length; ++b) {
+        const auto byte = static_cast<unsigned char>(record[part.field.offset + b]);
+        entry.key[at++] = part.descending ? static_cast<unsigned char>(0xFF - byte) : byte;
+      }
+    }
+    std::memset(entry.key + at, 0, kMaxKeyBytes - at);
+    entry.index = static_cast<uint32_t>(i);
+  }
+  // Equal keys stay in file order: the order the tree would have met them in.
+  std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
+    const int order = std::memcmp(a.key, b.key, kMaxKeyBytes);
+    return order != 0 ? order < 0 : a.index < b.index;
+  });
+  const auto record_at = [&](const SortEntry& entry) { return bytes.data() + entry.index * length; };
+  return WriteFileAtomically(fs, path, [&](IFile& out) {
+    std::string chunk;
+    chunk.reserve(kChunkBytes + length);
+    for (size_t i = 0; i < count;) {
+      // Of a run of equal keys, the record the load rule keeps.
+      const char* kept = record_at(entries[i]);
+      size_t next = i + 1;
+      for (; next < count && std::memcmp(entries[next].key, entries[i].key, kMaxKeyBytes) == 0; ++next) {
+        if (Newer(kept, record_at(entries[next])))
+          kept = record_at(entries[next]);
+      }
+      chunk.append(kept, length);
+      if (chunk.size() >= kChunkBytes) {
+        if (auto ec = out.Append(chunk))
+          return ec;
+        chunk.clear();
+      }
+      i = next;
+    }
+    return chunk.empty() ? std::error_code{} : out.Append(chunk);
+  });
 }
 
 bool NewerByCreationDate(const char* stored, const char* incoming) {
@@ -278,8 +349,8 @@ bool NewerByDataKind(const char* stored, const char* incoming) {
 
 TRbtreeRA::TRbtreeRA() : TRbtree(records::ra::kLength) {}
 
-int TRbtreeRA::Compare(const char* a, const char* b) const {
-  return CompareRaceKey(a, b);
+std::span<const KeyPart> TRbtreeRA::KeyParts() const {
+  return kRaceKey;
 }
 
 void TRbtreeRA::NewRecord(char* record) const {
@@ -288,14 +359,8 @@ void TRbtreeRA::NewRecord(char* record) const {
 
 TRbtreeSE::TRbtreeSE() : TRbtree(records::se::kLength) {}
 
-int TRbtreeSE::Compare(const char* a, const char* b) const {
-  if (int c = ComparePart(a, b, records::se::kRegistrationNumber))
-    return c;
-  if (int c = ComparePart(b, a, records::common::kDate))
-    return c;  // newest race first
-  if (int c = ComparePart(a, b, records::common::kCourse))
-    return c;
-  return ComparePart(a, b, records::common::kRaceNumber);
+std::span<const KeyPart> TRbtreeSE::KeyParts() const {
+  return kByHorseKey;
 }
 
 void TRbtreeSE::NewRecord(char* record) const {
@@ -305,18 +370,16 @@ void TRbtreeSE::NewRecord(char* record) const {
 
 TRbtreeSD::TRbtreeSD() : TRbtree(records::se::kLength) {}
 
-int TRbtreeSD::Compare(const char* a, const char* b) const {
-  if (int c = CompareRaceKey(a, b))
-    return c;
-  return ComparePart(a, b, records::se::kRegistrationNumber);
+std::span<const KeyPart> TRbtreeSD::KeyParts() const {
+  return kByRaceKey;
 }
 
 void TRbtreeSD::NewRecord(char* record) const {
   std::memset(record, '0', records::se::kLength);
 }
 
-int TRbtreeRaceKeyed::Compare(const char* a, const char* b) const {
-  return CompareRaceKey(a, b);
+std::span<const KeyPart> TRbtreeRaceKeyed::KeyParts() const {
+  return kRaceKey;
 }
 
 void TRbtreeRaceKeyed::NewRecord(char* record) const {
@@ -333,21 +396,20 @@ TRbtreeO6::TRbtreeO6() : TRbtreeRaceKeyed(records::o6::kLength) {}
 
 TRbtreeUM::TRbtreeUM() : TRbtree(records::um::kLength) {}
 
-int TRbtreeUM::Compare(const char* a, const char* b) const {
-  return ComparePart(a, b, records::um::kRegistrationNumber);
+std::span<const KeyPart> TRbtreeUM::KeyParts() const {
+  return kHorseKey;
 }
 
 void TRbtreeUM::NewRecord(char* record) const {
   std::memset(record, '0', records::um::kLength);
 }
 
-// Both runner index keys are the line's first 24 characters.
 constexpr int kRunnerIndexLine = 37;
 
 TRbtreeSEIndex::TRbtreeSEIndex() : TRbtree(kRunnerIndexLine) {}
 
-int TRbtreeSEIndex::Compare(const char* a, const char* b) const {
-  return Sign(std::memcmp(a, b, records::kRunnerKeyLength));
+std::span<const KeyPart> TRbtreeSEIndex::KeyParts() const {
+  return kRunnerLineKey;
 }
 
 void TRbtreeSEIndex::NewRecord(char* record) const {

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "database/RecordFormats.h"
 #include "foundation/FileSystem.h"
 
 // TRbtree: an in-memory ordered set of fixed-length records (a red-black tree with a header node and a
@@ -16,6 +18,12 @@
 // ascending key order, one record per key. Subclasses give the record length, key order, replacement rule
 // and blank record of one record type.
 namespace turfline {
+
+// One part of a record type's key: its bytes compare ascending, or descending.
+struct KeyPart {
+  records::Field field;
+  bool descending = false;
+};
 
 struct TNode {
   char* record;  // the tree's record length; owned by the tree's record store
@@ -35,8 +43,10 @@ class TRbtree {
   // Records held (one per key).
   size_t size() const { return size_; }
 
+  // The key, part by part (24 bytes at most).
+  virtual std::span<const KeyPart> KeyParts() const = 0;
   // -1, 0 or 1 for the keys of two records.
-  virtual int Compare(const char* a, const char* b) const = 0;
+  int Compare(const char* a, const char* b) const;
   // Copies the whole record of source over destination's.
   virtual void Copy(TNode& destination, const TNode& source) const;
   // Fills a record buffer with the blank pattern; head's record sorts before every real key.
@@ -63,10 +73,12 @@ class TRbtree {
   // Writes every record in key order to file from its current end.
   std::error_code Save(IFile& file) const;
 
-  // The rewrite of one file: load it, then replace it by the tree's records in key order. The new
-  // contents go to a temporary file beside it, are synced and renamed over the original, so a crash
-  // leaves either the old or the new file.
-  std::error_code Rewrite(IFileSystem& fs, const std::string& path);
+  // The rewrite of one file: the bytes Load then SaveReplacing would give (one record per key by the
+  // load rule, in key order), found by sorting the keys instead of inserting record by record, which
+  // on the files of a set-up import is several times faster. The new contents go to a temporary file
+  // beside it, are synced and renamed over the original, so a crash leaves either the old or the new
+  // file. The tree itself stays empty.
+  std::error_code Rewrite(IFileSystem& fs, const std::string& path) const;
   // Writes the tree's records as the new contents of path, the same safe way.
   std::error_code SaveReplacing(IFileSystem& fs, const std::string& path) const;
 
@@ -98,7 +110,7 @@ bool NewerByDataKind(const char* stored, const char* incoming);
 class TRbtreeRA : public TRbtree {
  public:
   TRbtreeRA();
-  int Compare(const char* a, const char* b) const override;
+  std::span<const KeyPart> KeyParts() const override;
   void NewRecord(char* record) const override;
   bool Newer(const char* stored, const char* incoming) const override {
     return NewerByDataKind(stored, incoming);
@@ -109,7 +121,7 @@ class TRbtreeRA : public TRbtree {
 class TRbtreeSE : public TRbtree {
  public:
   TRbtreeSE();
-  int Compare(const char* a, const char* b) const override;
+  std::span<const KeyPart> KeyParts() const override;
   void NewRecord(char* record) const override;
   bool Newer(const char* stored, const char* incoming) const override {
     return NewerByDataKind(stored, incoming);
@@ -120,7 +132,7 @@ class TRbtreeSE : public TRbtree {
 class TRbtreeSD : public TRbtree {
  public:
   TRbtreeSD();
-  int Compare(const char* a, const char* b) const override;
+  std::span<const KeyPart> KeyParts() const override;
   void NewRecord(char* record) const override;
   bool Newer(const char* stored, const char* incoming) const override {
     return NewerByDataKind(stored, incoming);
@@ -131,7 +143,7 @@ class TRbtreeSD : public TRbtree {
 class TRbtreeRaceKeyed : public TRbtree {
  public:
   explicit TRbtreeRaceKeyed(int record_length) : TRbtree(record_length) {}
-  int Compare(const char* a, const char* b) const override;
+  std::span<const KeyPart> KeyParts() const override;
   void NewRecord(char* record) const override;
   bool Newer(const char* stored, const char* incoming) const override {
     return NewerByCreationDate(stored, incoming);
@@ -170,7 +182,7 @@ class TRbtreeO6 : public TRbtreeRaceKeyed {
 class TRbtreeUM : public TRbtree {
  public:
   TRbtreeUM();
-  int Compare(const char* a, const char* b) const override;
+  std::span<const KeyPart> KeyParts() const override;
   void NewRecord(char* record) const override;
   bool Newer(const char* stored, const char* incoming) const override {
     return NewerByCreationDate(stored, incoming);
@@ -182,7 +194,7 @@ class TRbtreeUM : public TRbtree {
 class TRbtreeSEIndex : public TRbtree {
  public:
   TRbtreeSEIndex();
-  int Compare(const char* a, const char* b) const override;
+  std::span<const KeyPart> KeyParts() const override;
   void NewRecord(char* record) const override;
   bool Newer(const char*, const char*) const override { return false; }
 };

@@ -159,6 +159,67 @@ TEST_F(RbtreeTest, MatchesAnOrderedMapOverManySizes) {
   }
 }
 
+// The rewrite sorts keys instead of inserting into the tree: for every record type, with repeated keys
+// of every data kind and creation date in random order, it must give the bytes of loading the file into
+// the tree and saving it.
+TEST_F(RbtreeTest, RewriteGivesTheBytesOfTheTreeForEveryRecordType) {
+  std::mt19937 random(11);
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  const char kinds[] = {'1', '2', '7', 'A', '9'};
+  const char* created[] = {"20240301", "20240311", "20240312"};
+  const char* dates[] = {"20230105", "20240310", "20240317"};
+  const char* horses[] = {"2019100001", "2019100002", "2020100003"};
+  std::string index_lines;
+  for (int i = 0; i < 300; ++i) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%024d%03d%08d\r\n", pick(40), 0, i);
+    index_lines.append(line, 37);
+  }
+  const struct {
+    const char* type;
+    std::unique_ptr<TRbtree> (*make)();
+  } cases[] = {
+      {"RA", [] { return std::unique_ptr<TRbtree>(new TRbtreeRA); }},
+      {"SE", [] { return std::unique_ptr<TRbtree>(new TRbtreeSE); }},
+      {"SD", [] { return std::unique_ptr<TRbtree>(new TRbtreeSD); }},
+      {"HR", [] { return std::unique_ptr<TRbtree>(new TRbtreeHR); }},
+      {"O1", [] { return std::unique_ptr<TRbtree>(new TRbtreeO1); }},
+      {"O6", [] { return std::unique_ptr<TRbtree>(new TRbtreeO6); }},
+      {"UM", [] { return std::unique_ptr<TRbtree>(new TRbtreeUM); }},
+      {"index", [] { return std::unique_ptr<TRbtree>(new TRbtreeSEIndex); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::string contents = index_lines;
+    if (std::string_view(c.type) != "index") {
+      contents.clear();
+      const std::string type = std::string_view(c.type) == "SD" ? "SE" : c.type;
+      for (int i = 0; i < 150; ++i) {
+        RecordBuilder b(type);
+        b.SetHeader(kinds[pick(5)], created[pick(3)]).SetRace(dates[pick(3)], 5 + pick(2), 1, 1, 1 + pick(3));
+        if (type == "SE")
+          b.Set(records::se::kRegistrationNumber, horses[pick(3)])
+              .SetNumber(records::se::kHorseNumber, i % 18);
+        if (type == "UM")
+          b.Set(records::um::kRegistrationNumber, horses[pick(3)]).Set({30, 4}, std::to_string(1000 + i));
+        ASSERT_TRUE(b.ok());
+        contents += b.bytes();
+      }
+    }
+    contents += "partial";
+    const std::string path = dir_.Path("file.DAT");
+    WriteFileBytes(path, contents);
+    auto loaded = c.make();
+    ASSERT_FALSE(loaded->Load(DefaultFileSystem(), path));
+    ASSERT_FALSE(loaded->SaveReplacing(DefaultFileSystem(), path));
+    const std::string by_tree = ReadFileBytes(path);
+    WriteFileBytes(path, contents);
+    ASSERT_FALSE(c.make()->Rewrite(DefaultFileSystem(), path));
+    EXPECT_EQ(ReadFileBytes(path), by_tree);
+    EXPECT_LT(by_tree.size(), contents.size());  // repeated keys were folded
+  }
+}
+
 // A crash after any write of a rewrite leaves the old file or the new one, never a mix or nothing.
 TEST_F(RbtreeTest, CrashAtAnyPointLeavesTheOldOrTheNewFile) {
   const std::string path = dir_.Path("RA.DAT");
