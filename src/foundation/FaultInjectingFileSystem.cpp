@@ -126,6 +126,16 @@ std::error_code FaultInjectingFileSystem::Open(const std::string& path, OpenMode
   return {};
 }
 
+std::error_code FaultInjectingFileSystem::Link(const std::string& existing, const std::string& new_path) {
+  if (auto ec = Check(Op::kWrite))
+    return ec;
+  if (auto ec = base_.Link(existing, new_path))
+    return ec;
+  if (auto it = synced_size_.find(existing); it != synced_size_.end())
+    synced_size_[new_path] = it->second;
+  return {};
+}
+
 std::error_code FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to) {
   if (auto ec = Check(Op::kRename))
     return ec;

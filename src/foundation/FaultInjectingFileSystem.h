@@ -33,6 +33,8 @@ class FaultInjectingFileSystem final : public ForwardingFileSystem {
   std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file,
                        FileAccess access) override;
   std::error_code Rename(const std::string& from, const std::string& to) override;
+  // A write: the new name shares the file's data, synced or not.
+  std::error_code Link(const std::string& existing, const std::string& new_path) override;
   std::error_code Remove(const std::string& path) override;
   std::error_code RemoveTree(const std::string& path) override;
   std::error_code CreateDirectories(const std::string& path) override;

@@ -157,6 +157,10 @@ class PosixFileSystem final : public IFileSystem {
     return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code{} : LastError();
   }
 
+  std::error_code Link(const std::string& existing, const std::string& new_path) override {
+    return ::link(existing.c_str(), new_path.c_str()) == 0 ? std::error_code{} : LastError();
+  }
+
   std::error_code Remove(const std::string& path) override {
     return ::unlink(path.c_str()) == 0 ? std::error_code{} : LastError();
   }

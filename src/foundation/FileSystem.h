@@ -64,6 +64,9 @@ class IFileSystem {
   virtual std::error_code FileSize(const std::string& path, uint64_t& size) = 0;
   // Replaces `to` atomically when it exists.
   virtual std::error_code Rename(const std::string& from, const std::string& to) = 0;
+  // Gives an existing file a second name (a hard link): no data is written. Fails when new_path exists
+  // or lies on another file system.
+  virtual std::error_code Link(const std::string& existing, const std::string& new_path) = 0;
   virtual std::error_code Remove(const std::string& path) = 0;
   // Removes a folder with everything inside it.
   virtual std::error_code RemoveTree(const std::string& path) = 0;

@@ -35,6 +35,11 @@ class ForwardingFileSystem : public IFileSystem {
     BeforeChange(to);
     return base_.Rename(from, to);
   }
+  std::error_code Link(const std::string& existing, const std::string& new_path) override {
+    BeforeRead(existing);
+    BeforeChange(new_path);
+    return base_.Link(existing, new_path);
+  }
   std::error_code Remove(const std::string& path) override {
     BeforeChange(path);
     return base_.Remove(path);

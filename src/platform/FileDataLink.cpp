@@ -246,12 +246,30 @@ int TFileDataLink::CopyToCache(const Delivery& delivery, std::string& bytes) {
   // torn or empty is never served, only copied again.
   const std::string target = CachePath(delivery);
   const std::string stamp = StampPath(delivery);
-  if (fs_.CreateDirectories(ParentPath(target)) || ReplaceFileUnsynced(fs_, target, bytes) ||
+  if (fs_.CreateDirectories(ParentPath(target)) || PlaceInCache(SourcePath(delivery), target, bytes) ||
       fs_.CreateDirectories(ParentPath(stamp)) ||
       ReplaceFileUnsynced(fs_, stamp, CacheStamp(delivery.timestamp, bytes))) {
     return link::kDownloadFailed;
   }
   return link::kOk;
+}
+
+std::error_code TFileDataLink::PlaceInCache(const std::string& source, const std::string& target,
+                                            std::string_view bytes) {
+  // A second name for the delivered file writes no data; a feed folder on another file system is
+  // copied. A delivery replaced under its name later keeps the cached file as it was; one changed in
+  // place no longer matches the stamp and is fetched again.
+  const std::string temporary = TemporaryPathFor(target);
+  if (fs_.Exists(temporary))
+    fs_.Remove(temporary);
+  if (!fs_.Link(source, temporary)) {
+    if (auto ec = fs_.Rename(temporary, target)) {
+      fs_.Remove(temporary);
+      return ec;
+    }
+    return {};
+  }
+  return ReplaceFileUnsynced(fs_, target, bytes);
 }
 
 int TFileDataLink::Status() try {

@@ -17,7 +17,8 @@
 //   link.ini                     optional: [Link] Version, FilesPerStatus; [Faults] OpenCode,
 //                                ReadErrorAfter, ReadErrorCode, StatusOvershoot
 //
-// Status copies files into <storage>/cache a few per call, so a download takes several polls; Read
+// Status copies files into <storage>/cache a few per call (as hard links where the feed folder is on the
+// same file system), so a download takes several polls; Read
 // delivers the records from the cache. <storage>/cache-stamps/<relative path> holds the delivery
 // timestamp, size and CRC-32 of each cached copy: a file delivered again under its old name is copied
 // again, and so is a copy a crash tore (the cache is written without syncing; it can always be fetched
@@ -68,6 +69,8 @@ class TFileDataLink final : public IDataLink {
   int SelectDeliveries(std::string_view dataspec, std::string_view from_time, int option);
   // Copies the delivered file into the cache; bytes receives its contents.
   int CopyToCache(const Delivery& delivery, std::string& bytes);
+  // Puts the delivered file (bytes) at target in the cache.
+  std::error_code PlaceInCache(const std::string& source, const std::string& target, std::string_view bytes);
   // The cached copy, when it matches its stamp.
   bool ReadCachedCopy(const Delivery& delivery, std::string& bytes);
   std::string SourcePath(const Delivery& delivery) const;

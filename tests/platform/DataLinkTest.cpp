@@ -6,6 +6,7 @@
 
 #include "foundation/Config.h"
 #include "foundation/FaultInjectingFileSystem.h"
+#include "foundation/ForwardingFileSystem.h"
 #include "platform/DataLink.h"
 #include "platform/FileDataLink.h"
 #include "support/TempDir.h"
@@ -226,11 +227,21 @@ TEST_F(DataLinkTest, AFileDeliveredAgainUnderItsNameIsDownloadedAgainEvenAtTheSa
   EXPECT_EQ(to_download_, 1);
 }
 
+// A feed folder on another file system: the cache gets copies.
+class NoHardLinks final : public ForwardingFileSystem {
+ public:
+  NoHardLinks() : ForwardingFileSystem(DefaultFileSystem()) {}
+  std::error_code Link(const std::string&, const std::string&) override {
+    return std::make_error_code(std::errc::cross_device_link);
+  }
+};
+
 // The cache is written without syncing: a copy a crash emptied or tore is never served.
 TEST_F(DataLinkTest, ACachedCopyACrashToreIsCopiedAgainNotServed) {
   Deliver("RACE", "20240102000000", "RA/RA1.jvd", "R1\r\n");
   Deliver("RACE", "20240103000000", "RA/RA2.jvd", "R2\r\n");
-  FaultInjectingFileSystem fs(DefaultFileSystem());
+  NoHardLinks other_device;
+  FaultInjectingFileSystem fs(other_device);
   TFileDataLink link(fs, settings_);
   link.Init("sid");
   ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
@@ -256,6 +267,26 @@ TEST_F(DataLinkTest, ACachedCopyACrashToreIsCopiedAgainNotServed) {
   EXPECT_EQ(answers[2].record, "R2\r\n");
   link.Close();
   EXPECT_EQ(ReadFileBytes(settings_.storage_folder + "/cache/RA/RA2.jvd"), "R2\r\n");
+}
+
+// On the feed's file system the cache holds second names of the delivered files, written without data.
+// A delivered file changed in place since no longer matches its stamp: its new bytes are served.
+TEST_F(DataLinkTest, ACacheOfHardLinksServesWhatTheFeedHoldsNow) {
+  Deliver("RACE", "20240102000000", "RA/RA1.jvd", "R1\r\n");
+  TFileDataLink link(DefaultFileSystem(), settings_);
+  link.Init("sid");
+  ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
+  EXPECT_EQ(link.Status(), 1);
+  link.Close();
+  const std::string cached = settings_.storage_folder + "/cache/RA/RA1.jvd";
+  EXPECT_EQ(std::filesystem::hard_link_count(cached), 2u);
+
+  Write("RA/RA1.jvd", "S1\r\n");  // in place, same size
+  ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
+  EXPECT_EQ(to_download_, 0);
+  std::vector<Answer> answers = ReadAll(link);
+  ASSERT_FALSE(answers.empty());
+  EXPECT_EQ(answers[0].record, "S1\r\n");
 }
 
 TEST_F(DataLinkTest, ReadDeliversRecordsWithMinusOneAfterEachFileAndZeroAtTheEnd) {
@@ -403,9 +434,10 @@ TEST_F(DataLinkTest, FailedCacheWriteReportsDownloadFailureAndLeavesNoPartialFil
   TFileDataLink link(fs, settings_);
   link.Init("sid");
   ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
-  fs.FailNth(FaultInjectingFileSystem::Op::kWrite, 1, ENOSPC);
+  fs.FailNth(FaultInjectingFileSystem::Op::kWrite, 1, ENOSPC, true);
   EXPECT_EQ(link.Status(), link::kDownloadFailed);
   EXPECT_FALSE(std::filesystem::exists(settings_.storage_folder + "/cache/a.jvd"));
+  EXPECT_FALSE(std::filesystem::exists(TemporaryPathFor(settings_.storage_folder + "/cache/a.jvd")));
 }
 
 TEST_F(DataLinkTest, VersionComesFromLinkIniElseFromTheSettings) {
