@@ -118,6 +118,7 @@ void TRecordTables::Open(Target& target, std::string_view record, const std::str
     if (IsOddsType(target.type) && !append_mode_) {
       stage = second ? "fs2初期化後" : "fs初期化後";
       stage = exists ? "ファイル読込前" : "ファイル作成前";
+      target.image = std::move(spare_image_);
       if (exists)
         Check(ReadWholeFile(fs, path, target.image));
       // A torn last record is not a record.
@@ -177,10 +178,27 @@ void TRecordTables::Close(Target& target) {
   try {
     // Never in place: a crash while writing leaves the old day file or the new one.
     if (target.has_image && target.image_changed)
-      Check(WriteFileAtomically(reader_.fs(), target.path, target.image));
+      Check(WriteFileAtomically(reader_.fs(), target.path, [&target](IFile& out) -> std::error_code {
+        const std::string_view image = target.image;
+        const size_t size = static_cast<size_t>(rf::RecordLength(target.type));
+        size_t written = 0;
+        for (const auto& [key, record] : target.new_races) {
+          bool found = false;
+          const size_t at = OddsPosition(image, size, key, found) * size;
+          if (auto ec = out.Append(image.substr(written, at - written)))
+            return ec;
+          if (auto ec = out.Append(record))
+            return ec;
+          written = at;
+        }
+        return out.Append(image.substr(written));
+      }));
   } catch (const std::exception& e) {
     reader_.log().ReportError(result::kFailed, Place("CloseOutFile"), target.path, e.what());
   }
+  // The next day file reuses the memory: fresh pages for megabytes of odds cost more than the copy.
+  spare_image_ = std::move(target.image);
+  spare_image_.clear();
   target = Target{};
 }
 
@@ -348,37 +366,51 @@ void TRecordTables::ReflectOddsText(int odds_type) {
       return;
     if (!primary_.has_image)
       throw std::runtime_error(kNotOpen);
-    std::string& image = primary_.image;
+    // A stored record gives way to a later creation date, or to a later announcement the same day.
+    const auto replaces = [this](std::string_view stored) {
+      const rf::Field time = rf::odds::kAnnouncementTime;
+      if (CreationDate(record_) != CreationDate(stored))
+        return CreationDate(record_) > CreationDate(stored);
+      return std::string_view(record_).substr(time.offset, time.length) >
+             stored.substr(time.offset, time.length);
+    };
     const size_t size = static_cast<size_t>(length);
     const rf::RaceKey key = rf::RecordView(record_).MakeRaceKey();
-    int64_t low = 0;
-    int64_t high = static_cast<int64_t>(image.size() / size) - 1;
-    while (low <= high) {
-      const int64_t mid = Middle(low, high);
-      const std::string_view stored = std::string_view(image).substr(static_cast<size_t>(mid) * size, size);
-      const int order = rf::RecordView(stored).MakeRaceKey().view().compare(key.view());
-      if (order < 0) {
-        low = mid + 1;
-      } else if (order > 0) {
-        high = mid - 1;
-      } else {
-        const rf::Field time = rf::odds::kAnnouncementTime;
-        if (CreationDate(record_) < CreationDate(stored))
-          return;
-        if (CreationDate(record_) == CreationDate(stored) &&
-            std::string_view(record_).substr(time.offset, time.length) <=
-                stored.substr(time.offset, time.length))
-          return;
-        image.replace(static_cast<size_t>(mid) * size, size, record_);
+    bool found = false;
+    const size_t at = OddsPosition(primary_.image, size, key.view(), found);
+    if (found) {
+      if (replaces(std::string_view(primary_.image).substr(at * size, size))) {
+        primary_.image.replace(at * size, size, record_);
         primary_.image_changed = true;
-        return;
       }
+      return;
     }
-    image.insert(static_cast<size_t>(low) * size, record_);
+    // A new race waits beside the image and goes into the day file in one merge at the close: inserting
+    // into the image would move its tail for every race that does not come last.
+    auto [it, added] = primary_.new_races.try_emplace(std::string(key.view()), record_);
+    if (!added && replaces(it->second))
+      it->second = record_;
     primary_.image_changed = true;
   } catch (const std::exception& e) {
     Fail(step, std::string_view(record_).substr(0, 30), e.what());
   }
+}
+
+size_t TRecordTables::OddsPosition(std::string_view image, size_t size, std::string_view key, bool& found) {
+  found = false;
+  int64_t low = 0;
+  int64_t high = static_cast<int64_t>(image.size() / size) - 1;
+  while (low <= high) {
+    const int64_t mid = Middle(low, high);
+    const int order =
+        rf::RecordView(image.substr(static_cast<size_t>(mid) * size, size)).MakeRaceKey().view().compare(key);
+    if (order == 0) {
+      found = true;
+      return static_cast<size_t>(mid);
+    }
+    order < 0 ? low = mid + 1 : high = mid - 1;
+  }
+  return static_cast<size_t>(low);
 }
 
 void TRecordTables::ReflectSokuhoTC() {

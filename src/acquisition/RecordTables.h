@@ -70,9 +70,10 @@ class TRecordTables : public IRecordReflector {
   struct Target {
     std::string path;
     std::string type;
-    WriteBehindFile* file = nullptr;  // owned by open_files_
-    int64_t records = 0;              // records in the data file (indexed types)
-    std::string image;                // odds day file, outside append mode
+    WriteBehindFile* file = nullptr;               // owned by open_files_
+    int64_t records = 0;                           // records in the data file (indexed types)
+    std::string image;                             // odds day file, outside append mode
+    std::map<std::string, std::string> new_races;  // race key -> odds record absent from image
     bool has_image = false;
     bool image_changed = false;
   };
@@ -84,6 +85,8 @@ class TRecordTables : public IRecordReflector {
   void SyncDataFile(const std::string& path, WriteBehindFile& file);
   void ReflectIndexed(Target& target, IndexKind kind, int length, const char* step);
   void Append(Target& target, int length);
+  // The place of the race key in a sorted day-file image: its record (found), or where it would go.
+  static size_t OddsPosition(std::string_view image, size_t size, std::string_view key, bool& found);
   void Fail(const char* step, std::string_view details, std::string_view message);
   // Throws on a storage error and remembers that the pass is incomplete.
   void Check(std::error_code ec);
@@ -95,6 +98,7 @@ class TRecordTables : public IRecordReflector {
   IUserDialogs& dialogs_;
   TIndexBatch batch_;
   Target primary_, second_;
+  std::string spare_image_;  // an emptied day-file image, kept for its memory
   // Data files written during the pass, kept open until it ends so they are written and synced once.
   std::map<std::string, std::unique_ptr<WriteBehindFile>> open_files_;
   std::string record_;

@@ -280,8 +280,7 @@ int TFileDataLink::Status() try {
     Delivery& delivery = deliveries_[next_download_++];
     if (delivery.cached)
       continue;
-    std::string bytes;
-    if (int code = CopyToCache(delivery, bytes); code != link::kOk)
+    if (int code = CopyToCache(delivery, download_bytes_); code != link::kOk)
       return code;
     delivery.cached = true;
     ++downloaded_;

@@ -86,6 +86,8 @@ class TFileDataLink final : public IDataLink {
   IFileSystem& fs_;
   DataLinkSettings settings_;
   std::string ini_version_;
+  // Reused by every download: a fresh buffer per file costs more than the copy.
+  std::string download_bytes_;
   int files_per_status_ = 3;
   Faults faults_;
   bool initialized_ = false;
