@@ -274,8 +274,12 @@ std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path,
 }
 
 std::error_code ReplaceFileUnsynced(IFileSystem& fs, const std::string& path, std::string_view contents) {
-  return ReplaceFile(
-      fs, path, [contents](IFile& file) { return file.WriteAt(0, contents); }, FileAccess::kShared, false);
+  return ReplaceFileUnsynced(fs, path, [contents](IFile& file) { return file.WriteAt(0, contents); });
+}
+
+std::error_code ReplaceFileUnsynced(IFileSystem& fs, const std::string& path,
+                                    const std::function<std::error_code(IFile& file)>& write) {
+  return ReplaceFile(fs, path, write, FileAccess::kShared, false);
 }
 
 std::string ExecutableFolder() {

@@ -91,6 +91,8 @@ std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path, st
 // a partial file, but after a crash the file may be the old one, missing, empty or torn. Only for
 // copies that are checked when read (a cache).
 std::error_code ReplaceFileUnsynced(IFileSystem& fs, const std::string& path, std::string_view contents);
+std::error_code ReplaceFileUnsynced(IFileSystem& fs, const std::string& path,
+                                    const std::function<std::error_code(IFile& file)>& write);
 // WriteFileAtomically, skipped when the file already holds exactly these bytes: a save that changes
 // nothing costs a small read instead of two syncs.
 std::error_code WriteFileIfChanged(IFileSystem& fs, const std::string& path, std::string_view contents,

@@ -15,12 +15,33 @@
 namespace turfline {
 namespace {
 
-// What the stamp of a cached copy holds: the delivery timestamp, the size and the CRC-32 of the bytes.
-std::string CacheStamp(std::string_view timestamp, std::string_view bytes) {
+// Files are read a window at a time; a record never spans more than one window.
+constexpr size_t kWindowBytes = 1 << 20;
+static_assert(kWindowBytes > static_cast<size_t>(link::kMaxRecordSize));
+
+int FileErrorCode(std::error_code ec) {
+  return ec == std::errc::no_such_file_or_directory ? link::kFileNotFound : link::kDownloadFailed;
+}
+
+// What the stamp of a cached copy holds: the delivery timestamp, then the size and the CRC-32 of the
+// file at path, read through buffer.
+std::error_code CacheStamp(IFileSystem& fs, const std::string& path, std::string_view timestamp,
+                           std::string& buffer, std::string& stamp) {
+  std::unique_ptr<IFile> file;
+  if (auto ec = fs.Open(path, OpenMode::kRead, file))
+    return ec;
+  buffer.resize(kWindowBytes);
+  uLong crc = crc32_z(0, nullptr, 0);
+  uint64_t size = 0;
+  for (size_t got = buffer.size(); got == buffer.size(); size += got) {
+    if (auto ec = file->ReadAt(size, buffer, got))
+      return ec;
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), got);
+  }
   char checksum[16];
-  std::snprintf(checksum, sizeof checksum, "%08lx",
-                crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-  return std::string(timestamp) + ' ' + std::to_string(bytes.size()) + ' ' + checksum;
+  std::snprintf(checksum, sizeof checksum, "%08lx", crc);
+  stamp = std::string(timestamp) + ' ' + std::to_string(size) + ' ' + checksum;
+  return {};
 }
 
 constexpr std::string_view kManifest = "manifest.tsv";
@@ -121,8 +142,9 @@ void TFileDataLink::StartSession() {
     total_bytes_ += static_cast<int64_t>(delivery.size);
   }
   current_file_ = 0;
-  file_loaded_ = false;
-  file_bytes_.clear();
+  file_.reset();
+  window_.clear();
+  window_offset_ = 0;
   file_offset_ = 0;
   current_file_size_ = 0;
   records_delivered_ = 0;
@@ -232,30 +254,29 @@ bool TFileDataLink::IsCached(const Delivery& delivery) {
          !ReadWholeFile(fs_, StampPath(delivery), stamp) && stamp.starts_with(delivery.timestamp + ' ');
 }
 
-bool TFileDataLink::ReadCachedCopy(const Delivery& delivery, std::string& bytes) {
-  std::string stamp;
-  return !ReadWholeFile(fs_, CachePath(delivery), bytes) && !ReadWholeFile(fs_, StampPath(delivery), stamp) &&
-         stamp == CacheStamp(delivery.timestamp, bytes);
+bool TFileDataLink::IsCachedCopyWhole(const Delivery& delivery) {
+  std::string stamp, expected;
+  return !ReadWholeFile(fs_, StampPath(delivery), stamp) &&
+         !CacheStamp(fs_, CachePath(delivery), delivery.timestamp, scratch_, expected) && stamp == expected;
 }
 
-int TFileDataLink::CopyToCache(const Delivery& delivery, std::string& bytes) {
-  if (auto ec = ReadWholeFile(fs_, SourcePath(delivery), bytes)) {
-    return ec == std::errc::no_such_file_or_directory ? link::kFileNotFound : link::kDownloadFailed;
-  }
+int TFileDataLink::CopyToCache(const Delivery& delivery) {
   // Nothing is synced: the stamp names the size and checksum of the copy, so a copy a crash left
   // torn or empty is never served, only copied again.
+  const std::string source = SourcePath(delivery);
   const std::string target = CachePath(delivery);
-  const std::string stamp = StampPath(delivery);
-  if (fs_.CreateDirectories(ParentPath(target)) || PlaceInCache(SourcePath(delivery), target, bytes) ||
-      fs_.CreateDirectories(ParentPath(stamp)) ||
-      ReplaceFileUnsynced(fs_, stamp, CacheStamp(delivery.timestamp, bytes))) {
+  const std::string stamp_path = StampPath(delivery);
+  std::string stamp;
+  if (auto ec = CacheStamp(fs_, source, delivery.timestamp, scratch_, stamp))
+    return FileErrorCode(ec);
+  if (fs_.CreateDirectories(ParentPath(target)) || PlaceInCache(source, target) ||
+      fs_.CreateDirectories(ParentPath(stamp_path)) || ReplaceFileUnsynced(fs_, stamp_path, stamp)) {
     return link::kDownloadFailed;
   }
   return link::kOk;
 }
 
-std::error_code TFileDataLink::PlaceInCache(const std::string& source, const std::string& target,
-                                            std::string_view bytes) {
+std::error_code TFileDataLink::PlaceInCache(const std::string& source, const std::string& target) {
   // A second name for the delivered file writes no data; a feed folder on another file system is
   // copied. A delivery replaced under its name later keeps the cached file as it was; one changed in
   // place no longer matches the stamp and is fetched again.
@@ -269,7 +290,20 @@ std::error_code TFileDataLink::PlaceInCache(const std::string& source, const std
     }
     return {};
   }
-  return ReplaceFileUnsynced(fs_, target, bytes);
+  std::unique_ptr<IFile> in;
+  if (auto ec = fs_.Open(source, OpenMode::kRead, in))
+    return ec;
+  return ReplaceFileUnsynced(fs_, target, [&](IFile& out) -> std::error_code {
+    scratch_.resize(kWindowBytes);
+    uint64_t offset = 0;
+    for (size_t got = scratch_.size(); got == scratch_.size(); offset += got) {
+      if (auto ec = in->ReadAt(offset, scratch_, got))
+        return ec;
+      if (auto ec = out.Append(std::string_view(scratch_).substr(0, got)))
+        return ec;
+    }
+    return {};
+  });
 }
 
 int TFileDataLink::Status() try {
@@ -280,7 +314,7 @@ int TFileDataLink::Status() try {
     Delivery& delivery = deliveries_[next_download_++];
     if (delivery.cached)
       continue;
-    if (int code = CopyToCache(delivery, download_bytes_); code != link::kOk)
+    if (int code = CopyToCache(delivery); code != link::kOk)
       return code;
     delivery.cached = true;
     ++downloaded_;
@@ -293,21 +327,27 @@ int TFileDataLink::Status() try {
   return link::kInternalError;
 }
 
-int TFileDataLink::LoadCurrentFile() {
+int TFileDataLink::OpenCurrentFile() {
   Delivery& delivery = deliveries_[current_file_];
-  if (realtime_) {
-    if (auto ec = ReadWholeFile(fs_, SourcePath(delivery), file_bytes_))
-      return ec == std::errc::no_such_file_or_directory ? link::kFileNotFound : link::kDownloadFailed;
-  } else if (!delivery.cached || !ReadCachedCopy(delivery, file_bytes_)) {
+  if (!realtime_ && (!delivery.cached || !IsCachedCopyWhole(delivery))) {
     // Reading a file the download has not reached yet waits for it, as the link does; a copy that
     // does not match its stamp is fetched again.
-    if (int code = CopyToCache(delivery, file_bytes_); code != link::kOk)
+    if (int code = CopyToCache(delivery); code != link::kOk)
       return code;
     delivery.cached = true;
   }
-  file_loaded_ = true;
+  uint64_t size = 0;
+  std::error_code ec = fs_.Open(realtime_ ? SourcePath(delivery) : CachePath(delivery), OpenMode::kRead, file_);
+  if (!ec)
+    ec = file_->Size(size);
+  if (ec) {
+    file_.reset();
+    return FileErrorCode(ec);
+  }
+  window_.clear();
+  window_offset_ = 0;
   file_offset_ = 0;
-  current_file_size_ = static_cast<int64_t>(file_bytes_.size());
+  current_file_size_ = static_cast<int64_t>(size);
   return link::kOk;
 }
 
@@ -323,37 +363,53 @@ int TFileDataLink::Read(std::string& record, std::string& file_name) try {
     return link::kEndOfData;
   }
   file_name = FileNameOf(deliveries_[current_file_].relative_path);
-  if (!file_loaded_) {
-    if (int code = LoadCurrentFile(); code != link::kOk)
+  if (file_ == nullptr) {
+    if (int code = OpenCurrentFile(); code != link::kOk)
       return code;
   }
-  if (file_offset_ >= file_bytes_.size()) {
-    ++current_file_;
-    file_loaded_ = false;
-    file_bytes_.clear();
+  size_t end = window_.find("\r\n", window_offset_);
+  if (end == std::string::npos) {
+    // The rest of the window and the next part of the file; a CR LF may straddle the two.
+    window_.erase(0, window_offset_);
+    window_offset_ = 0;
+    const size_t kept = window_.size();
+    window_.resize(kWindowBytes);
+    size_t got = 0;
+    if (file_->ReadAt(file_offset_, std::span<char>(window_.data() + kept, kWindowBytes - kept), got))
+      return link::kDownloadFailed;
+    file_offset_ += got;
+    window_.resize(kept + got);
+    end = window_.find("\r\n", kept > 0 ? kept - 1 : 0);
+  }
+  if (window_.empty()) {
+    NextFile();
     return link::kNoData;
   }
-  size_t end = file_bytes_.find("\r\n", file_offset_);
-  end = end == std::string::npos ? file_bytes_.size() : end + 2;
-  size_t length = end - file_offset_;
+  end = end == std::string::npos ? window_.size() : end + 2;
+  const size_t length = end - window_offset_;
   if (length > static_cast<size_t>(link::kMaxRecordSize))
     return link::kBadFileContents;
-  record.assign(file_bytes_, file_offset_, length);
-  file_offset_ = end;
+  record.assign(window_, window_offset_, length);
+  window_offset_ = end;
   ++records_delivered_;
   return static_cast<int>(length);
 } catch (...) {
   return link::kInternalError;
 }
 
+void TFileDataLink::NextFile() {
+  ++current_file_;
+  file_.reset();
+  window_.clear();
+  window_offset_ = 0;
+}
+
 void TFileDataLink::Skip() {
   if (!session_open_ || current_file_ >= deliveries_.size())
     return;
-  if (!file_loaded_)
+  if (file_ == nullptr)
     current_file_size_ = static_cast<int64_t>(deliveries_[current_file_].size);
-  ++current_file_;
-  file_loaded_ = false;
-  file_bytes_.clear();
+  NextFile();
 }
 
 void TFileDataLink::Cancel() {
@@ -364,8 +420,9 @@ int TFileDataLink::Close() {
   session_open_ = false;
   realtime_ = false;
   deliveries_.clear();
-  file_bytes_.clear();
-  file_loaded_ = false;
+  file_.reset();
+  window_.clear();
+  window_offset_ = 0;
   return link::kOk;
 }
 

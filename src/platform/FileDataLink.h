@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,18 +68,19 @@ class TFileDataLink final : public IDataLink {
 
   void LoadLinkIni();
   int SelectDeliveries(std::string_view dataspec, std::string_view from_time, int option);
-  // Copies the delivered file into the cache; bytes receives its contents.
-  int CopyToCache(const Delivery& delivery, std::string& bytes);
-  // Puts the delivered file (bytes) at target in the cache.
-  std::error_code PlaceInCache(const std::string& source, const std::string& target, std::string_view bytes);
-  // The cached copy, when it matches its stamp.
-  bool ReadCachedCopy(const Delivery& delivery, std::string& bytes);
+  // Copies the delivered file into the cache and stamps it.
+  int CopyToCache(const Delivery& delivery);
+  // Puts the delivered file at target in the cache.
+  std::error_code PlaceInCache(const std::string& source, const std::string& target);
+  // True when the cached copy matches its stamp.
+  bool IsCachedCopyWhole(const Delivery& delivery);
   std::string SourcePath(const Delivery& delivery) const;
   std::string CachePath(const Delivery& delivery) const;
   // Holds the delivery timestamp, size and checksum of the cached copy.
   std::string StampPath(const Delivery& delivery) const;
   bool IsCached(const Delivery& delivery);
-  int LoadCurrentFile();
+  int OpenCurrentFile();
+  void NextFile();
   void StartSession();
   int CopyPicture(const std::string& source, const std::string& target_path);
   std::string CoursePicturePath(std::string_view key) const;
@@ -86,8 +88,8 @@ class TFileDataLink final : public IDataLink {
   IFileSystem& fs_;
   DataLinkSettings settings_;
   std::string ini_version_;
-  // Reused by every download: a fresh buffer per file costs more than the copy.
-  std::string download_bytes_;
+  // Checksums and copies go through this buffer, reused: fresh memory per file costs more than the copy.
+  std::string scratch_;
   int files_per_status_ = 3;
   Faults faults_;
   bool initialized_ = false;
@@ -103,9 +105,10 @@ class TFileDataLink final : public IDataLink {
   int64_t total_bytes_ = 0;
 
   size_t current_file_ = 0;  // deliveries_ index Read works on
-  bool file_loaded_ = false;
-  std::string file_bytes_;
-  size_t file_offset_ = 0;
+  std::unique_ptr<IFile> file_;  // open while Read works on it
+  std::string window_;           // a part of it, from the first unread record on
+  size_t window_offset_ = 0;     // the next record's start in window_
+  uint64_t file_offset_ = 0;     // the file's bytes read into windows so far
   int64_t current_file_size_ = 0;
   long long records_delivered_ = 0;
 };

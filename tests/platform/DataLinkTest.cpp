@@ -289,6 +289,38 @@ TEST_F(DataLinkTest, ACacheOfHardLinksServesWhatTheFeedHoldsNow) {
   EXPECT_EQ(answers[0].record, "S1\r\n");
 }
 
+// Files are read a window at a time: records of every length up to the largest, across many window
+// edges, come out whole and in order, the last one without its CR LF too.
+TEST_F(DataLinkTest, RecordsAcrossReadWindowsComeOutWhole) {
+  std::vector<std::string> records;
+  std::string contents;
+  // The first window ends between a CR and its LF.
+  for (int i = 0; i <= 10; ++i) {
+    records.push_back(std::string(i < 10 ? 100'000 : (1 << 20) - 1 - 10 * 100'002, 'w') + "\r\n");
+    contents += records.back();
+  }
+  EXPECT_EQ(contents.substr((1 << 20) - 1, 2), "\r\n");
+  for (size_t i = 0; contents.size() < 5'000'000; ++i) {
+    const size_t length = i % 7 == 0 ? static_cast<size_t>(link::kMaxRecordSize) - 2 : 1 + (i * 7919) % 3000;
+    records.push_back(std::string(length, static_cast<char>('a' + i % 26)) + "\r\n");
+    contents += records.back();
+  }
+  records.push_back("tail");
+  contents += records.back();
+  Deliver("RACE", "20240102000000", "O6VM20240102.jvd", contents);
+  TFileDataLink link(DefaultFileSystem(), settings_);
+  link.Init("sid");
+  ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
+  std::string record, file_name;
+  for (size_t i = 0; i < records.size(); ++i) {
+    ASSERT_EQ(link.Read(record, file_name), static_cast<int>(records[i].size())) << i;
+    ASSERT_EQ(record, records[i]) << i;
+  }
+  EXPECT_EQ(link.Read(record, file_name), -1);
+  EXPECT_EQ(link.Read(record, file_name), 0);
+  EXPECT_EQ(link.CurrentFileSize(), static_cast<int64_t>(contents.size()));
+}
+
 TEST_F(DataLinkTest, ReadDeliversRecordsWithMinusOneAfterEachFileAndZeroAtTheEnd) {
   std::string big(1270, 'x');
   Deliver("RACE", "20240102000000", "RAVM20240102.jvd", "RA" + big.substr(2) + "\r\nRB\r\n");
