@@ -337,7 +337,8 @@ int TFileDataLink::OpenCurrentFile() {
     delivery.cached = true;
   }
   uint64_t size = 0;
-  std::error_code ec = fs_.Open(realtime_ ? SourcePath(delivery) : CachePath(delivery), OpenMode::kRead, file_);
+  std::error_code ec =
+      fs_.Open(realtime_ ? SourcePath(delivery) : CachePath(delivery), OpenMode::kRead, file_);
   if (!ec)
     ec = file_->Size(size);
   if (ec) {

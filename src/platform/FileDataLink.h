@@ -104,7 +104,7 @@ class TFileDataLink final : public IDataLink {
   int to_download_ = 0;
   int64_t total_bytes_ = 0;
 
-  size_t current_file_ = 0;  // deliveries_ index Read works on
+  size_t current_file_ = 0;      // deliveries_ index Read works on
   std::unique_ptr<IFile> file_;  // open while Read works on it
   std::string window_;           // a part of it, from the first unread record on
   size_t window_offset_ = 0;     // the next record's start in window_
