@@ -182,8 +182,8 @@ int TIndexBatch::MergeIndex(IndexKind kind, HeldLines& held) {
   for (const auto& [match, line] : held)
     new_lines.push_back(line.line_key + FormatNumber(line.number) + "\r\n");
   std::sort(new_lines.begin(), new_lines.end());
-  if (kind == IndexKind::kSE)
-    return CommitByHorse(new_lines);
+  if (TReadStructure::HasDelta(kind))
+    return CommitThroughDelta(kind, new_lines);
   reader_.CloseIndex(kind);
   const std::error_code ec = StreamMerge(path, line_length, key_length, new_lines);
   const int reopened = reader_.ReopenIndex(kind);
@@ -194,29 +194,30 @@ int TIndexBatch::MergeIndex(IndexKind kind, HeldLines& held) {
   return result::kOk;
 }
 
-int TIndexBatch::CommitByHorse(const std::vector<std::string>& new_lines) {
-  const KindSpec& spec = SpecOf(IndexKind::kSE);
-  const std::string path = reader_.IndexPath(IndexKind::kSE);
+int TIndexBatch::CommitThroughDelta(IndexKind kind, const std::vector<std::string>& new_lines) {
+  const KindSpec& spec = SpecOf(kind);
+  const size_t line_length = static_cast<size_t>(spec.line_length);
+  const std::string path = reader_.IndexPath(kind);
   uint64_t index_size = 0;
   if (reader_.fs().Exists(path) && reader_.fs().FileSize(path, index_size))
     index_size = 0;
-  const int64_t index_lines = static_cast<int64_t>(index_size / kRunnerIndexLine);
+  const int64_t index_lines = static_cast<int64_t>(index_size / line_length);
   const int64_t limit = std::max(min_delta_lines_, index_lines / 50);
-  if (reader_.se_delta_size() + static_cast<int64_t>(new_lines.size()) <= limit) {
+  if (reader_.delta_size(kind) + static_cast<int64_t>(new_lines.size()) <= limit) {
     std::string lines;
     for (const std::string& line : new_lines)
       lines += line;
-    return reader_.AppendSEDelta(lines);
+    return reader_.AppendDelta(kind, lines);
   }
-  std::vector<std::string> merged = reader_.SEDeltaLines();
+  std::vector<std::string> merged = reader_.DeltaLines(kind);
   merged.insert(merged.end(), new_lines.begin(), new_lines.end());
   std::sort(merged.begin(), merged.end());
-  reader_.CloseIndex(IndexKind::kSE);
-  const std::error_code ec =
-      StreamMerge(path, kRunnerIndexLine, static_cast<size_t>(spec.key_length), merged);
-  // Every delta line is in SE.IDX now; a crash before the delta is emptied leaves lines that loading skips.
-  const int cleared = ec ? result::kOk : reader_.ClearSEDelta();
-  const int reopened = reader_.ReopenIndex(IndexKind::kSE);
+  reader_.CloseIndex(kind);
+  const std::error_code ec = StreamMerge(path, line_length, static_cast<size_t>(spec.key_length), merged);
+  // Every delta line is in the index now; a crash before the delta is emptied leaves lines that loading
+  // skips.
+  const int cleared = ec ? result::kOk : reader_.ClearDelta(kind);
+  const int reopened = reader_.ReopenIndex(kind);
   if (ec || cleared != result::kOk || reopened != result::kOk) {
     reader_.log().ReportError(result::kFailed, spec.place, path,
                               ec ? ec.message() : "delta or reopen failed");

@@ -16,10 +16,11 @@
 // temporary file and a rename (or, when every new key sorts after the last line, by a synced append).
 // The files and the answers are the same as with insertion one by one.
 //
-// The by-horse index is the exception: a day's runners are spread through all of SE.IDX, so its new lines
-// are appended to the reader's SE delta (synced) and go into SE.IDX only when the delta would outgrow
-// max(min_delta_lines, 2 % of SE.IDX's lines): then the delta and the new lines are merged into SE.IDX
-// in one rewrite, after which the delta is emptied.
+// The by-horse and horse-master indexes are the exception: a day's runners and new horses are spread
+// through all of SE.IDX and UM.IDX, so their new lines are appended to the reader's delta of the index
+// (synced) and go into the index only when the delta would outgrow max(min_delta_lines, 2 % of the
+// index's lines): then the delta and the new lines are merged into the index in one rewrite, after which
+// the delta is emptied.
 //
 // Crash safety: a held line only ever points at a record already written, and the index file changes
 // only by the rename, after the data files were synced. A crash before the merge leaves records at the
@@ -48,7 +49,7 @@ class TIndexBatch {
   bool empty() const;
   // Forgets the held lines (their records did not reach the disk); the counters stay ahead.
   void Drop();
-  // The smallest delta size that forces a merge into SE.IDX (65536 lines unless set).
+  // The smallest delta size that forces a merge into its index (65536 lines unless set).
   void set_min_delta_lines(int64_t lines) { min_delta_lines_ = lines; }
 
  private:
@@ -60,7 +61,7 @@ class TIndexBatch {
   using HeldLines = std::map<std::string, Held>;
 
   int MergeIndex(IndexKind kind, HeldLines& held);
-  int CommitByHorse(const std::vector<std::string>& new_lines);
+  int CommitThroughDelta(IndexKind kind, const std::vector<std::string>& new_lines);
   std::error_code StreamMerge(const std::string& path, size_t line_length, size_t key_length,
                               const std::vector<std::string>& new_lines);
   int Refuse(const char* place, std::string_view details, std::string_view message, std::string_view record);

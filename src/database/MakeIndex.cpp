@@ -241,9 +241,13 @@ bool TMakeIndex::RebuildRecordIndex(const RecordIndex& index) {
     lines.swap(sorted);
   }
   const std::error_code ec = WriteFileAtomically(fs, reader_.IndexPath(index.kind), lines);
+  // The new UM.IDX holds every horse of the data file, the delta's too.
+  const bool cleared = ec || !horses || reader_.ClearDelta(index.kind) == result::kOk;
   reader_.ReopenIndex(index.kind);
   if (ec)
     return Failed(index.kind, ec);
+  if (!cleared)
+    return Failed(index.kind, std::make_error_code(std::errc::io_error));
   if (!read)
     reader_.config().*index.flag = false;
   return true;
@@ -334,7 +338,7 @@ bool TMakeIndex::RebuildRunnerIndex(const RunnerIndex& index) {
     return std::error_code();
   });
   // The new SE.IDX holds every runner of the data files, the delta's too.
-  const bool cleared = ec || !by_horse || reader_.ClearSEDelta() == result::kOk;
+  const bool cleared = ec || !by_horse || reader_.ClearDelta(index.kind) == result::kOk;
   reader_.ReopenIndex(index.kind);
   if (ec)
     return Failed(index.kind, ec);

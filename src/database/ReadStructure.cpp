@@ -286,7 +286,7 @@ int TReadStructure::OpenIndex(IndexKind kind) {
   try {
     if (Index(kind).Open(fs_, IndexPath(kind)))
       return result::kException;
-    if (kind == IndexKind::kSE && LoadSEDelta()) {
+    if (HasDelta(kind) && LoadDelta(kind)) {
       CloseIndex(kind);
       return result::kException;
     }
@@ -299,10 +299,8 @@ int TReadStructure::OpenIndex(IndexKind kind) {
 
 int TReadStructure::CloseIndex(IndexKind kind) {
   Index(kind).Close();
-  if (kind == IndexKind::kSE) {
-    se_delta_.clear();
-    se_delta_bytes_ = 0;
-  }
+  if (HasDelta(kind))
+    Delta(kind).Forget();
   return result::kOk;
 }
 
@@ -498,11 +496,6 @@ auto RunnerKey(std::string_view full_key, IndexKind kind) {
   };
 }
 
-// A by-horse line's runner without the horse number: registration number, race and stem.
-std::string DeltaKey(std::string_view line) {
-  return std::string(line.substr(0, 22)) + std::string(line.substr(24, 3));
-}
-
 }  // namespace
 
 int64_t TReadStructure::FindRA(std::string_view race_key) {
@@ -523,101 +516,66 @@ int64_t TReadStructure::FindSE(std::string_view key) {
   const int64_t number = Lookup(Index(IndexKind::kSE), RunnerKey(key, IndexKind::kSE), 27);
   if (number >= 0 || !Index(IndexKind::kSE).is_open())
     return number;
-  const std::string_view runner = key.substr(0, 22);
-  auto it = se_delta_.lower_bound(std::string(runner));
-  if (it == se_delta_.end() || it->first.compare(0, runner.size(), runner) != 0)
-    return -1;
-  return ParseNumber(it->second.data() + 27);
+  // The delta names a runner without its horse number.
+  const auto line = se_delta_.Find(key.substr(0, 22));
+  return line ? ParseNumber(line->data() + 27) : -1;
 }
 
-// ---- The by-horse delta
+// ---- The index deltas
 
-std::string TReadStructure::SEDeltaPath() const {
-  return DataPath("SE/SEDelta.IDX");
+IndexDelta& TReadStructure::Delta(IndexKind kind) {
+  return kind == IndexKind::kSE ? se_delta_ : um_delta_;
 }
 
-std::vector<std::string> TReadStructure::SEDeltaLines() const {
-  std::vector<std::string> lines;
-  lines.reserve(se_delta_.size());
-  for (const auto& [runner, line] : se_delta_)
-    lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  return lines;
+const IndexDelta& TReadStructure::Delta(IndexKind kind) const {
+  return kind == IndexKind::kSE ? se_delta_ : um_delta_;
 }
 
-std::error_code TReadStructure::LoadSEDelta() {
-  se_delta_.clear();
-  se_delta_bytes_ = 0;
-  const std::string path = SEDeltaPath();
-  if (!fs_.Exists(path))
-    return {};
-  std::string bytes;
-  if (auto ec = ReadWholeFile(fs_, path, bytes))
-    return ec;
-  const size_t length = kRunnerIndexLine;
-  se_delta_bytes_ = bytes.size() - bytes.size() % length;  // a torn last line is left out
-  IndexFile& index = Index(IndexKind::kSE);
-  // A line is appended only for a runner SE.IDX lacks, and a merge or rebuild empties the delta after
-  // SE.IDX has its lines; so lines SE.IDX already holds (a crash in between) can only come first.
-  bool in_stale_prefix = true;
-  std::vector<std::string_view> lines;
-  lines.reserve(se_delta_bytes_ / length);
-  for (size_t at = 0; at < se_delta_bytes_; at += length) {
-    const std::string_view line = std::string_view(bytes).substr(at, length);
-    if (line.substr(35) != kCrLf || !IsAsciiDigits(line.substr(24, 3)) || ParseNumber(line.data() + 27) < 0)
-      continue;
-    if (in_stale_prefix) {
-      in_stale_prefix = Lookup(index, RunnerKey(line.substr(0, 27), IndexKind::kSE), 27) >= 0;
-      if (in_stale_prefix)
-        continue;
-    }
-    lines.push_back(line);
+std::string TReadStructure::DeltaPath(IndexKind kind) const {
+  return DataPath(kind == IndexKind::kSE ? "SE/SEDelta.IDX" : "UM/UMDelta.IDX");
+}
+
+std::vector<std::string> TReadStructure::DeltaLines(IndexKind kind) const {
+  return Delta(kind).SortedLines();
+}
+
+std::error_code TReadStructure::LoadDelta(IndexKind kind) {
+  IndexFile& index = Index(kind);
+  if (kind == IndexKind::kSE) {
+    return se_delta_.Load(
+        fs_, DeltaPath(kind),
+        [](std::string_view line) {
+          return line.substr(35) == kCrLf && IsAsciiDigits(line.substr(24, 3)) &&
+                 ParseNumber(line.data() + 27) >= 0;
+        },
+        [&](std::string_view line) { return Lookup(index, RunnerKey(line.substr(0, 27), kind), 27) >= 0; });
   }
-  // In runner order, so the map is filled from its end without a search; a runner's last line wins.
-  const auto runner_order = [](std::string_view a, std::string_view b) {
-    const int order = a.substr(0, 22).compare(b.substr(0, 22));
-    return order != 0 ? order < 0 : a.substr(24, 3) < b.substr(24, 3);
-  };
-  std::stable_sort(lines.begin(), lines.end(), runner_order);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i + 1 == lines.size() || runner_order(lines[i], lines[i + 1]))
-      se_delta_.emplace_hint(se_delta_.end(), DeltaKey(lines[i]), lines[i]);
-  }
-  return {};
+  return um_delta_.Load(
+      fs_, DeltaPath(kind),
+      [](std::string_view line) {
+        return line.substr(18) == kCrLf && IsAsciiDigits(line.substr(0, 10)) &&
+               ParseNumber(line.data() + 10) >= 0;
+      },
+      [&](std::string_view line) { return Lookup(index, WholeKey(line.substr(0, 10)), 10) >= 0; });
 }
 
-int TReadStructure::AppendSEDelta(std::string_view lines) {
-  std::unique_ptr<IFile> file;
-  std::error_code ec = fs_.Open(SEDeltaPath(), OpenMode::kReadWrite, file);
-  // Cut a torn line off first, so the new lines start on a line boundary.
-  if (!ec)
-    ec = file->Truncate(se_delta_bytes_);
-  if (!ec)
-    ec = file->WriteAt(se_delta_bytes_, lines);
-  if (!ec)
-    ec = file->Sync();
-  if (ec) {
-    log_.ReportError(result::kFailed, "FormMain - SetIndexSE", SEDeltaPath(), ec.message());
+int TReadStructure::AppendDelta(IndexKind kind, std::string_view lines) {
+  if (auto ec = Delta(kind).Append(fs_, DeltaPath(kind), lines)) {
+    log_.ReportError(result::kFailed,
+                     kind == IndexKind::kSE ? "FormMain - SetIndexSE" : "FormMain - SetIndexUM",
+                     DeltaPath(kind), ec.message());
     return result::kFailed;
-  }
-  se_delta_bytes_ += lines.size();
-  for (size_t at = 0; at + kRunnerIndexLine <= lines.size(); at += kRunnerIndexLine) {
-    const std::string_view line = lines.substr(at, kRunnerIndexLine);
-    se_delta_[DeltaKey(line)] = std::string(line);
   }
   return result::kOk;
 }
 
-int TReadStructure::ClearSEDelta() {
-  const std::string path = SEDeltaPath();
-  if (fs_.Exists(path)) {
-    if (auto ec = WriteFileAtomically(fs_, path, "")) {
-      log_.ReportError(result::kFailed, "FormMain - SetIndexSE", path, ec.message());
-      return result::kFailed;
-    }
+int TReadStructure::ClearDelta(IndexKind kind) {
+  if (auto ec = Delta(kind).Clear(fs_, DeltaPath(kind))) {
+    log_.ReportError(result::kFailed,
+                     kind == IndexKind::kSE ? "FormMain - SetIndexSE" : "FormMain - SetIndexUM",
+                     DeltaPath(kind), ec.message());
+    return result::kFailed;
   }
-  se_delta_.clear();
-  se_delta_bytes_ = 0;
   return result::kOk;
 }
 
@@ -630,7 +588,11 @@ int64_t TReadStructure::FindSD(std::string_view key) {
 int64_t TReadStructure::FindUM(std::string_view registration_number) {
   if (registration_number.size() != 10)
     return -1;
-  return Lookup(Index(IndexKind::kUM), WholeKey(registration_number), 10);
+  const int64_t number = Lookup(Index(IndexKind::kUM), WholeKey(registration_number), 10);
+  if (number >= 0 || !Index(IndexKind::kUM).is_open())
+    return number;
+  const auto line = um_delta_.Find(registration_number);
+  return line ? ParseNumber(line->data() + 10) : -1;
 }
 
 int64_t TReadStructure::FindFirstSDLine(std::string_view key) {
@@ -752,10 +714,10 @@ int TReadStructure::SetIndexRunner(IndexKind kind, std::string_view record, cons
       return 2;
     }
     if (by_horse) {
-      if (auto it = se_delta_.find(DeltaKey(full_key)); it != se_delta_.end()) {
+      if (const auto line = se_delta_.Find(se_delta_.KeyOf(full_key))) {
         // A delta runner drawn since: the changed line is appended and wins when the delta is loaded.
-        if (it->second.compare(0, full_key.size(), full_key) != 0 &&
-            AppendSEDelta(full_key + it->second.substr(full_key.size())) != result::kOk)
+        if (line->compare(0, full_key.size(), full_key) != 0 &&
+            AppendDelta(kind, full_key + std::string(line->substr(full_key.size()))) != result::kOk)
           throw std::runtime_error("delta append failed");
         return 2;
       }
@@ -794,9 +756,11 @@ int TReadStructure::SetIndexUM(std::string_view record) {
     int64_t position = 0;
     if (auto ec = index.Search(WholeKey(registration), found, position))
       throw std::system_error(ec);
-    if (found)
+    if (found || um_delta_.Find(registration))
       return 2;
-    if (auto ec = index.Insert(position, std::string(registration) + FormatNumber(index.lines()) + kCrLf))
+    // UM.DAT holds a record for every line of the index and of its delta.
+    const int64_t number = index.lines() + um_delta_.size();
+    if (auto ec = index.Insert(position, std::string(registration) + FormatNumber(number) + kCrLf))
       throw std::system_error(ec);
     return 1;
   } catch (const std::exception& e) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/IndexDelta.h"
 #include "foundation/Config.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/FileSystem.h"
@@ -20,12 +21,11 @@
 // Index lines are fixed-length text: key + record number ("%.8d") + CR LF, sorted by key. Record files
 // and index files are read and written through IFileSystem only.
 //
-// The by-horse index has a delta, Data/SE/SEDelta.IDX: lines in SE.IDX's format, unsorted, appended and
-// synced by the import instead of rewriting the whole index (a day's runners are spread through it), and
-// merged into SE.IDX now and then. It is loaded with the index and every SE answer comes from both, as if
-// its lines were in SE.IDX. On load a later line of a runner replaces an earlier one, a line for a runner
-// the index already has is ignored (left behind by a merge that ended before the delta was emptied), and
-// so is a damaged line (a torn last one).
+// The by-horse index and the horse-master index have deltas, Data/SE/SEDelta.IDX and Data/UM/UMDelta.IDX:
+// lines in the index's format, unsorted, appended and synced by the import instead of rewriting the whole
+// index (a day's runners and new horses are spread through it), and merged into the index now and then
+// (IndexDelta). A delta is loaded with its index and every answer comes from both, as if its lines were in
+// the index.
 namespace turfline {
 
 inline constexpr int kRaceIndexLine = 22;    // RA.IDX, HR.IDX
@@ -121,15 +121,18 @@ class TReadStructure {
   // The line at position of SD.IDX (37 bytes); false past the end.
   bool ReadSDIndexLine(int64_t position, std::string& line);
 
-  // ---- The by-horse delta (see above). Its lines as loaded, in key order.
-  std::string SEDeltaPath() const;
-  std::vector<std::string> SEDeltaLines() const;
-  int64_t se_delta_size() const { return static_cast<int64_t>(se_delta_.size()); }
-  // Appends whole lines (runners absent from SE.IDX, or a delta runner's new horse number) and syncs
+  // ---- The index deltas of SE.IDX and UM.IDX (see above).
+  static bool HasDelta(IndexKind kind) { return kind == IndexKind::kSE || kind == IndexKind::kUM; }
+  // Data/SE/SEDelta.IDX, Data/UM/UMDelta.IDX.  REQUIRES: HasDelta(kind) for these four.
+  std::string DeltaPath(IndexKind kind) const;
+  // The delta's lines as loaded, in the index's order.
+  std::vector<std::string> DeltaLines(IndexKind kind) const;
+  int64_t delta_size(IndexKind kind) const { return Delta(kind).size(); }
+  // Appends whole lines (keys absent from the index, or a delta runner's new horse number) and syncs
   // them: 0, or -900 (the lines may be partly on the disk; the loaded delta keeps them only on success).
-  int AppendSEDelta(std::string_view lines);
-  // Empties the delta file and the loaded lines, after their runners went into SE.IDX: 0, or -900.
-  int ClearSEDelta();
+  int AppendDelta(IndexKind kind, std::string_view lines);
+  // Empties the delta file and the loaded lines, after their keys went into the index: 0, or -900.
+  int ClearDelta(IndexKind kind);
 
   // Read record number of the open record file into buffer: 0, or -902 (file not open or short read).
   int ReadRARecord(int64_t number, std::string& buffer);
@@ -173,7 +176,9 @@ class TReadStructure {
   int SetIndexRunner(IndexKind kind, std::string_view record, const char* place);
   int FailIndexStep(const char* place, std::string_view details, std::string_view message,
                     std::string_view record);
-  std::error_code LoadSEDelta();
+  std::error_code LoadDelta(IndexKind kind);
+  IndexDelta& Delta(IndexKind kind);
+  const IndexDelta& Delta(IndexKind kind) const;
 
   std::string program_folder_;
   IFileSystem& fs_;
@@ -183,9 +188,9 @@ class TReadStructure {
   DataFile ra_file_, hr_file_, se_file_, sd_file_;
   TRecordCounters se_counters_, sd_counters_;
   std::vector<int64_t> race_list_;
-  // Runner key without the horse number (25 characters) -> its latest delta line.
-  std::map<std::string, std::string> se_delta_;
-  uint64_t se_delta_bytes_ = 0;  // whole lines in the delta file; appends go there
+  // By-horse lines name a runner without its horse number: registration number and race, then stem.
+  IndexDelta se_delta_{kRunnerIndexLine, {{0, 22}, {24, 3}}};
+  IndexDelta um_delta_{kHorseIndexLine, {{0, 10}}};
 };
 
 }  // namespace turfline

@@ -98,18 +98,20 @@ struct Snapshot {
 
 // SE.IDX's lines followed by the delta's lines that count, as the reader loads them: whole lines ending
 // in CR LF, the last one of a runner, none of a runner SE.IDX already has.
-std::string ByHorseLines(const std::string& index, const std::string& delta) {
-  auto runner = [](const std::string& line) { return line.substr(0, 22) + line.substr(24, 3); };
+// An index's lines and its delta's, as lookups see them: a delta line counts unless the index has its
+// entry, and of an entry's delta lines the last one counts.
+std::string WithDelta(const std::string& index, const std::string& delta, size_t length,
+                      std::string (*entry)(const std::string& line)) {
   std::set<std::string> indexed;
-  for (size_t at = 0; at + 37 <= index.size(); at += 37)
-    indexed.insert(runner(index.substr(at, 37)));
+  for (size_t at = 0; at + length <= index.size(); at += length)
+    indexed.insert(entry(index.substr(at, length)));
   std::map<std::string, std::string> latest;
-  for (size_t at = 0; at + 37 <= delta.size(); at += 37) {
-    const std::string line = delta.substr(at, 37);
-    if (line.substr(35) == "\r\n" && !indexed.count(runner(line)))
-      latest[runner(line)] = line;
+  for (size_t at = 0; at + length <= delta.size(); at += length) {
+    const std::string line = delta.substr(at, length);
+    if (line.substr(length - 2) == "\r\n" && !indexed.count(entry(line)))
+      latest[entry(line)] = line;
   }
-  std::string lines = index.substr(0, index.size() - index.size() % 37);
+  std::string lines = index.substr(0, index.size() - index.size() % length);
   for (const auto& [key, line] : latest)
     lines += line;
   return lines;
@@ -136,9 +138,14 @@ Snapshot TakeSnapshot(const std::string& home) {
                        {"SD", "SD/SD.IDX", 37, 24, rf::se::kLength}};
   std::map<std::string, std::string> files;
   for (const Index& index : indexes) {
-    const std::string lines = index.name == std::string("SE")
-                                  ? ByHorseLines(read(index.path), read("SE/SEDelta.IDX"))
-                                  : read(index.path);
+    const std::string name = index.name;
+    const std::string lines =
+        name == "SE"
+            ? WithDelta(read(index.path), read("SE/SEDelta.IDX"), 37,
+                        [](const std::string& line) { return line.substr(0, 22) + line.substr(24, 3); })
+        : name == "UM" ? WithDelta(read(index.path), read("UM/UMDelta.IDX"), 20,
+                                   [](const std::string& line) { return line.substr(0, 10); })
+                       : read(index.path);
     for (size_t at = 0; at + static_cast<size_t>(index.line) <= lines.size();
          at += static_cast<size_t>(index.line)) {
       const std::string line = lines.substr(at, static_cast<size_t>(index.line));

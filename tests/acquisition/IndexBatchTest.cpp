@@ -94,7 +94,8 @@ TEST_F(IndexBatchTest, ThresholdMergesGiveTheSameIndexAsOneMergeAndAsInsertion) 
     ASSERT_EQ(Pass(*at_end, end_batch, passes[pass]), 0);
     for (const std::string& record : passes[pass])
       ASSERT_NE(one_by_one->SetIndexSE(record), result::kFailed);
-    merged_between = merged_between || (by_threshold->se_delta_size() == 0 && pass + 1 < passes.size());
+    merged_between =
+        merged_between || (by_threshold->delta_size(IndexKind::kSE) == 0 && pass + 1 < passes.size());
     for (size_t seen = 0; seen <= pass; ++seen) {
       for (const std::string& record : passes[seen]) {
         const int64_t expected = one_by_one->FindSE(Key(record));
@@ -105,7 +106,7 @@ TEST_F(IndexBatchTest, ThresholdMergesGiveTheSameIndexAsOneMergeAndAsInsertion) 
     }
   }
   EXPECT_TRUE(merged_between);
-  EXPECT_EQ(at_end->se_delta_size(), 0);
+  EXPECT_EQ(at_end->delta_size(IndexKind::kSE), 0);
   const std::string index = Read("insert", "SE/SE.IDX");
   EXPECT_EQ(index.size(), 120u * kRunnerIndexLine);
   EXPECT_EQ(Read("threshold", "SE/SE.IDX"), index);
@@ -158,7 +159,7 @@ TEST_F(IndexBatchTest, CrashDuringTheMergeLosesNothingAndDuplicatesNothing) {
     std::map<std::string, int> lines;
     for (size_t at = 0; at + kRunnerIndexLine <= index.size(); at += kRunnerIndexLine)
       ++lines[index.substr(at, 22)];
-    for (const std::string& line : reader->SEDeltaLines())
+    for (const std::string& line : reader->DeltaLines(IndexKind::kSE))
       ++lines[line.substr(0, 22)];
     for (const auto& [runner, count] : lines)
       EXPECT_EQ(count, 1) << runner;
@@ -172,7 +173,7 @@ TEST_F(IndexBatchTest, CrashDuringTheMergeLosesNothingAndDuplicatesNothing) {
     batch.set_min_delta_lines(0);
     EXPECT_EQ(Pass(*reader, batch, passes[1]), 0);
     EXPECT_EQ(Read(home, "SE/SE.IDX"), clean);
-    EXPECT_EQ(reader->se_delta_size(), 0);
+    EXPECT_EQ(reader->delta_size(IndexKind::kSE), 0);
     if (::testing::Test::HasFailure())
       break;
   }

@@ -195,27 +195,32 @@ TEST_F(RecordTablesTest, NewKeysAfterTheLastLineAreAppendedInPlace) {
 }
 
 TEST_F(RecordTablesTest, MergeAcrossBlocksOfALargeIndex) {
-  // 100,000 horses with even registration numbers: the merge reads and writes the index in blocks.
+  // 100,000 payout lines with even keys: the merge reads and writes the index in blocks.
   std::string lines;
   char line[32];
   for (int i = 0; i < 100000; ++i) {
-    std::snprintf(line, sizeof line, "%.10d%.8d\r\n", 2 * i, i);
+    std::snprintf(line, sizeof line, "%.12lld%.8d\r\n", 202403000000LL + 2 * i, i);
     lines += line;
   }
-  WriteData("UM/UM.IDX", lines);
-  ASSERT_EQ(reader_->ReopenIndex(IndexKind::kUM), 0);
-  const char* added[] = {"0000000001", "0000095323", "0000095325", "0000199999", "0000300001"};
+  WriteData("HR/HR.IDX", lines);
+  ASSERT_EQ(reader_->ReopenIndex(IndexKind::kHR), 0);
+  const struct {
+    const char* date;
+    int course;
+    int race;
+  } added[] = {
+      {"20240300", 0, 1}, {"20240300", 9, 53}, {"20240300", 9, 55}, {"20240301", 99, 99}, {"20240320", 0, 1}};
   std::vector<std::string> records;
-  for (const char* registration : added)
-    records.push_back(HorseRecord(registration));
+  for (const auto& race : added)
+    records.push_back(RaceRecord("HR", race.date, race.course, race.race));
   Pass(jv_, records);
-  const std::string index = ReadData("UM/UM.IDX");
-  ASSERT_EQ(index.size(), (100000u + 5u) * kHorseIndexLine);
-  for (size_t i = 1; i < index.size() / kHorseIndexLine; ++i)
-    ASSERT_LT(index.substr((i - 1) * 20, 10), index.substr(i * 20, 10)) << i;
+  const std::string index = ReadData("HR/HR.IDX");
+  ASSERT_EQ(index.size(), (100000u + 5u) * kRaceIndexLine);
+  for (size_t i = 1; i < index.size() / kRaceIndexLine; ++i)
+    ASSERT_LT(index.substr((i - 1) * 22, 12), index.substr(i * 22, 12)) << i;
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(reader_->FindUM(added[i]), i);
-  EXPECT_EQ(reader_->FindUM("0000095324"), 47662);
+    EXPECT_EQ(reader_->FindHR(rf::RecordView(records[static_cast<size_t>(i)]).MakeRaceKey().view()), i);
+  EXPECT_EQ(reader_->FindHR("202403000954"), 477);
 }
 
 TEST_F(RecordTablesTest, OddsDayFileStaysSortedWithOneRecordPerRace) {

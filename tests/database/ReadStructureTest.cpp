@@ -63,8 +63,9 @@ TEST_F(ReadStructureTest, ByHorseDeltaAnswersAsIfItsLinesWereInTheIndex) {
                  {"201910000520240310061105", 4}, {"201910000620240310061106", -1}};
   for (const auto& lookup : lookups)
     EXPECT_EQ(reader_->FindSE(lookup.key), lookup.number) << lookup.key;
-  EXPECT_EQ(reader_->SEDeltaLines(), (std::vector<std::string>{Line("201910000220240310061102201", 1),
-                                                               Line("201910000320240310061103201", 2)}));
+  EXPECT_EQ(reader_->DeltaLines(IndexKind::kSE),
+            (std::vector<std::string>{Line("201910000220240310061102201", 1),
+                                      Line("201910000320240310061103201", 2)}));
 
   // A delta runner drawn again: the changed line is appended after the cut-off torn line; the index stays.
   const std::string index = ReadData("SE/SE.IDX");
@@ -76,13 +77,43 @@ TEST_F(ReadStructureTest, ByHorseDeltaAnswersAsIfItsLinesWereInTheIndex) {
             delta.substr(0, delta.size() - 22) + Line("201910000220240310061107201", 1));
   reader_->ReopenIndex(IndexKind::kSE);
   EXPECT_EQ(reader_->FindSE("201910000220240310061107"), 1);
-  EXPECT_EQ(reader_->SEDeltaLines().front(), Line("201910000220240310061107201", 1));
+  EXPECT_EQ(reader_->DeltaLines(IndexKind::kSE).front(), Line("201910000220240310061107201", 1));
   // A new runner still goes into SE.IDX; the delta is then emptied on request.
   EXPECT_EQ(reader_->SetIndexSE(RunnerRecord("20240310", 6, 11, 8, "2019100008")), 1);
-  EXPECT_EQ(reader_->ClearSEDelta(), 0);
+  EXPECT_EQ(reader_->ClearDelta(IndexKind::kSE), 0);
   EXPECT_EQ(ReadData("SE/SEDelta.IDX"), "");
   EXPECT_EQ(reader_->FindSE("201910000220240310061107"), -1);
   EXPECT_EQ(reader_->FindSE("201910000820240310061108"), 0);
+}
+
+// The horse-master delta: lookups and new record numbers count its lines as if they were in UM.IDX.
+TEST_F(ReadStructureTest, HorseDeltaAnswersAsIfItsLinesWereInTheIndex) {
+  WriteData("UM/UM.DAT", std::string(4 * records::um::kLength, ' '));
+  WriteData("UM/UM.IDX", "201910000100000000\r\n201910000500000001\r\n");
+  WriteData("UM/UMDelta.IDX", std::string("201910000500000001\r\n") +  // left by a merge: UM.IDX has it
+                                  "201910000300000002\r\n" + "2019100004000000\n\n\r\n" +  // damaged
+                                  "201910000200000003\r\n" + "20191000");                  // torn
+  reader_->ReopenIndex(IndexKind::kUM);
+  const struct {
+    const char* registration;
+    int64_t number;
+  } lookups[] = {{"2019100001", 0},  {"2019100002", 3}, {"2019100003", 2},
+                 {"2019100004", -1}, {"2019100005", 1}, {"2019100006", -1}};
+  for (const auto& lookup : lookups)
+    EXPECT_EQ(reader_->FindUM(lookup.registration), lookup.number) << lookup.registration;
+  EXPECT_EQ(reader_->DeltaLines(IndexKind::kUM),
+            (std::vector<std::string>{"201910000200000003\r\n", "201910000300000002\r\n"}));
+  EXPECT_EQ(reader_->delta_size(IndexKind::kUM), 2);
+  // A delta horse is known; a new one gets the number after every line of the index and the delta.
+  EXPECT_EQ(reader_->SetIndexUM(HorseRecord("2019100003")), 2);
+  EXPECT_EQ(reader_->SetIndexUM(HorseRecord("2019100004")), 1);
+  EXPECT_EQ(reader_->FindUM("2019100004"), 4);
+  // Appended lines cut the torn one off and count at once.
+  EXPECT_EQ(reader_->AppendDelta(IndexKind::kUM, "201910000700000005\r\n"), 0);
+  EXPECT_EQ(reader_->FindUM("2019100007"), 5);
+  reader_->ReopenIndex(IndexKind::kUM);
+  EXPECT_EQ(reader_->FindUM("2019100007"), 5);
+  EXPECT_EQ(reader_->FindUM("2019100002"), 3);
 }
 
 TEST_F(ReadStructureTest, SetIndexSERewritesTheHorseNumberInPlaceOnceDrawn) {

@@ -267,13 +267,19 @@ TEST_F(SortAndRebuildTest, AReadErrorKeepsTheOldIndexAndTheFlag) {
 TEST_F(SortAndRebuildTest, RecordIndexesComeOutInKeyOrderAndAMissingFileIsSkipped) {
   // Appended since the last sort: not in key order.
   WriteData("UM/UM.DAT", HorseRecord("2019100002") + HorseRecord("2019100001"));
+  // A delta line for a horse the data file no longer has: the rebuild starts from the data file.
+  WriteData("UM/UMDelta.IDX", "201910000900000007\r\n");
+  reader_->ReopenIndex(IndexKind::kUM);
+  EXPECT_EQ(reader_->FindUM("2019100009"), 7);
   config_.UMImportFlg = true;
   config_.RAImportFlg = true;  // no RA.DAT: skipped, the flag stays
   EXPECT_EQ(builder_.RebuildIndexes(sink_, not_cancelled_), 0);
   EXPECT_EQ(ReadData("UM/UM.IDX"), "201910000100000001\r\n201910000200000000\r\n");
+  EXPECT_EQ(ReadData("UM/UMDelta.IDX"), "");
   EXPECT_FALSE(config_.UMImportFlg);
   EXPECT_TRUE(config_.RAImportFlg);
   EXPECT_EQ(reader_->FindUM("2019100001"), 1);
+  EXPECT_EQ(reader_->FindUM("2019100009"), -1);
 }
 
 // The rebuild sorts runner lines without the tree; the result must be the tree's, byte for byte, also
