@@ -317,6 +317,7 @@ int TFileDataLink::Status() try {
     if (int code = CopyToCache(delivery); code != link::kOk)
       return code;
     delivery.cached = true;
+    delivery.copied_now = true;
     ++downloaded_;
     ++copied;
   }
@@ -329,12 +330,14 @@ int TFileDataLink::Status() try {
 
 int TFileDataLink::OpenCurrentFile() {
   Delivery& delivery = deliveries_[current_file_];
-  if (!realtime_ && (!delivery.cached || !IsCachedCopyWhole(delivery))) {
+  // A copy made by this session needs no check: only a crash tears a copy.
+  if (!realtime_ && (!delivery.cached || (!delivery.copied_now && !IsCachedCopyWhole(delivery)))) {
     // Reading a file the download has not reached yet waits for it, as the link does; a copy that
     // does not match its stamp is fetched again.
     if (int code = CopyToCache(delivery); code != link::kOk)
       return code;
     delivery.cached = true;
+    delivery.copied_now = true;
   }
   uint64_t size = 0;
   std::error_code ec =

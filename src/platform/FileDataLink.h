@@ -58,6 +58,7 @@ class TFileDataLink final : public IDataLink {
     std::string relative_path;  // under the feed folder, and under the cache for stored data
     uint64_t size = 0;
     bool cached = false;
+    bool copied_now = false;  // copied into the cache by this session
   };
   struct Faults {
     int open_code = 0;
