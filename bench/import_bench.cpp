@@ -5,8 +5,9 @@
 //  (a) a normal import of one race day into that database against SQLite INSERT OR REPLACE of the same
 //      records into the 10-year SQLite database.
 // usage: import_bench [WORK_DIR [N]]   (feeds are generated into WORK_DIR on the first run and kept; with N
-// only the daily import of a further generated day N into the existing database, for profiling).
-// TURFLINE_BENCH_TRACE=1 prints the import's log lines with the seconds since the line before.
+// only the daily import of a further generated day N into the existing database, for profiling). Each
+// side of (a) runs in a fresh process (import_bench WORK_DIR DAY_FEED import|sqlite).
+// TURFLINE_BENCH_TRACE=1 prints the import's log lines to stderr with the seconds since the line before.
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -50,7 +52,7 @@ class NullSink final : public IImportSink {
  public:
   void AddLog(std::string_view line) override {
     if (g_trace && !line.empty())
-      std::printf("%8.3f  %.*s\n", Seconds(last_), static_cast<int>(line.size()), line.data());
+      std::fprintf(stderr, "%8.3f  %.*s\n", Seconds(last_), static_cast<int>(line.size()), line.data());
     last_ = Clock::now();
   }
   void SetStatus(int, std::string_view) override {}
@@ -195,6 +197,58 @@ class SqliteStore {
   std::vector<sqlite3_stmt*> statements_;
 };
 
+// One side of the daily comparison on the day feed `day`, in this (fresh) process: prints the seconds,
+// the results and the rows.
+int RunSide(const std::string& work, const std::string& day, const std::string& side) {
+  ::sync();
+  const auto start = Clock::now();
+  if (side == "import") {
+    const std::string home = JoinPath(work, "home");
+    const int central = Import(home, JoinPath(day, "central"), false, ShoriKubun::kSabun);
+    const int local = Import(home, JoinPath(day, "local"), true, ShoriKubun::kSabun);
+    std::printf("%.6f %d/%d\n", Seconds(start), central, local);
+    return 0;
+  }
+  int64_t rows = 0;
+  {
+    SqliteStore store(JoinPath(work, "bench.sqlite"));
+    store.Exec("BEGIN");
+    for (const char* racing : {"central", "local"})
+      ForEachRecord(JoinPath(day, racing), [&](std::string_view record) { rows += store.Put(record); });
+    store.Exec("COMMIT");
+  }
+  std::printf("%.6f %lld\n", Seconds(start), static_cast<long long>(rows));
+  return 0;
+}
+
+// Each side of the daily comparison runs in a process of its own, as a one-shot import does: a process
+// that has run something before reuses that memory, and fresh memory is a large part of a day's cost.
+std::string RunFresh(const std::string& work, const std::string& day, const char* side, double& seconds) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const std::string command = "'" + self + "' '" + work + "' '" + day + "' " + side;
+  std::string output;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+      output += buffer;
+    ::pclose(pipe);
+  }
+  seconds = std::atof(output.c_str());
+  const size_t space = output.find(' ');
+  return space == std::string::npos ? "?" : output.substr(space + 1, output.find('\n') - space - 1);
+}
+
+// "daily import: …" for the day feed, each side fresh.
+void CompareDaily(const std::string& work, const std::string& day) {
+  double import_seconds = 0, sqlite_seconds = 0;
+  const std::string results = RunFresh(work, day, "import", import_seconds);
+  const std::string rows = RunFresh(work, day, "sqlite", sqlite_seconds);
+  std::printf(
+      "daily import: result %s, %.3f s; SQLite INSERT OR REPLACE of the same %s rows: %.3f s -> "
+      "import/SQLite = %.2f\n",
+      results.c_str(), import_seconds, rows.c_str(), sqlite_seconds, import_seconds / sqlite_seconds);
+}
+
 void Generate(const feedgen::FeedOptions& options) {
   if (DefaultFileSystem().Exists(JoinPath(options.out, "central/manifest.tsv")))
     return;
@@ -210,6 +264,7 @@ void Generate(const feedgen::FeedOptions& options) {
 
 int main(int argc, char** argv) {
   const std::string work = argc > 1 ? argv[1] : "/tmp/turfline-import-bench";
+  g_trace = std::getenv("TURFLINE_BENCH_TRACE") != nullptr;
   DefaultFileSystem().CreateDirectories(work);
   feedgen::FeedOptions years;
   years.out = JoinPath(work, "feed10");
@@ -224,39 +279,19 @@ int main(int argc, char** argv) {
   day.days = 1;
   day.lean = false;
   day.seed = 10;
+  if (argc > 3)
+    return RunSide(work, argv[2], argv[3]);
   if (argc > 2) {
     // Only the daily import of another generated day into the existing database (for profiling).
     day.out = JoinPath(work, "feed-day-" + std::string(argv[2]));
     day.seed = static_cast<uint64_t>(std::atoi(argv[2]));
     day.from = AddDays(day.from, 7 * static_cast<int>(day.seed));
     Generate(day);
-    g_trace = true;
-    const std::string home = JoinPath(work, "home");
-    ::sync();
-    const auto start = Clock::now();
-    const int central = Import(home, JoinPath(day.out, "central"), false, ShoriKubun::kSabun);
-    const int local = Import(home, JoinPath(day.out, "local"), true, ShoriKubun::kSabun);
-    const double seconds = Seconds(start);
-    int64_t rows = 0;
-    ::sync();
-    const auto sqlite_start = Clock::now();
-    {
-      SqliteStore store(JoinPath(work, "bench.sqlite"));
-      store.Exec("BEGIN");
-      for (const char* racing : {"central", "local"})
-        ForEachRecord(JoinPath(day.out, racing), [&](std::string_view record) { rows += store.Put(record); });
-      store.Exec("COMMIT");
-    }
-    const double sqlite_seconds = Seconds(sqlite_start);
-    std::printf(
-        "daily import: result %d/%d, %.3f s; SQLite INSERT OR REPLACE of the same %lld rows: %.3f s -> "
-        "import/SQLite = %.2f\n",
-        central, local, seconds, static_cast<long long>(rows), sqlite_seconds, seconds / sqlite_seconds);
+    CompareDaily(work, day.out);
     return 0;
   }
   Generate(years);
   Generate(day);
-  g_trace = std::getenv("TURFLINE_BENCH_TRACE") != nullptr;
 
   // (b) set-up import of 10 years.
   const std::string home = JoinPath(work, "home");
@@ -304,28 +339,7 @@ int main(int argc, char** argv) {
               static_cast<long long>(bulk_rows), bulk_seconds, setup_seconds / bulk_seconds);
 
   // (a) one race day, normal kind, into the 10-year database.
-  ::sync();
-  start = Clock::now();
-  const int day_central = Import(home, JoinPath(day.out, "central"), false, ShoriKubun::kSabun);
-  const int day_local = Import(home, JoinPath(day.out, "local"), true, ShoriKubun::kSabun);
-  const double day_seconds = Seconds(start);
-  int64_t day_rows = 0;
-  ::sync();
-  start = Clock::now();
-  {
-    SqliteStore store(sqlite_path);
-    store.Exec("BEGIN");
-    for (const char* racing : {"central", "local"})
-      ForEachRecord(JoinPath(day.out, racing),
-                    [&](std::string_view record) { day_rows += store.Put(record); });
-    store.Exec("COMMIT");
-  }
-  const double sqlite_day_seconds = Seconds(start);
-  std::printf(
-      "daily import: result %d/%d, %.3f s; SQLite INSERT OR REPLACE of the same %lld rows: %.3f s -> "
-      "import/SQLite = %.2f\n",
-      day_central, day_local, day_seconds, static_cast<long long>(day_rows), sqlite_day_seconds,
-      day_seconds / sqlite_day_seconds);
+  CompareDaily(work, day.out);
   std::printf("peak memory of the whole run: %ld MB\n", PeakMegabytes());
   return 0;
 }
