@@ -153,6 +153,15 @@ class PosixFileSystem final : public IFileSystem {
     return {};
   }
 
+  std::error_code FileVersion(const std::string& path, std::string& version) override {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+      return LastError();
+    version = std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' + std::to_string(st.st_size) +
+              ':' + std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+    return {};
+  }
+
   std::error_code Rename(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code{} : LastError();
   }

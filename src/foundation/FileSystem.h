@@ -62,6 +62,9 @@ class IFileSystem {
   virtual bool Exists(const std::string& path) = 0;
   virtual bool IsDirectory(const std::string& path) = 0;
   virtual std::error_code FileSize(const std::string& path, uint64_t& size) = 0;
+  // A text that changes whenever the file is replaced or written: its device, inode, size and
+  // modification time.
+  virtual std::error_code FileVersion(const std::string& path, std::string& version) = 0;
   // Replaces `to` atomically when it exists.
   virtual std::error_code Rename(const std::string& from, const std::string& to) = 0;
   // Gives an existing file a second name (a hard link): no data is written. Fails when new_path exists

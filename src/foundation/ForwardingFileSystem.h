@@ -30,6 +30,10 @@ class ForwardingFileSystem : public IFileSystem {
     BeforeRead(path);
     return base_.FileSize(path, size);
   }
+  std::error_code FileVersion(const std::string& path, std::string& version) override {
+    BeforeRead(path);
+    return base_.FileVersion(path, version);
+  }
   std::error_code Rename(const std::string& from, const std::string& to) override {
     BeforeChange(from);
     BeforeChange(to);

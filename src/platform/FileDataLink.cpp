@@ -256,30 +256,42 @@ bool TFileDataLink::IsCached(const Delivery& delivery) {
 
 bool TFileDataLink::IsCachedCopyWhole(const Delivery& delivery) {
   std::string stamp, expected;
-  return !ReadWholeFile(fs_, StampPath(delivery), stamp) &&
-         !CacheStamp(fs_, CachePath(delivery), delivery.timestamp, scratch_, expected) && stamp == expected;
+  if (ReadWholeFile(fs_, StampPath(delivery), stamp))
+    return false;
+  if (stamp.starts_with(delivery.timestamp + " L"))
+    return !LinkStamp(delivery, expected) && stamp == expected;
+  return !CacheStamp(fs_, CachePath(delivery), delivery.timestamp, scratch_, expected) && stamp == expected;
+}
+
+std::error_code TFileDataLink::LinkStamp(const Delivery& delivery, std::string& stamp) {
+  std::string version;
+  if (auto ec = fs_.FileVersion(CachePath(delivery), version))
+    return ec;
+  stamp = delivery.timestamp + " L" + version;
+  return {};
 }
 
 int TFileDataLink::CopyToCache(const Delivery& delivery) {
-  // Nothing is synced: the stamp names the size and checksum of the copy, so a copy a crash left
-  // torn or empty is never served, only copied again.
   const std::string source = SourcePath(delivery);
   const std::string target = CachePath(delivery);
   const std::string stamp_path = StampPath(delivery);
+  if (!fs_.Exists(source))
+    return link::kFileNotFound;
   std::string stamp;
-  if (auto ec = CacheStamp(fs_, source, delivery.timestamp, scratch_, stamp))
-    return FileErrorCode(ec);
-  if (fs_.CreateDirectories(ParentPath(target)) || PlaceInCache(source, target) ||
+  if (fs_.CreateDirectories(ParentPath(target)) || PlaceInCache(delivery, stamp) ||
       fs_.CreateDirectories(ParentPath(stamp_path)) || ReplaceFileUnsynced(fs_, stamp_path, stamp)) {
     return link::kDownloadFailed;
   }
   return link::kOk;
 }
 
-std::error_code TFileDataLink::PlaceInCache(const std::string& source, const std::string& target) {
-  // A second name for the delivered file writes no data; a feed folder on another file system is
-  // copied. A delivery replaced under its name later keeps the cached file as it was; one changed in
-  // place no longer matches the stamp and is fetched again.
+std::error_code TFileDataLink::PlaceInCache(const Delivery& delivery, std::string& stamp) {
+  // Nothing is synced: the stamp tells a cached file that is whole from one a crash left behind.
+  // A second name for the delivered file writes no data, and its stamp names the file's version
+  // (inode, size, time), so a file replaced or changed in place since is fetched again. A feed folder on
+  // another file system is copied, and the stamp names the copy's size and checksum.
+  const std::string source = SourcePath(delivery);
+  const std::string target = CachePath(delivery);
   const std::string temporary = TemporaryPathFor(target);
   if (fs_.Exists(temporary))
     fs_.Remove(temporary);
@@ -288,8 +300,10 @@ std::error_code TFileDataLink::PlaceInCache(const std::string& source, const std
       fs_.Remove(temporary);
       return ec;
     }
-    return {};
+    return LinkStamp(delivery, stamp);
   }
+  if (auto ec = CacheStamp(fs_, source, delivery.timestamp, scratch_, stamp))
+    return ec;
   std::unique_ptr<IFile> in;
   if (auto ec = fs_.Open(source, OpenMode::kRead, in))
     return ec;

@@ -21,9 +21,10 @@
 // Status copies files into <storage>/cache a few per call (as hard links where the feed folder is on the
 // same file system), so a download takes several polls; Read
 // delivers the records from the cache. <storage>/cache-stamps/<relative path> holds the delivery
-// timestamp, size and CRC-32 of each cached copy: a file delivered again under its old name is copied
-// again, and so is a copy a crash tore (the cache is written without syncing; it can always be fetched
-// again).
+// timestamp of each cached file and either its version (inode, size, time; for a second name of the
+// delivered file) or its size and CRC-32 (for a copy): a file delivered again under its old name is
+// fetched again, and so is one a crash tore or left behind (the cache is written without syncing; it can
+// always be fetched again).
 namespace turfline {
 
 class TFileDataLink final : public IDataLink {
@@ -71,8 +72,10 @@ class TFileDataLink final : public IDataLink {
   int SelectDeliveries(std::string_view dataspec, std::string_view from_time, int option);
   // Copies the delivered file into the cache and stamps it.
   int CopyToCache(const Delivery& delivery);
-  // Puts the delivered file at target in the cache.
-  std::error_code PlaceInCache(const std::string& source, const std::string& target);
+  // Puts the delivered file into the cache; stamp receives what its stamp must hold.
+  std::error_code PlaceInCache(const Delivery& delivery, std::string& stamp);
+  // The stamp of a cached file that is a second name of the delivered one.
+  std::error_code LinkStamp(const Delivery& delivery, std::string& stamp);
   // True when the cached copy matches its stamp.
   bool IsCachedCopyWhole(const Delivery& delivery);
   std::string SourcePath(const Delivery& delivery) const;

@@ -287,6 +287,17 @@ TEST_F(DataLinkTest, ACacheOfHardLinksServesWhatTheFeedHoldsNow) {
   std::vector<Answer> answers = ReadAll(link);
   ASSERT_FALSE(answers.empty());
   EXPECT_EQ(answers[0].record, "S1\r\n");
+  link.Close();
+
+  // After a crash the stamp may have survived and the new name not: another file of the same size.
+  WriteFileBytes(cached + ".other", "X1\r\n");
+  std::filesystem::rename(cached + ".other", cached);
+  ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
+  EXPECT_EQ(to_download_, 0);
+  answers = ReadAll(link);
+  ASSERT_FALSE(answers.empty());
+  EXPECT_EQ(answers[0].record, "S1\r\n");
+  EXPECT_EQ(std::filesystem::hard_link_count(cached), 2u);
 }
 
 // Files are read a window at a time: records of every length up to the largest, across many window
