@@ -118,11 +118,14 @@ void TRecordTables::Open(Target& target, std::string_view record, const std::str
     if (IsOddsType(target.type) && !append_mode_) {
       stage = second ? "fs2初期化後" : "fs初期化後";
       stage = exists ? "ファイル読込前" : "ファイル作成前";
-      target.image = std::move(spare_image_);
-      if (exists)
-        Check(ReadWholeFile(fs, path, target.image));
+      // The day file is searched through a read-only mapping: the changes are kept beside it, and the
+      // file is only ever replaced by a new one, so the mapping stays what was read.
+      if (exists) {
+        Check(fs.Open(path, OpenMode::kRead, target.image_file));
+        Check(target.image_file->MapForReading(target.image));
+      }
       // A torn last record is not a record.
-      target.image.resize(target.image.size() - target.image.size() % static_cast<size_t>(length));
+      target.image.remove_suffix(target.image.size() % static_cast<size_t>(length));
       target.has_image = true;
       stage = exists ? "ファイル読込後" : "ファイル作成後";
     } else {
@@ -177,28 +180,26 @@ void TRecordTables::Check(std::error_code ec) {
 void TRecordTables::Close(Target& target) {
   try {
     // Never in place: a crash while writing leaves the old day file or the new one.
-    if (target.has_image && target.image_changed)
+    if (target.has_image && !target.changed_races.empty())
       Check(WriteFileAtomically(reader_.fs(), target.path, [&target](IFile& out) -> std::error_code {
+        // The day file's records with the changed ones in their places, in key order.
         const std::string_view image = target.image;
         const size_t size = static_cast<size_t>(rf::RecordLength(target.type));
         size_t written = 0;
-        for (const auto& [key, record] : target.new_races) {
+        for (const auto& [key, record] : target.changed_races) {
           bool found = false;
           const size_t at = OddsPosition(image, size, key, found) * size;
           if (auto ec = out.Append(image.substr(written, at - written)))
             return ec;
           if (auto ec = out.Append(record))
             return ec;
-          written = at;
+          written = found ? at + size : at;
         }
         return out.Append(image.substr(written));
       }));
   } catch (const std::exception& e) {
     reader_.log().ReportError(result::kFailed, Place("CloseOutFile"), target.path, e.what());
   }
-  // The next day file reuses the memory: fresh pages for megabytes of odds cost more than the copy.
-  spare_image_ = std::move(target.image);
-  spare_image_.clear();
   target = Target{};
 }
 
@@ -374,23 +375,20 @@ void TRecordTables::ReflectOddsText(int odds_type) {
       return std::string_view(record_).substr(time.offset, time.length) >
              stored.substr(time.offset, time.length);
     };
+    // A race changed in this pass is held beside the day file and goes in with one merge at the close
+    // (inserting into the image would move its tail for every race that does not come last).
     const size_t size = static_cast<size_t>(length);
-    const rf::RaceKey key = rf::RecordView(record_).MakeRaceKey();
-    bool found = false;
-    const size_t at = OddsPosition(primary_.image, size, key.view(), found);
-    if (found) {
-      if (replaces(std::string_view(primary_.image).substr(at * size, size))) {
-        primary_.image.replace(at * size, size, record_);
-        primary_.image_changed = true;
-      }
+    const std::string key(rf::RecordView(record_).MakeRaceKey().view());
+    auto changed = primary_.changed_races.find(key);
+    if (changed != primary_.changed_races.end()) {
+      if (replaces(changed->second))
+        changed->second = record_;
       return;
     }
-    // A new race waits beside the image and goes into the day file in one merge at the close: inserting
-    // into the image would move its tail for every race that does not come last.
-    auto [it, added] = primary_.new_races.try_emplace(std::string(key.view()), record_);
-    if (!added && replaces(it->second))
-      it->second = record_;
-    primary_.image_changed = true;
+    bool found = false;
+    const size_t at = OddsPosition(primary_.image, size, key, found);
+    if (!found || replaces(primary_.image.substr(at * size, size)))
+      primary_.changed_races.emplace(key, record_);
   } catch (const std::exception& e) {
     Fail(step, std::string_view(record_).substr(0, 30), e.what());
   }

@@ -17,8 +17,9 @@
 
 // TJVTables and TNVTables: the record reflectors of the central and the local import. Each delivered
 // record is appended to its data file, overwrites the stored record of its key, or is dropped, by the
-// data-kind and creation-date rules; odds day files are kept whole in memory while open and written
-// back through a temporary file and a rename; start-time changes patch the stored race record; the
+// data-kind and creation-date rules; an odds day file is held in memory while open (mapped, with the
+// races the pass changed beside it) and written back whole through a temporary file and a rename, in
+// key order; start-time changes patch the stored race record; the
 // real-time records are collected in a list. In append mode (the set-up kind) records are appended
 // unsorted and the file sorter puts them in order afterwards.
 //
@@ -70,12 +71,13 @@ class TRecordTables : public IRecordReflector {
   struct Target {
     std::string path;
     std::string type;
-    WriteBehindFile* file = nullptr;               // owned by open_files_
-    int64_t records = 0;                           // records in the data file (indexed types)
-    std::string image;                             // odds day file, outside append mode
-    std::map<std::string, std::string> new_races;  // race key -> odds record absent from image
+    WriteBehindFile* file = nullptr;  // owned by open_files_
+    int64_t records = 0;              // records in the data file (indexed types)
+    // Odds day file, outside append mode: its records as read (mapped), and the races the pass changed.
+    std::unique_ptr<IFile> image_file;
+    std::string_view image;
+    std::map<std::string, std::string> changed_races;  // race key -> its new record
     bool has_image = false;
-    bool image_changed = false;
   };
 
   void Open(Target& target, std::string_view record, const std::string& path, bool second);
@@ -98,7 +100,6 @@ class TRecordTables : public IRecordReflector {
   IUserDialogs& dialogs_;
   TIndexBatch batch_;
   Target primary_, second_;
-  std::string spare_image_;  // an emptied day-file image, kept for its memory
   // Data files written during the pass, kept open until it ends so they are written and synced once.
   std::map<std::string, std::unique_ptr<WriteBehindFile>> open_files_;
   std::string record_;
