@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "foundation/DateTime.h"
@@ -143,8 +144,7 @@ void TFileDataLink::StartSession() {
   }
   current_file_ = 0;
   file_.reset();
-  window_.clear();
-  window_offset_ = 0;
+  window_offset_ = window_size_ = 0;
   file_offset_ = 0;
   current_file_size_ = 0;
   records_delivered_ = 0;
@@ -362,8 +362,7 @@ int TFileDataLink::OpenCurrentFile() {
     file_.reset();
     return FileErrorCode(ec);
   }
-  window_.clear();
-  window_offset_ = 0;
+  window_offset_ = window_size_ = 0;
   file_offset_ = 0;
   current_file_size_ = static_cast<int64_t>(size);
   return link::kOk;
@@ -385,29 +384,29 @@ int TFileDataLink::Read(std::string& record, std::string& file_name) try {
     if (int code = OpenCurrentFile(); code != link::kOk)
       return code;
   }
-  size_t end = window_.find("\r\n", window_offset_);
+  size_t end = std::string_view(window_.data(), window_size_).find("\r\n", window_offset_);
   if (end == std::string::npos) {
     // The rest of the window and the next part of the file; a CR LF may straddle the two.
-    window_.erase(0, window_offset_);
+    window_.resize(kWindowBytes);  // allocated once, reused for every file
+    const size_t kept = window_size_ - window_offset_;
+    std::memmove(window_.data(), window_.data() + window_offset_, kept);
     window_offset_ = 0;
-    const size_t kept = window_.size();
-    window_.resize(kWindowBytes);
     size_t got = 0;
     if (file_->ReadAt(file_offset_, std::span<char>(window_.data() + kept, kWindowBytes - kept), got))
       return link::kDownloadFailed;
     file_offset_ += got;
-    window_.resize(kept + got);
-    end = window_.find("\r\n", kept > 0 ? kept - 1 : 0);
+    window_size_ = kept + got;
+    end = std::string_view(window_.data(), window_size_).find("\r\n", kept > 0 ? kept - 1 : 0);
   }
-  if (window_.empty()) {
+  if (window_size_ == 0) {
     NextFile();
     return link::kNoData;
   }
-  end = end == std::string::npos ? window_.size() : end + 2;
+  end = end == std::string::npos ? window_size_ : end + 2;
   const size_t length = end - window_offset_;
   if (length > static_cast<size_t>(link::kMaxRecordSize))
     return link::kBadFileContents;
-  record.assign(window_, window_offset_, length);
+  record.assign(window_.data() + window_offset_, length);
   window_offset_ = end;
   ++records_delivered_;
   return static_cast<int>(length);
@@ -418,8 +417,7 @@ int TFileDataLink::Read(std::string& record, std::string& file_name) try {
 void TFileDataLink::NextFile() {
   ++current_file_;
   file_.reset();
-  window_.clear();
-  window_offset_ = 0;
+  window_offset_ = window_size_ = 0;
 }
 
 void TFileDataLink::Skip() {
@@ -439,8 +437,7 @@ int TFileDataLink::Close() {
   realtime_ = false;
   deliveries_.clear();
   file_.reset();
-  window_.clear();
-  window_offset_ = 0;
+  window_offset_ = window_size_ = 0;
   return link::kOk;
 }
 

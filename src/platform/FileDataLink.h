@@ -110,9 +110,10 @@ class TFileDataLink final : public IDataLink {
 
   size_t current_file_ = 0;      // deliveries_ index Read works on
   std::unique_ptr<IFile> file_;  // open while Read works on it
-  std::string window_;           // a part of it, from the first unread record on
-  size_t window_offset_ = 0;     // the next record's start in window_
-  uint64_t file_offset_ = 0;     // the file's bytes read into windows so far
+  std::string window_;           // a part of it: window_size_ bytes from the first unread record on
+  size_t window_size_ = 0;
+  size_t window_offset_ = 0;  // the next record's start in window_
+  uint64_t file_offset_ = 0;  // the file's bytes read into windows so far
   int64_t current_file_size_ = 0;
   long long records_delivered_ = 0;
 };
