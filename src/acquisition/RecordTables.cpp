@@ -323,8 +323,9 @@ void TRecordTables::ReflectIndexed(Target& target, IndexKind kind, int length, c
       const bool runner_or_race = kind == IndexKind::kRA || kind == IndexKind::kSE || kind == IndexKind::kSD;
       const bool refused_by_kind_a = profile_.kind_a_rule && runner_or_race &&
                                      incoming_kind == rf::kind::kLocal && stored_kind != rf::kind::kLocal;
+      // The same bytes again (a delivery read twice) leave the page clean.
       if (CreationDate(record_) >= CreationDate(stored) && incoming_kind != rf::kind::kDeletion &&
-          !refused_by_kind_a) {
+          !refused_by_kind_a && record_ != stored) {
         Check(target.file->WriteAt(static_cast<uint64_t>(number) * static_cast<uint64_t>(length), record_));
       }
     }
