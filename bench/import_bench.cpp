@@ -240,6 +240,9 @@ std::string RunFresh(const std::string& work, const std::string& day, const char
 
 // "daily import: …" for the day feed, each side fresh.
 void CompareDaily(const std::string& work, const std::string& day) {
+  // Neither side should be the one that brings the feed into the page cache.
+  for (const char* racing : {"central", "local"})
+    ForEachRecord(JoinPath(day, racing), [](std::string_view) {});
   double import_seconds = 0, sqlite_seconds = 0;
   const std::string results = RunFresh(work, day, "import", import_seconds);
   const std::string rows = RunFresh(work, day, "sqlite", sqlite_seconds);
