@@ -50,6 +50,12 @@ class DataLinkTest : public ::testing::Test {
   int OpenLink(TFileDataLink& link, const std::string& dataspec, const std::string& from, int option = 1) {
     return link.Open(dataspec, from, option, to_read_, to_download_, last_timestamp_);
   }
+  // Downloads everything delivered since the start of 2024 in one poll.
+  void DownloadOnce(TFileDataLink& link, int files) {
+    ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
+    EXPECT_EQ(link.Status(), files);
+    link.Close();
+  }
   static std::vector<Answer> ReadAll(IDataLink& link) {
     std::vector<Answer> answers;
     for (int guard = 0; guard < 100; ++guard) {
@@ -207,9 +213,7 @@ TEST_F(DataLinkTest, AFileDeliveredAgainUnderItsNameIsDownloadedAgainEvenAtTheSa
   Deliver("RACE", "20240102000000", "RA/RA2.jvd", "OLD\r\n");
   TFileDataLink link(DefaultFileSystem(), settings_);
   link.Init("sid");
-  ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
-  EXPECT_EQ(link.Status(), 1);
-  link.Close();
+  DownloadOnce(link, 1);
 
   manifest_.clear();
   Deliver("RACE", "20240103000000", "RA/RA2.jvd", "NEW\r\n");
@@ -244,9 +248,7 @@ TEST_F(DataLinkTest, ACachedCopyACrashToreIsCopiedAgainNotServed) {
   FaultInjectingFileSystem fs(other_device);
   TFileDataLink link(fs, settings_);
   link.Init("sid");
-  ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
-  EXPECT_EQ(link.Status(), 2);
-  link.Close();
+  DownloadOnce(link, 2);
 
   // Power lost before the copies reached the disk: both come back empty, so both are fetched again.
   fs.DropUnsyncedData();
@@ -275,9 +277,7 @@ TEST_F(DataLinkTest, ACacheOfHardLinksServesWhatTheFeedHoldsNow) {
   Deliver("RACE", "20240102000000", "RA/RA1.jvd", "R1\r\n");
   TFileDataLink link(DefaultFileSystem(), settings_);
   link.Init("sid");
-  ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
-  EXPECT_EQ(link.Status(), 1);
-  link.Close();
+  DownloadOnce(link, 1);
   const std::string cached = settings_.storage_folder + "/cache/RA/RA1.jvd";
   EXPECT_EQ(std::filesystem::hard_link_count(cached), 2u);
 
