@@ -101,10 +101,10 @@ void FaultInjectingFileSystem::NoteSynced(const std::string& path, IFile& file) 
 void FaultInjectingFileSystem::DropUnsyncedData() {
   for (const auto& [path, size] : synced_size_) {
     uint64_t current = 0;
-    if (base_.FileSize(path, current) || current <= size)
+    if (base().FileSize(path, current) || current <= size)
       continue;
     std::unique_ptr<IFile> file;
-    if (!base_.Open(path, OpenMode::kReadWrite, file))
+    if (!base().Open(path, OpenMode::kReadWrite, file))
       file->Truncate(size);
   }
   synced_size_.clear();
@@ -112,13 +112,13 @@ void FaultInjectingFileSystem::DropUnsyncedData() {
 
 std::error_code FaultInjectingFileSystem::Open(const std::string& path, OpenMode mode,
                                                std::unique_ptr<IFile>& file, FileAccess access) {
-  const bool creates = mode != OpenMode::kRead && !base_.Exists(path);
+  const bool creates = mode != OpenMode::kRead && !base().Exists(path);
   if (mode == OpenMode::kTruncate || creates) {
     if (auto ec = Check(Op::kWrite))
       return ec;
   }
   std::unique_ptr<IFile> base_file;
-  if (auto ec = base_.Open(path, mode, base_file, access))
+  if (auto ec = base().Open(path, mode, base_file, access))
     return ec;
   if (mode == OpenMode::kTruncate || creates)
     synced_size_[path] = 0;
@@ -129,7 +129,7 @@ std::error_code FaultInjectingFileSystem::Open(const std::string& path, OpenMode
 std::error_code FaultInjectingFileSystem::Link(const std::string& existing, const std::string& new_path) {
   if (auto ec = Check(Op::kWrite))
     return ec;
-  if (auto ec = base_.Link(existing, new_path))
+  if (auto ec = base().Link(existing, new_path))
     return ec;
   if (auto it = synced_size_.find(existing); it != synced_size_.end())
     synced_size_[new_path] = it->second;
@@ -139,7 +139,7 @@ std::error_code FaultInjectingFileSystem::Link(const std::string& existing, cons
 std::error_code FaultInjectingFileSystem::Rename(const std::string& from, const std::string& to) {
   if (auto ec = Check(Op::kRename))
     return ec;
-  if (auto ec = base_.Rename(from, to))
+  if (auto ec = base().Rename(from, to))
     return ec;
   auto it = synced_size_.find(from);
   if (it != synced_size_.end()) {
@@ -155,27 +155,27 @@ std::error_code FaultInjectingFileSystem::Remove(const std::string& path) {
   if (auto ec = Check(Op::kRemove))
     return ec;
   synced_size_.erase(path);
-  return base_.Remove(path);
+  return base().Remove(path);
 }
 
 std::error_code FaultInjectingFileSystem::RemoveTree(const std::string& path) {
   if (auto ec = Check(Op::kRemove))
     return ec;
-  return base_.RemoveTree(path);
+  return base().RemoveTree(path);
 }
 
 std::error_code FaultInjectingFileSystem::CreateDirectories(const std::string& path) {
-  if (base_.IsDirectory(path))
+  if (base().IsDirectory(path))
     return {};
   if (auto ec = Check(Op::kWrite))
     return ec;
-  return base_.CreateDirectories(path);
+  return base().CreateDirectories(path);
 }
 
 std::error_code FaultInjectingFileSystem::SyncDirectory(const std::string& folder) {
   if (auto ec = Check(Op::kSync))
     return ec;
-  return base_.SyncDirectory(folder);
+  return base().SyncDirectory(folder);
 }
 
 }  // namespace turfline

@@ -18,7 +18,7 @@ class FaultInjectingFileSystem final : public ForwardingFileSystem {
  public:
   enum class Op { kWrite, kSync, kRename, kRemove };
 
-  explicit FaultInjectingFileSystem(IFileSystem& base) : ForwardingFileSystem(base), base_(base) {}
+  explicit FaultInjectingFileSystem(IFileSystem& base) : ForwardingFileSystem(base) {}
 
   // The nth operation of kind op from now on (1-based) fails with error; with sticky, every later one too.
   void FailNth(Op op, int n, int error = EIO, bool sticky = false);
@@ -53,7 +53,6 @@ class FaultInjectingFileSystem final : public ForwardingFileSystem {
     bool firing = false;
   };
 
-  IFileSystem& base_;
   std::map<Op, Rule> rules_;
   int crash_after_ = -1;
   int mutating_operations_ = 0;

@@ -245,7 +245,7 @@ std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path, st
 std::error_code WriteFileIfChanged(IFileSystem& fs, const std::string& path, std::string_view contents,
                                    FileAccess access) {
   std::string current;
-  if (fs.Exists(path) && !ReadWholeFile(fs, path, current) && current == contents)
+  if (!ReadWholeFile(fs, path, current) && current == contents)
     return {};
   return WriteFileAtomically(fs, path, contents, access);
 }

@@ -66,6 +66,7 @@ class ForwardingFileSystem : public IFileSystem {
   }
 
  protected:
+  IFileSystem& base() { return base_; }
   virtual void BeforeRead(const std::string& /*path*/) {}
   virtual void BeforeChange(const std::string& /*path*/) {}
 

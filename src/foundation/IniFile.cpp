@@ -22,14 +22,6 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::string_view TrimAscii(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
-
 }  // namespace
 
 IniFile IniFile::ParseCp932(std::string_view bytes) {
@@ -47,9 +39,9 @@ IniFile IniFile::Parse(std::string_view text) {
       lines[i] = '\n';
   }
   ForEachLine(lines, [&ini](std::string_view raw) {
-    std::string_view line = TrimAscii(raw);
+    std::string_view line = TrimAsciiBlanks(raw);
     if (line.size() >= 2 && line.front() == '[' && line.find(']') != std::string_view::npos) {
-      ini.sections_.push_back(Section{std::string(TrimAscii(line.substr(1, line.find(']') - 1))), {}});
+      ini.sections_.push_back(Section{std::string(TrimAsciiBlanks(line.substr(1, line.find(']') - 1))), {}});
       return;
     }
     size_t eq = line.find('=');
@@ -57,8 +49,8 @@ IniFile IniFile::Parse(std::string_view text) {
       ini.sections_.back().lines.push_back(Line{"", std::string(raw)});
       return;
     }
-    ini.sections_.back().lines.push_back(
-        Line{std::string(TrimAscii(line.substr(0, eq))), std::string(TrimAscii(line.substr(eq + 1)))});
+    ini.sections_.back().lines.push_back(Line{std::string(TrimAsciiBlanks(line.substr(0, eq))),
+                                              std::string(TrimAsciiBlanks(line.substr(eq + 1)))});
   });
   return ini;
 }
@@ -103,7 +95,7 @@ void IniFile::Set(std::string_view section, std::string_view key, std::string_vi
   // New keys go after the section's last key, before trailing blank lines.
   auto insert_at = found->lines.end();
   while (insert_at != found->lines.begin() && std::prev(insert_at)->key.empty() &&
-         TrimAscii(std::prev(insert_at)->value).empty()) {
+         TrimAsciiBlanks(std::prev(insert_at)->value).empty()) {
     --insert_at;
   }
   found->lines.insert(insert_at, Line{std::string(key), std::string(value)});

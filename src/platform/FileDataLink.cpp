@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "foundation/DateTime.h"
@@ -24,24 +25,45 @@ int FileErrorCode(std::error_code ec) {
   return ec == std::errc::no_such_file_or_directory ? link::kFileNotFound : link::kDownloadFailed;
 }
 
-// What the stamp of a cached copy holds: the delivery timestamp, then the size and the CRC-32 of the
-// file at path, read through buffer.
-std::error_code CacheStamp(IFileSystem& fs, const std::string& path, std::string_view timestamp,
-                           std::string& buffer, std::string& stamp) {
+// Hands the file to take a window at a time, read through buffer; size receives the bytes read.
+std::error_code ForEachChunk(IFile& file, std::string& buffer, uint64_t& size,
+                             const std::function<std::error_code(std::string_view chunk)>& take) {
+  buffer.resize(kWindowBytes);
+  size = 0;
+  for (size_t got = buffer.size(); got == buffer.size(); size += got) {
+    if (auto ec = file.ReadAt(size, buffer, got))
+      return ec;
+    if (auto ec = take(std::string_view(buffer).substr(0, got)))
+      return ec;
+  }
+  return {};
+}
+
+uLong Crc32(uLong crc, std::string_view bytes) {
+  return crc32_z(crc, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size());
+}
+
+// What the stamp of a cached copy holds: the delivery timestamp, then the copy's size and CRC-32.
+std::string CopyStamp(std::string_view timestamp, uint64_t size, uLong crc) {
+  char checksum[16];
+  std::snprintf(checksum, sizeof checksum, "%08lx", crc);
+  return std::string(timestamp) + ' ' + std::to_string(size) + ' ' + checksum;
+}
+
+// The stamp the copy at path should have, read through buffer.
+std::error_code CopyStampOf(IFileSystem& fs, const std::string& path, std::string_view timestamp,
+                            std::string& buffer, std::string& stamp) {
   std::unique_ptr<IFile> file;
   if (auto ec = fs.Open(path, OpenMode::kRead, file))
     return ec;
-  buffer.resize(kWindowBytes);
-  uLong crc = crc32_z(0, nullptr, 0);
+  uLong crc = Crc32(0, {});
   uint64_t size = 0;
-  for (size_t got = buffer.size(); got == buffer.size(); size += got) {
-    if (auto ec = file->ReadAt(size, buffer, got))
-      return ec;
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(buffer.data()), got);
-  }
-  char checksum[16];
-  std::snprintf(checksum, sizeof checksum, "%08lx", crc);
-  stamp = std::string(timestamp) + ' ' + std::to_string(size) + ' ' + checksum;
+  if (auto ec = ForEachChunk(*file, buffer, size, [&crc](std::string_view chunk) {
+        crc = Crc32(crc, chunk);
+        return std::error_code{};
+      }))
+    return ec;
+  stamp = CopyStamp(timestamp, size, crc);
   return {};
 }
 
@@ -144,8 +166,6 @@ void TFileDataLink::StartSession() {
   }
   current_file_ = 0;
   file_.reset();
-  window_offset_ = window_size_ = 0;
-  file_offset_ = 0;
   current_file_size_ = 0;
   records_delivered_ = 0;
 }
@@ -182,7 +202,9 @@ int TFileDataLink::SelectDeliveries(std::string_view dataspec, std::string_view 
       wanted = wanted || dataspec.substr(i, 4) == kind;
     if (!wanted || (not_earlier ? timestamp < from_time : timestamp <= from_time))
       return;
-    Delivery delivery{std::string(timestamp), std::string(path)};
+    Delivery delivery;
+    delivery.timestamp = timestamp;
+    delivery.relative_path = path;
     if (fs_.FileSize(SourcePath(delivery), delivery.size)) {
       code = link::kFileNotFound;
       return;
@@ -245,22 +267,21 @@ std::string TFileDataLink::StampPath(const Delivery& delivery) const {
   return JoinPath(JoinPath(settings_.storage_folder, "cache-stamps"), delivery.relative_path);
 }
 
-bool TFileDataLink::IsCached(const Delivery& delivery) {
+bool TFileDataLink::IsCached(Delivery& delivery) {
   // A file delivered again under the same name may have the same size: only the delivery's own
   // timestamp tells the copies apart. The contents are checked when the file is read.
   uint64_t cached_size = 0;
-  std::string stamp;
   return !fs_.FileSize(CachePath(delivery), cached_size) && cached_size == delivery.size &&
-         !ReadWholeFile(fs_, StampPath(delivery), stamp) && stamp.starts_with(delivery.timestamp + ' ');
+         !ReadWholeFile(fs_, StampPath(delivery), delivery.stamp) &&
+         delivery.stamp.starts_with(delivery.timestamp + ' ');
 }
 
 bool TFileDataLink::IsCachedCopyWhole(const Delivery& delivery) {
-  std::string stamp, expected;
-  if (ReadWholeFile(fs_, StampPath(delivery), stamp))
-    return false;
-  if (stamp.starts_with(delivery.timestamp + " L"))
-    return !LinkStamp(delivery, expected) && stamp == expected;
-  return !CacheStamp(fs_, CachePath(delivery), delivery.timestamp, scratch_, expected) && stamp == expected;
+  std::string expected;
+  if (delivery.stamp.starts_with(delivery.timestamp + " L"))
+    return !LinkStamp(delivery, expected) && delivery.stamp == expected;
+  return !CopyStampOf(fs_, CachePath(delivery), delivery.timestamp, scratch_, expected) &&
+         delivery.stamp == expected;
 }
 
 std::error_code TFileDataLink::LinkStamp(const Delivery& delivery, std::string& stamp) {
@@ -275,13 +296,13 @@ int TFileDataLink::CopyToCache(const Delivery& delivery) {
   const std::string source = SourcePath(delivery);
   const std::string target = CachePath(delivery);
   const std::string stamp_path = StampPath(delivery);
-  if (!fs_.Exists(source))
-    return link::kFileNotFound;
   std::string stamp;
-  if (fs_.CreateDirectories(ParentPath(target)) || PlaceInCache(delivery, stamp) ||
-      fs_.CreateDirectories(ParentPath(stamp_path)) || ReplaceFileUnsynced(fs_, stamp_path, stamp)) {
+  if (fs_.CreateDirectories(ParentPath(target)))
     return link::kDownloadFailed;
-  }
+  if (auto ec = PlaceInCache(delivery, stamp))
+    return FileErrorCode(ec);
+  if (fs_.CreateDirectories(ParentPath(stamp_path)) || ReplaceFileUnsynced(fs_, stamp_path, stamp))
+    return link::kDownloadFailed;
   return link::kOk;
 }
 
@@ -293,8 +314,7 @@ std::error_code TFileDataLink::PlaceInCache(const Delivery& delivery, std::strin
   const std::string source = SourcePath(delivery);
   const std::string target = CachePath(delivery);
   const std::string temporary = TemporaryPathFor(target);
-  if (fs_.Exists(temporary))
-    fs_.Remove(temporary);
+  fs_.Remove(temporary);  // left by an earlier attempt, if at all
   if (!fs_.Link(source, temporary)) {
     if (auto ec = fs_.Rename(temporary, target)) {
       fs_.Remove(temporary);
@@ -302,22 +322,21 @@ std::error_code TFileDataLink::PlaceInCache(const Delivery& delivery, std::strin
     }
     return LinkStamp(delivery, stamp);
   }
-  if (auto ec = CacheStamp(fs_, source, delivery.timestamp, scratch_, stamp))
-    return ec;
   std::unique_ptr<IFile> in;
   if (auto ec = fs_.Open(source, OpenMode::kRead, in))
     return ec;
-  return ReplaceFileUnsynced(fs_, target, [&](IFile& out) -> std::error_code {
-    scratch_.resize(kWindowBytes);
-    uint64_t offset = 0;
-    for (size_t got = scratch_.size(); got == scratch_.size(); offset += got) {
-      if (auto ec = in->ReadAt(offset, scratch_, got))
-        return ec;
-      if (auto ec = out.Append(std::string_view(scratch_).substr(0, got)))
-        return ec;
-    }
-    return {};
-  });
+  // The checksum is taken from the bytes as they are copied.
+  uLong crc = Crc32(0, {});
+  uint64_t size = 0;
+  if (auto ec = ReplaceFileUnsynced(fs_, target, [&](IFile& out) {
+        return ForEachChunk(*in, scratch_, size, [&](std::string_view chunk) {
+          crc = Crc32(crc, chunk);
+          return out.Append(chunk);
+        });
+      }))
+    return ec;
+  stamp = CopyStamp(delivery.timestamp, size, crc);
+  return {};
 }
 
 int TFileDataLink::Status() try {
@@ -417,7 +436,6 @@ int TFileDataLink::Read(std::string& record, std::string& file_name) try {
 void TFileDataLink::NextFile() {
   ++current_file_;
   file_.reset();
-  window_offset_ = window_size_ = 0;
 }
 
 void TFileDataLink::Skip() {
@@ -437,7 +455,6 @@ int TFileDataLink::Close() {
   realtime_ = false;
   deliveries_.clear();
   file_.reset();
-  window_offset_ = window_size_ = 0;
   return link::kOk;
 }
 

@@ -60,6 +60,7 @@ class TFileDataLink final : public IDataLink {
     uint64_t size = 0;
     bool cached = false;
     bool copied_now = false;  // copied into the cache by this session
+    std::string stamp;        // the cached file's stamp, as read when the session opened
   };
   struct Faults {
     int open_code = 0;
@@ -82,7 +83,8 @@ class TFileDataLink final : public IDataLink {
   std::string CachePath(const Delivery& delivery) const;
   // Holds the delivery timestamp, size and checksum of the cached copy.
   std::string StampPath(const Delivery& delivery) const;
-  bool IsCached(const Delivery& delivery);
+  // Reads the delivery's stamp.
+  bool IsCached(Delivery& delivery);
   int OpenCurrentFile();
   void NextFile();
   void StartSession();
@@ -109,7 +111,7 @@ class TFileDataLink final : public IDataLink {
   int64_t total_bytes_ = 0;
 
   size_t current_file_ = 0;      // deliveries_ index Read works on
-  std::unique_ptr<IFile> file_;  // open while Read works on it
+  std::unique_ptr<IFile> file_;  // open while Read works on it; opening it resets the window
   std::string window_;           // a part of it: window_size_ bytes from the first unread record on
   size_t window_size_ = 0;
   size_t window_offset_ = 0;  // the next record's start in window_

@@ -57,8 +57,8 @@ std::error_code CreatePrivateFileExclusively(IFileSystem& fs, const std::string&
       ec = file->Sync();
   }
   // link() fails when path exists, so a second creator never replaces the first one's file.
-  if (!ec && ::link(temporary.c_str(), path.c_str()) != 0)
-    ec = LastError();
+  if (!ec)
+    ec = fs.Link(temporary, path);
   fs.Remove(temporary);
   if (ec)
     return ec;

@@ -4,6 +4,7 @@
 
 #include "foundation/FileSystem.h"
 #include "foundation/IniFile.h"
+#include "foundation/Text.h"
 #include "platform/UserFiles.h"
 
 namespace turfline {
@@ -16,8 +17,7 @@ bool HoldsLineBreakOrNul(std::string_view text) {
 }
 
 bool HasBlankAround(std::string_view text) {
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  return !text.empty() && (blank(text.front()) || blank(text.back()));
+  return TrimAsciiBlanks(text).size() != text.size();
 }
 
 // The INI form trims blanks and treats "=", "[" and ";" specially: refuse what would not read back.
