@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "database/RecordFormats.h"
 #include "foundation/DateTime.h"
 #include "foundation/General.h"
 #include "foundation/ResultCodes.h"
@@ -188,16 +189,7 @@ const char* LinkErrorText(int code, bool local) {
 }  // namespace
 
 std::string DeliveredFileDisplayName(std::string_view file_name) {
-  auto part = [&](size_t offset, size_t length) {
-    return offset < file_name.size() ? std::string(file_name.substr(offset, length)) : std::string();
-  };
-  const std::string year = part(4, 4), month = part(8, 2), day = part(10, 2);
-  std::string name = part(0, 2) + " (" + year + "年";
-  if (month == "99")
-    return name + ")";
-  if (day == "99")
-    return name + month + "月)";
-  return name + month + "月" + day + "日)";
+  return DateTextInParens(file_name);
 }
 
 TImportDriver::TImportDriver(const ImportProfile& profile, Services services)
@@ -672,7 +664,7 @@ int TImportDriver::FilterRecordType(std::string_view type) const {
     take = race || diff;
   else if (!profile_.local && (type == "HN" || type == "SK"))
     take = choices_.kobetsu[kBoxBLOD].checked;
-  else if (IsOddsType(type))
+  else if (records::IsOddsType(type))
     take = race && !choices_.not_get_odds;  // "オッズを取得しない" keeps odds out of the stored import
   else if (type == "WH" || type == "WE" || type == "AV" || type == "JC" || type == "TC" || type == "CC")
     take = true;

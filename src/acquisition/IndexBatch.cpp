@@ -37,12 +37,6 @@ const KindSpec& SpecOf(IndexKind kind) {
   return kKinds[static_cast<int>(kind)];
 }
 
-std::string FormatNumber(int64_t number) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.8lld", static_cast<long long>(number));
-  return text;
-}
-
 // The line key of a record (without number and CR LF) and its match key; false when the record does
 // not hold the fields.
 bool MakeKeys(IndexKind kind, std::string_view record, std::string& line_key, std::string& match_key) {
@@ -180,7 +174,7 @@ int TIndexBatch::MergeIndex(IndexKind kind, HeldLines& held) {
   std::vector<std::string> new_lines;
   new_lines.reserve(held.size());
   for (const auto& [match, line] : held)
-    new_lines.push_back(line.line_key + FormatNumber(line.number) + "\r\n");
+    new_lines.push_back(line.line_key + FormatIndexNumber(line.number) + "\r\n");
   std::sort(new_lines.begin(), new_lines.end());
   if (TReadStructure::HasDelta(kind))
     return CommitThroughDelta(kind, new_lines);

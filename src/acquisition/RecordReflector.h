@@ -8,11 +8,6 @@
 // through this interface so it can be tested without a database.
 namespace turfline {
 
-// "O1" … "O6": the odds types, kept in day files rather than through an index.
-inline bool IsOddsType(std::string_view type) {
-  return type.size() == 2 && type[0] == 'O' && type[1] >= '1' && type[1] <= '6';
-}
-
 class IRecordReflector {
  public:
   virtual ~IRecordReflector() = default;

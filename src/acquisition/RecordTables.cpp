@@ -35,13 +35,6 @@ constexpr uint64_t kMaxHeldBytes = 4 << 20;
 constexpr const char* kNotOpen = "出力ファイルが開かれていません";
 constexpr const char* kBadLength = "レコード長が不正です";
 
-// Middle of the binary search: the nearest whole number, halves to the even neighbour.
-int64_t Middle(int64_t low, int64_t high) {
-  const int64_t sum = low + high;
-  const int64_t half = sum / 2;
-  return (sum % 2 == 0 || half % 2 == 0) ? half : half + 1;
-}
-
 // The stored record at number, blank-filled; false when the file does not hold it whole.
 bool ReadStored(WriteBehindFile& file, int64_t number, int length, std::string& stored) {
   stored.assign(static_cast<size_t>(length), ' ');
@@ -49,10 +42,6 @@ bool ReadStored(WriteBehindFile& file, int64_t number, int length, std::string& 
   if (auto ec = file.ReadAt(static_cast<uint64_t>(number) * static_cast<uint64_t>(length), stored, got))
     throw std::system_error(ec);
   return got == stored.size();
-}
-
-std::string_view CreationDate(std::string_view record) {
-  return record.substr(rf::common::kCreationDate.offset, rf::common::kCreationDate.length);
 }
 
 }  // namespace
@@ -115,7 +104,7 @@ void TRecordTables::Open(Target& target, std::string_view record, const std::str
     // Start-time and course changes patch RA.DAT: its records are race records.
     const bool patch = target.type == "TC" || target.type == "CC";
     const int length = rf::RecordLength(patch ? std::string_view("RA") : std::string_view(target.type));
-    if (IsOddsType(target.type) && !append_mode_) {
+    if (rf::IsOddsType(target.type) && !append_mode_) {
       stage = second ? "fs2初期化後" : "fs初期化後";
       stage = exists ? "ファイル読込前" : "ファイル作成前";
       // The day file is searched through a read-only mapping: the changes are kept beside it, and the
@@ -146,7 +135,8 @@ void TRecordTables::Open(Target& target, std::string_view record, const std::str
       stage = exists ? "ファイル読込後" : "ファイル作成後";
     }
     stage = "更新ファイル追加前";
-    sorter_.AddSortFileName(path);
+    if (!open_already)  // listed when the pass first opened it
+      sorter_.AddSortFileName(path);
     stage = "更新ファイル追加後";
   } catch (const std::exception& e) {
     target.file = nullptr;
@@ -263,7 +253,7 @@ int TRecordTables::ReflectRecord(std::string_view record) {
       }
     } else if (type_ == "HR") {
       append_mode_ ? Append(primary_, rf::hr::kLength) : ReflectHRText();
-    } else if (IsOddsType(type_)) {
+    } else if (rf::IsOddsType(type_)) {
       append_mode_ ? Append(primary_, rf::RecordLength(type_)) : ReflectOddsText(type_[1] - '0');
     } else if (type_ == "WH" || type_ == "WE" || type_ == "AV" || type_ == "JC" ||
                (type_ == "CC" && profile_.cc_to_realtime)) {
@@ -324,8 +314,8 @@ void TRecordTables::ReflectIndexed(Target& target, IndexKind kind, int length, c
       const bool refused_by_kind_a = profile_.kind_a_rule && runner_or_race &&
                                      incoming_kind == rf::kind::kLocal && stored_kind != rf::kind::kLocal;
       // The same bytes again (a delivery read twice) leave the page clean.
-      if (CreationDate(record_) >= CreationDate(stored) && incoming_kind != rf::kind::kDeletion &&
-          !refused_by_kind_a && record_ != stored) {
+      if (rf::RecordView(record_).CreationDate() >= rf::RecordView(stored).CreationDate() &&
+          incoming_kind != rf::kind::kDeletion && !refused_by_kind_a && record_ != stored) {
         Check(target.file->WriteAt(static_cast<uint64_t>(number) * static_cast<uint64_t>(length), record_));
       }
     }
@@ -369,12 +359,12 @@ void TRecordTables::ReflectOddsText(int odds_type) {
     if (!primary_.has_image)
       throw std::runtime_error(kNotOpen);
     // A stored record gives way to a later creation date, or to a later announcement the same day.
-    const auto replaces = [this](std::string_view stored) {
-      const rf::Field time = rf::odds::kAnnouncementTime;
-      if (CreationDate(record_) != CreationDate(stored))
-        return CreationDate(record_) > CreationDate(stored);
-      return std::string_view(record_).substr(time.offset, time.length) >
-             stored.substr(time.offset, time.length);
+    const rf::RecordView incoming(record_);
+    const auto replaces = [&incoming](std::string_view stored) {
+      const rf::RecordView old(stored);
+      if (incoming.CreationDate() != old.CreationDate())
+        return incoming.CreationDate() > old.CreationDate();
+      return incoming.Text(rf::odds::kAnnouncementTime) > old.Text(rf::odds::kAnnouncementTime);
     };
     // A race changed in this pass is held beside the day file and goes in with one merge at the close
     // (inserting into the image would move its tail for every race that does not come last).
@@ -400,7 +390,7 @@ size_t TRecordTables::OddsPosition(std::string_view image, size_t size, std::str
   int64_t low = 0;
   int64_t high = static_cast<int64_t>(image.size() / size) - 1;
   while (low <= high) {
-    const int64_t mid = Middle(low, high);
+    const int64_t mid = BinarySearchMiddle(low, high);
     const int order =
         rf::RecordView(image.substr(static_cast<size_t>(mid) * size, size)).MakeRaceKey().view().compare(key);
     if (order == 0) {

@@ -5,7 +5,6 @@
 #include <exception>
 #include <numeric>
 
-#include "database/Rbtree.h"
 #include "database/RecordFormats.h"
 #include "foundation/ResultCodes.h"
 #include "foundation/Text.h"

@@ -34,22 +34,6 @@ int64_t ParseNumber(const char* text) {
   return value;
 }
 
-std::string FormatNumber(int64_t number) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.8lld", static_cast<long long>(number));
-  return text;
-}
-
-// The middle of the binary search: (low + high) / 2 rounded to the nearest whole number, halves to the
-// even neighbour. Kept exact so that the probe sequence (and the insertion position) is the documented one.
-int64_t Middle(int64_t low, int64_t high) {
-  const int64_t sum = low + high;
-  const int64_t half = sum / 2;
-  if (sum % 2 == 0 || half % 2 == 0)
-    return half;
-  return half + 1;
-}
-
 int Compare(const char* a, std::string_view b, size_t length) {
   return std::memcmp(a, b.data(), length);
 }
@@ -70,6 +54,20 @@ const IndexSpec& SpecOf(IndexKind kind) {
 }
 
 }  // namespace
+
+std::string FormatIndexNumber(int64_t number) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.8lld", static_cast<long long>(number));
+  return text;
+}
+
+int64_t BinarySearchMiddle(int64_t low, int64_t high) {
+  const int64_t sum = low + high;
+  const int64_t half = sum / 2;
+  if (sum % 2 == 0 || half % 2 == 0)
+    return half;
+  return half + 1;
+}
 
 // One index file of equal-length sorted lines. Lookups search a read-only mapping of the file, so a
 // probe is a memory read and not a system call; inserts and overwrites go to the file, and the mapping
@@ -113,7 +111,7 @@ class IndexFile {
     int64_t low = 0;
     int64_t high = lines() - 1;
     while (low <= high) {
-      const int64_t mid = Middle(low, high);
+      const int64_t mid = BinarySearchMiddle(low, high);
       const char* line = bytes_.data() + static_cast<size_t>(mid) * length;
       const Probe probe = classify(line);
       if (probe.match) {
@@ -206,7 +204,7 @@ std::error_code TRecordCounters::Load(IFileSystem& fs, const std::string& path) 
 std::error_code TRecordCounters::Save(IFileSystem& fs, const std::string& path) const {
   std::string contents;
   for (const auto& [stem, count] : counters_)
-    contents += stem + FormatNumber(count) + kCrLf;
+    contents += stem + FormatIndexNumber(count) + kCrLf;
   return WriteFileIfChanged(fs, path, contents);
 }
 
@@ -258,7 +256,7 @@ std::string TReadStructure::RecordPath(std::string_view record, int which) {
     const rf::Field stem = which == 0 ? rf::se::kRegistrationStem : rf::se::kYearStem;
     digits = view.IsDigits(stem);
     relative = std::string(which == 0 ? "SE/" : "SD/") + std::string(view.Text(stem)) + ".DAT";
-  } else if (type.size() == 2 && type[0] == 'O' && type[1] >= '1' && type[1] <= '6') {
+  } else if (rf::IsOddsType(type)) {
     digits = view.IsDigits(rf::common::kYear) && view.IsDigits(rf::common::kMonthDay);
     relative = std::string(type) + "/" + std::string(view.Text(rf::common::kYear)) + "/" +
                std::string(view.Text(rf::common::kMonthDay)) + ".DAT";
@@ -667,7 +665,7 @@ int TReadStructure::SetIndexRace(IndexKind kind, std::string_view record, const 
     if (found)
       return 2;
     std::string line(key.view());
-    line += FormatNumber(index.lines()) + kCrLf;
+    line += FormatIndexNumber(index.lines()) + kCrLf;
     if (auto ec = index.Insert(position, line))
       throw std::system_error(ec);
     return 1;
@@ -726,7 +724,7 @@ int TReadStructure::SetIndexRunner(IndexKind kind, std::string_view record, cons
     const std::string stem_text(stem);
     TRecordCounters& counters = by_horse ? se_counters_ : sd_counters_;
     const int64_t number = counters.Count(stem_text);
-    if (auto ec = index.Insert(position, full_key + FormatNumber(number) + kCrLf))
+    if (auto ec = index.Insert(position, full_key + FormatIndexNumber(number) + kCrLf))
       throw std::system_error(ec);
     counters.Set(stem_text, number + 1);
     return 1;
@@ -760,7 +758,7 @@ int TReadStructure::SetIndexUM(std::string_view record) {
       return 2;
     // UM.DAT holds a record for every line of the index and of its delta.
     const int64_t number = index.lines() + um_delta_.size();
-    if (auto ec = index.Insert(position, std::string(registration) + FormatNumber(number) + kCrLf))
+    if (auto ec = index.Insert(position, std::string(registration) + FormatIndexNumber(number) + kCrLf))
       throw std::system_error(ec);
     return 1;
   } catch (const std::exception& e) {

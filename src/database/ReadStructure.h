@@ -34,6 +34,12 @@ inline constexpr int kHorseIndexLine = 20;   // UM.IDX
 
 enum class IndexKind { kRA, kSE, kSD, kHR, kUM };
 
+// An index line's record number: eight digits ("%.8d").
+std::string FormatIndexNumber(int64_t number);
+// The middle of a binary search: (low + high) / 2 rounded to the nearest whole number, halves to the even
+// neighbour. Kept exact so that the probe sequence (and an insertion position) is the documented one.
+int64_t BinarySearchMiddle(int64_t low, int64_t high);
+
 class IndexFile;
 
 // Record counters of the files of one runner folder: stem (three characters) -> records in that file,

@@ -274,6 +274,10 @@ inline constexpr Field kAnnouncementTime{27, 8};
 
 // Length of a record of the type ("RA", "SE", ...), CR LF included; 0 for a type without a layout here.
 int RecordLength(std::string_view type);
+// "O1" … "O6": the odds types, kept in day files rather than through an index.
+inline bool IsOddsType(std::string_view type) {
+  return type.size() == 2 && type[0] == 'O' && type[1] >= '1' && type[1] <= '6';
+}
 
 // A fixed-width key composed from a record, held by value so lookups allocate nothing.
 template <size_t N>
