@@ -50,6 +50,15 @@ std::optional<std::string_view> PathInData(const std::string& program_folder, st
   return path.substr(data.size());
 }
 
+// The rule of the folder a path relative to Data/ is in, or null.
+const FolderRule* RuleOf(std::string_view relative) {
+  for (const FolderRule& rule : kRules) {
+    if (relative.starts_with(rule.folder))
+      return &rule;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 TSortFileName::TSortFileName(TReadStructure& reader, IUserDialogs& dialogs)
@@ -115,21 +124,28 @@ int TSortFileName::SortFile(const std::string& path) {
     reader_.log().LogError(result::kFailed, kPlace, path, "Data フォルダの外のファイルはソートしません");
     return result::kFailed;
   }
-  for (const FolderRule& rule : kRules) {
-    if (!relative->starts_with(rule.folder))
-      continue;
-    // The import appended to the file: its index needs a rebuild whether or not the sort succeeds (the
-    // rebuild also indexes a file out of key order).
-    if (setup_mode_ && rule.flag != nullptr)
-      reader_.config().*rule.flag = true;
-    std::unique_ptr<TRbtree> tree = rule.make();
-    if (std::error_code ec = tree->Rewrite(reader_.fs(), path)) {
-      reader_.log().LogError(result::kFailed, kPlace, path, ec.message());
-      return result::kFailed;
-    }
+  const FolderRule* rule = RuleOf(*relative);
+  if (rule == nullptr)
     return result::kOk;
+  // The import appended to the file: its index needs a rebuild whether or not the sort succeeds (the
+  // rebuild also indexes a file out of key order).
+  if (setup_mode_ && rule->flag != nullptr)
+    reader_.config().*rule->flag = true;
+  std::unique_ptr<TRbtree> tree = rule->make();
+  if (std::error_code ec = tree->Rewrite(reader_.fs(), path)) {
+    reader_.log().LogError(result::kFailed, kPlace, path, ec.message());
+    return result::kFailed;
   }
   return result::kOk;
+}
+
+void TSortFileName::FlagRebuilds() {
+  for (const std::string& path : files_) {
+    const std::optional<std::string_view> relative = PathInData(reader_.program_folder(), path);
+    const FolderRule* rule = relative ? RuleOf(*relative) : nullptr;
+    if (rule != nullptr && rule->flag != nullptr)
+      reader_.config().*rule->flag = true;
+  }
 }
 
 void TSortFileName::SortAll(IProgressSink& sink, const ICancelQuery& caller, bool setup_mode) {

@@ -31,6 +31,9 @@ class TSortFileName {
   // outside the program's Data folder, are left alone. In set-up mode the folder's rebuild flag is set,
   // also when the rewrite fails. 0, or -900 when the rewrite failed (the file is then unchanged).
   int SortFile(const std::string& path);
+  // Sets the rebuild flag of every listed file's index at once (sorting in set-up mode sets them file by
+  // file), so that flags saved before the first rewrite cover a crash in any later one.
+  void FlagRebuilds();
   // Writes the list entries from `from` to the end as the pending list, replacing it.
   void SavePendingSorts(size_t from);
   // Empties the list and deletes the pending list file.
