@@ -193,7 +193,7 @@ int TIndexBatch::CommitThroughDelta(IndexKind kind, const std::vector<std::strin
   const size_t line_length = static_cast<size_t>(spec.line_length);
   const std::string path = reader_.IndexPath(kind);
   uint64_t index_size = 0;
-  if (reader_.fs().Exists(path) && reader_.fs().FileSize(path, index_size))
+  if (reader_.fs().FileSize(path, index_size))
     index_size = 0;
   const int64_t index_lines = static_cast<int64_t>(index_size / line_length);
   const int64_t limit = std::max(min_delta_lines_, index_lines / 50);

@@ -29,11 +29,9 @@ std::error_code IndexDelta::Load(IFileSystem& fs, const std::string& path,
                                  const std::function<bool(std::string_view line)>& valid,
                                  const std::function<bool(std::string_view line)>& in_index) {
   Forget();
-  if (!fs.Exists(path))
-    return {};
   std::string bytes;
   if (auto ec = ReadWholeFile(fs, path, bytes))
-    return ec;
+    return ec == std::errc::no_such_file_or_directory ? std::error_code{} : ec;
   file_bytes_ = bytes.size() - bytes.size() % line_length_;  // a torn last line is left out
   std::string kept;
   bool in_stale_prefix = true;
