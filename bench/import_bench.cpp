@@ -7,6 +7,7 @@
 // usage: import_bench [WORK_DIR [N]]   (feeds are generated into WORK_DIR on the first run and kept; with N
 // only the daily import of a further generated day N into the existing database, for profiling). Each
 // side of (a) runs in a fresh process (import_bench WORK_DIR DAY_FEED import|sqlite).
+// Peak memory is the process's: on a first run it includes the feed generation.
 // TURFLINE_BENCH_TRACE=1 prints the import's log lines to stderr with the seconds since the line before.
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -27,6 +28,7 @@
 #include "acquisition/SetupFinisher.h"
 #include "database/RecordFormats.h"
 #include "feedgen/FeedGenerator.h"
+#include "foundation/Text.h"
 #include "platform/FileDataLink.h"
 
 namespace {
@@ -120,28 +122,33 @@ int64_t TreeBytes(const std::string& folder) {
   return total;
 }
 
+// Every delivered file of a feed folder, in the manifest's order.
+void ForEachDeliveredFile(const std::string& feed, const std::function<void(std::string_view)>& action) {
+  std::string manifest, bytes;
+  ReadWholeFile(DefaultFileSystem(), JoinPath(feed, "manifest.tsv"), manifest);
+  ForEachLine(manifest, [&](std::string_view line) {
+    ReadWholeFile(DefaultFileSystem(), JoinPath(feed, std::string(line.substr(line.rfind('\t') + 1))), bytes);
+    action(bytes);
+  });
+}
+
 // Every delivered record of a feed folder, file by file.
 void ForEachRecord(const std::string& feed, const std::function<void(std::string_view)>& action) {
-  std::string manifest;
-  ReadWholeFile(DefaultFileSystem(), JoinPath(feed, "manifest.tsv"), manifest);
-  size_t start = 0;
-  while (start < manifest.size()) {
-    size_t end = manifest.find('\n', start);
-    if (end == std::string::npos)
-      end = manifest.size();
-    const std::string line = manifest.substr(start, end - start);
-    start = end + 1;
-    const std::string relative = line.substr(line.rfind('\t') + 1);
-    std::string bytes;
-    ReadWholeFile(DefaultFileSystem(), JoinPath(feed, relative), bytes);
+  ForEachDeliveredFile(feed, [&](std::string_view bytes) {
     size_t at = 0;
     while (at < bytes.size()) {
       size_t stop = bytes.find("\r\n", at);
       stop = stop == std::string::npos ? bytes.size() : stop + 2;
-      action(std::string_view(bytes).substr(at, stop - at));
+      action(bytes.substr(at, stop - at));
       at = stop;
     }
-  }
+  });
+}
+
+// Reads a feed once, so that neither side of a comparison is the one that brings it into the page cache.
+void WarmFeed(const std::string& feed) {
+  for (const char* racing : {"central", "local"})
+    ForEachDeliveredFile(JoinPath(feed, racing), [](std::string_view) {});
 }
 
 // The SQLite side: one keyed table per record file (runners twice, by horse and by race).
@@ -233,16 +240,18 @@ std::string RunFresh(const std::string& work, const std::string& day, const char
       output += buffer;
     ::pclose(pipe);
   }
-  seconds = std::atof(output.c_str());
   const size_t space = output.find(' ');
-  return space == std::string::npos ? "?" : output.substr(space + 1, output.find('\n') - space - 1);
+  if (space == std::string::npos) {
+    std::cerr << side << " side failed: " << command << '\n';
+    std::exit(1);
+  }
+  seconds = std::atof(output.c_str());
+  return output.substr(space + 1, output.find('\n') - space - 1);
 }
 
 // "daily import: …" for the day feed, each side fresh.
 void CompareDaily(const std::string& work, const std::string& day) {
-  // Neither side should be the one that brings the feed into the page cache.
-  for (const char* racing : {"central", "local"})
-    ForEachRecord(JoinPath(day, racing), [](std::string_view) {});
+  WarmFeed(day);
   double import_seconds = 0, sqlite_seconds = 0;
   const std::string results = RunFresh(work, day, "import", import_seconds);
   const std::string rows = RunFresh(work, day, "sqlite", sqlite_seconds);
@@ -300,6 +309,7 @@ int main(int argc, char** argv) {
   const std::string home = JoinPath(work, "home");
   DefaultFileSystem().RemoveTree(home);
   DefaultFileSystem().CreateDirectories(home);
+  WarmFeed(years.out);
   // Every timed part starts with nothing left to write back from the one before.
   ::sync();
   auto start = Clock::now();
