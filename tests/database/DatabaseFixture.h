@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -34,6 +35,13 @@ inline std::string RunnerRecord(const char* date, int course, int race, int hors
   b.Set(records::se::kRegistrationNumber, registration);
   EXPECT_TRUE(b.ok());
   return b.bytes();
+}
+
+// An index line: key, eight-digit record number, CR LF.
+inline std::string Line(const std::string& key, int number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%.8d", number);
+  return key + digits + "\r\n";
 }
 
 inline std::string HorseRecord(const char* registration, char kind = '1', const char* created = "20240101") {

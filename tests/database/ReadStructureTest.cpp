@@ -12,12 +12,6 @@ namespace {
 
 class ReadStructureTest : public DatabaseFixture {};
 
-std::string Line(const std::string& key, int number) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%.8d", number);
-  return key + digits + "\r\n";
-}
-
 TEST_F(ReadStructureTest, SetIndexRAAddsNewRacesInKeyOrderAndKeepsKnownOnes) {
   EXPECT_EQ(reader_->SetIndexRA(RaceRecord("RA", "20240310", 6, 11)), 1);
   EXPECT_EQ(reader_->SetIndexRA(RaceRecord("RA", "20240310", 6, 12)), 1);

@@ -23,12 +23,6 @@ class CancelAt final : public ICancelQuery {
   mutable int asked_ = 0;
 };
 
-std::string Line(const std::string& key, int number) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%.8d", number);
-  return key + digits + "\r\n";
-}
-
 class SortAndRebuildTest : public DatabaseFixture {
  protected:
   SortAndRebuildTest() : sorter_(*reader_, dialogs_), builder_(*reader_) {

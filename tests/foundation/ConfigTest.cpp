@@ -1,4 +1,5 @@
 #include "foundation/Config.h"
+#include "foundation/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -150,16 +151,13 @@ TEST_F(ConfigTest, EveryKeyIsWrittenOnce) {
   std::string text = Cp932ToUtf8(ReadFileBytes(dir.Path("Turfline.ini")));
   int keys = 0;
   int rules = 0;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find("\r\n", start);
-    std::string line = text.substr(start, end - start);
-    start = end + 2;
-    if (line.find('=') == std::string::npos)
-      continue;
+  ForEachLine(text, [&](std::string_view line) {
+    if (line.find('=') == std::string_view::npos)
+      return;
     ++keys;
-    if (line.rfind("KaimeRule", 0) == 0)
+    if (line.starts_with("KaimeRule"))
       ++rules;
-  }
+  });
   EXPECT_EQ(rules, 84);
   // 6 System + 1 Database + 32 CurrentInformation + 49 race card + 84 rules + 21 index marks
   // + 15 navigator + 12 ColWidths + 8 Ipat + 7 NAR + 13 Platform
