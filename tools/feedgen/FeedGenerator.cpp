@@ -374,9 +374,6 @@ void Generator::FillRace(RaceData& race, Stable& stable, Random& random) {
     } else if (race.number <= 10) {
       race.race_type = 13;
       race.condition = race.number == 9 ? 10 : 16;
-    } else if (race.number == 11) {
-      race.race_type = 13;
-      race.condition = 999;
     } else {
       race.race_type = 14;
       race.condition = 10;
@@ -500,7 +497,7 @@ void Generator::RunRace(RaceData& race, Random& random) {
     by_position[i]->time_tenths = time;
     by_position[i]->margin = i == 0 ? -1 : random.Uniform(0, static_cast<int>(std::size(kMargins)) - 1);
   }
-  if (central && race.track != 90) {
+  if (central) {
     int laps = (race.distance + 199) / 200;
     for (int i = 0; i < laps && i < 25; ++i)
       race.laps.push_back(random.Uniform(110, 130));
