@@ -158,3 +158,79 @@ class RaceFixture : public DatabaseFixture {
 };
 
 }  // namespace turfline::testing
+
+namespace turfline::testing {
+
+// An odds record of the race: O1 with its three blocks (entry texts run together as the record holds
+// them: combination, odds, highest odds where the type has one, popularity), O2–O6 with one block.
+struct OddsSpec {
+  const char* sale = "777";  // 単勝, 複勝, 枠連 sale flags
+  const char* place_key = "3";
+  char kind = '1';
+  const char* announced = "03161230";
+  int64_t votes = 0;
+};
+
+inline std::string MakeO1Record(const RaceSpec& race, const std::vector<std::string>& win,
+                                const std::vector<std::string>& place,
+                                const std::vector<std::string>& bracket, const OddsSpec& s = {}) {
+  rf::RecordBuilder b("O1");
+  b.SetHeader(s.kind, "20240316")
+      .SetRace(race.date, race.course, 1, 6, race.race)
+      .Set(rf::odds::kAnnouncementTime, s.announced)
+      .SetNumber(rf::odds::kRegisteredRunners, race.registered)
+      .Set(rf::o1::kWinSaleFlag, std::string(1, s.sale[0]))
+      .Set(rf::o1::kPlaceSaleFlag, std::string(1, s.sale[1]))
+      .Set(rf::o1::kBracketSaleFlag, std::string(1, s.sale[2]))
+      .Set(rf::o1::kPlacePayoutKey, s.place_key)
+      .SetNumber(rf::o1::kWinVotes, s.votes)
+      .SetNumber(rf::o1::kPlaceVotes, s.votes)
+      .SetNumber(rf::o1::kBracketVotes, s.votes);
+  const auto fill = [&b](const rf::OddsBlock& block, const std::vector<std::string>& entries) {
+    for (size_t i = 0; i < entries.size(); ++i)
+      b.Set(block.block.Entry(static_cast<int>(i)), entries[i]);
+  };
+  fill(rf::o1::kWin, win);
+  fill(rf::o1::kPlace, place);
+  fill(rf::o1::kBracketQuinella, bracket);
+  EXPECT_TRUE(b.ok());
+  return b.bytes();
+}
+
+// type "O2" … "O6".
+inline std::string MakeOddsRecord(const char* type, const RaceSpec& race,
+                                  const std::vector<std::string>& entries, const OddsSpec& s = {}) {
+  static const struct {
+    const char* type;
+    rf::OddsBlock block;
+    rf::Field votes;
+  } kLayouts[] = {{"O2", rf::o2::kQuinella, rf::o2::kVotes},
+                  {"O3", rf::o3::kQuinellaPlace, rf::o3::kVotes},
+                  {"O4", rf::o4::kExacta, rf::o4::kVotes},
+                  {"O5", rf::o5::kTrio, rf::o5::kVotes},
+                  {"O6", rf::o6::kTrifecta, rf::o6::kVotes}};
+  rf::RecordBuilder b(type);
+  b.SetHeader(s.kind, "20240316")
+      .SetRace(race.date, race.course, 1, 6, race.race)
+      .Set(rf::odds::kAnnouncementTime, s.announced)
+      .SetNumber(rf::odds::kRegisteredRunners, race.registered);
+  for (const auto& layout : kLayouts) {
+    if (std::string_view(layout.type) != type)
+      continue;
+    for (size_t i = 0; i < entries.size(); ++i)
+      b.Set(layout.block.block.Entry(static_cast<int>(i)), entries[i]);
+    b.SetNumber(layout.votes, s.votes);
+  }
+  EXPECT_TRUE(b.ok());
+  return b.bytes();
+}
+
+// Zero-padded digits.
+inline std::string Digits(int64_t value, int width) {
+  std::string text = std::to_string(value);
+  return std::string(text.size() < static_cast<size_t>(width) ? static_cast<size_t>(width) - text.size() : 0,
+                     '0') +
+         text;
+}
+
+}  // namespace turfline::testing
