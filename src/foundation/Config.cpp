@@ -289,6 +289,8 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   v(section, s("MeetingListURL"), MeetingListURL, s(""));
   v(section, s("AddressListURL"), AddressListURL, s(""));
   v(section, s("DefaultIndexBaseURL"), DefaultIndexBaseURL, s(""));
+  v(section, s("WebConnectTimeout"), WebConnectTimeout, 10);
+  v(section, s("WebStallTimeout"), WebStallTimeout, 30);
   v(section, s("CentralSid"), CentralSid, s(""));
   v(section, s("LocalSid"), LocalSid, s(""));
   v(section, s("InstallerURL"), InstallerURL, s(""));

@@ -166,6 +166,8 @@ class TConfig {
   std::string CentralLinkVersion, LocalLinkVersion;
   std::string SandboxFolder;
   std::string MeetingListURL, AddressListURL, DefaultIndexBaseURL;
+  int WebConnectTimeout;  // seconds until a web server must accept the connection
+  int WebStallTimeout;    // seconds a web transfer may go without receiving a byte
   std::string CentralSid, LocalSid;
   std::string InstallerURL, HelpURL1, HelpURL2;
 
