@@ -42,27 +42,6 @@ int64_t DisplayedPayout(int64_t amount, double odds) {
   return std::min(PayoutAmount(amount, odds), kMaxDisplayedPayout);
 }
 
-bool ParseDecimalText(std::string_view text, double& value) {
-  text = TrimAsciiBlanks(text);
-  size_t i = 0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-    ++i;
-  int digits = 0;
-  int points = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] == '.')
-      ++points;
-    else if (text[i] >= '0' && text[i] <= '9')
-      ++digits;
-    else
-      return false;
-  }
-  if (digits == 0 || points > 1 || digits > 15)
-    return false;
-  value = std::stod(std::string(text));
-  return true;
-}
-
 bool TOddsCondition::CheckOddsRange(IUserDialogs& dialogs) const {
   if (!range)
     return true;

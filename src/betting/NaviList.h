@@ -41,9 +41,6 @@ struct TOddsCondition {
   bool OddsMatch(double odds) const;
 };
 
-// A text read as a decimal number the way the odds and money edits take it ("12", "3.5", " 7 ").
-bool ParseDecimalText(std::string_view text, double& value);
-
 // How the automatic distribution should split the money.
 struct DistributionChoice {
   enum Mode { kEqualStake = 0, kEqualPayout = 2 };
