@@ -120,6 +120,8 @@ class TConfig {
   int DenmaKyochoColorBataijyu1, DenmaKyochoColorBataijyu2;
   int DenmaKyochoBorderBataijyu1, DenmaKyochoBorderBataijyu2;
   int DenmaFukushoTekiyo, DenmaWideTekiyo;
+  // Registration numbers the data provider gives runners not yet named, comma-separated.
+  std::string PlaceholderRegistrations;
   int ShushiKanriRaceHeight;
   std::string KakoRaceShowYY, KakoRaceShowMM, KakoRaceShowDD;
   std::string LatestDate;
