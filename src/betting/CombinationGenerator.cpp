@@ -45,16 +45,7 @@ class Emitter {
       }
       return true;
     }
-    // Unordered kinds go in ascending, so that a ながし with a partner below its axis stays valid.
-    if (bet_type == kSanrenpuku) {
-      const Triple t = SortTriple(a, b, c);
-      list_.AddCombination(bet_type, t.first, t.second, t.third);
-    } else if (bet_type == kUmaren || bet_type == kWide || bet_type == kWakuren) {
-      const auto [x, y] = OrderPair(a, b);
-      list_.AddCombination(bet_type, x, y, c);
-    } else {
-      list_.AddCombination(bet_type, a, b, c);
-    }
+    list_.AddCombination(bet_type, a, b, c);
     return true;
   }
   // The same, skipping a combination already emitted (unordered types by their sorted numbers).

@@ -4,13 +4,12 @@
 #include <cstdint>
 
 #include "betting/RunnerField.h"
+#include "race/Race.h"
 
 // The combination engine: from the per-runner position flags (S1, S2, S3) to the race's list of bet
 // combinations, for every bet type, method, conversion and "ﾏﾙﾁ".
 namespace turfline {
 
-// Bet type codes.
-enum BetType { kTansho = 1, kFukusho, kWakuren, kUmaren, kWide, kUmatan, kSanrenpuku, kSanrentan };
 // Method codes.
 enum Method {
   kTsujo = 0,
@@ -24,15 +23,12 @@ enum Method {
   kNagashi23 = 8,
 };
 
-// The list holds at most 18 × 17 × 16 entries.
-inline constexpr int kCombinationCapacity = 4896;
-
 // Position flags of every runner, by horse number; [h][0] first position (S1), [1] second, [2] third.
 using PositionFlags = std::array<std::array<bool, 3>, kMaxRunners + 1>;
 
 // The list the engine fills (the race object's combination list). AddCombination appends a combination
-// when it is valid and on sale, storing pairs and unordered triples ascending, and answers whether it
-// did; IsValidCombination answers without appending.
+// when it is valid and on sale (numbers of pairs and unordered triples in any order; they are stored
+// ascending), and answers whether it did; IsValidCombination answers for numbers in stored order.
 class ICombinationList {
  public:
   virtual ~ICombinationList() = default;

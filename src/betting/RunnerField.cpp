@@ -12,6 +12,8 @@ int RunnerField::RunningCount() const {
 }
 
 int RunnerField::FrameOf(int horse) const {
+  if (horse >= 1 && horse <= kMaxRunners && frames[horse] != 0)
+    return frames[horse];
   return FrameOfHorse(horse, registered);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "betting/CombinationGenerator.h"
@@ -24,6 +25,12 @@ class FakeCombinationList final : public ICombinationList {
     cleared_capacity_ = capacity;
   }
   bool AddCombination(int bet_type, int first, int second, int third) override {
+    if (bet_type == kSanrenpuku) {
+      const Triple t = SortTriple(first, second, third);
+      first = t.first, second = t.second, third = t.third;
+    } else if (bet_type == kUmaren || bet_type == kWide || bet_type == kWakuren) {
+      std::tie(first, second) = OrderPair(first, second);
+    }
     if (!IsValidCombination(bet_type, first, second, third))
       return false;
     entries_.push_back({bet_type, first, second, third});
