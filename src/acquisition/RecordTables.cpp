@@ -136,6 +136,7 @@ uint64_t TRecordTables::CutTail(const std::string& path, std::string_view type, 
   // not yet name every record. The set-up kind appends without indexes and sorts afterwards.
   if (!append_mode_ && IndexesCurrent(type, second)) {
     std::string record(static_cast<size_t>(length), '\0');
+    const uint64_t whole = kept;
     while (kept > 0) {
       size_t got = 0;
       Check(file.ReadAt(kept - record_length, std::span<char>(record.data(), record.size()), got));
@@ -144,6 +145,10 @@ uint64_t TRecordTables::CutTail(const std::string& path, std::string_view type, 
         break;
       kept -= record_length;
     }
+    // An empty index was lost or never written, not left behind by a pass: the records stay for the
+    // index rebuild.
+    if (kept == 0 && IndexIsEmpty(type, second))
+      kept = whole;
   }
   if (kept == size)
     return size;
@@ -151,6 +156,15 @@ uint64_t TRecordTables::CutTail(const std::string& path, std::string_view type, 
                          "索引のない末尾 " + std::to_string(size - kept) + " バイトを切り詰めました");
   Check(file.Truncate(kept));
   return kept;
+}
+
+bool TRecordTables::IndexIsEmpty(std::string_view type, bool second) {
+  const IndexKind kind = type == "RA"   ? IndexKind::kRA
+                         : type == "HR" ? IndexKind::kHR
+                         : type == "UM" ? IndexKind::kUM
+                         : second       ? IndexKind::kSD
+                                        : IndexKind::kSE;
+  return reader_.IndexLines(kind) == 0;
 }
 
 bool TRecordTables::IndexesCurrent(std::string_view type, bool second) const {

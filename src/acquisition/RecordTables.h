@@ -96,6 +96,7 @@ class TRecordTables : public IRecordReflector {
   // records after the last one its index names. Answers the size kept.
   uint64_t CutTail(const std::string& path, std::string_view type, bool second, IFile& file, uint64_t size);
   bool IsIndexed(std::string_view type, std::string_view record, int64_t number, bool second);
+  bool IndexIsEmpty(std::string_view type, bool second);
   // No rebuild of the type's index is due.
   bool IndexesCurrent(std::string_view type, bool second) const;
   void NoteStorageError(std::error_code ec);

@@ -541,6 +541,10 @@ std::string TReadStructure::DeltaPath(IndexKind kind) const {
   return DataPath(kind == IndexKind::kSE ? "SE/SEDelta.IDX" : "UM/UMDelta.IDX");
 }
 
+int64_t TReadStructure::IndexLines(IndexKind kind) {
+  return Index(kind).lines() + (HasDelta(kind) ? Delta(kind).size() : 0);
+}
+
 std::vector<std::string> TReadStructure::DeltaLines(IndexKind kind) const {
   return Delta(kind).SortedLines();
 }

@@ -134,6 +134,8 @@ class TReadStructure {
   // The delta's lines as loaded, in the index's order.
   std::vector<std::string> DeltaLines(IndexKind kind) const;
   int64_t delta_size(IndexKind kind) const { return Delta(kind).size(); }
+  // The lines of an index with its delta's (0 when it is not open).
+  int64_t IndexLines(IndexKind kind);
   // Appends whole lines (keys absent from the index, or a delta runner's new horse number) and syncs
   // them: 0, or -900 (the lines may be partly on the disk; the loaded delta keeps them only on success).
   int AppendDelta(IndexKind kind, std::string_view lines);

@@ -405,6 +405,11 @@ TEST_F(RecordTablesTest, AnUnindexedTailIsCutBeforeTheNextPass) {
   EXPECT_EQ(reader_->FindRA("202403160502"), 1);
   EXPECT_TRUE(LogMentions("切り詰めました"));
 
+  // An empty index was lost or never written, not left behind by a pass: nothing is cut.
+  WriteData("UM/UM.DAT", HorseRecord("2019100001") + HorseRecord("2019100002"));
+  Pass(tables, {HorseRecord("2019100003")});
+  EXPECT_EQ(ReadData("UM/UM.DAT").size(), 3u * rf::um::kLength);
+
   // While a rebuild is due the indexes do not name every record yet: nothing is cut.
   config_.RAImportFlg = true;
   WriteData("RA/RA.DAT", race + orphan_race + orphan_race);
