@@ -31,6 +31,22 @@ cli rebuild-index
 cli races "$today"
 cli races "$(date -d tomorrow +%Y%m%d)"
 
+# One race of each day: today's results with their payouts and the day's flash data, tomorrow's card with
+# real and predicted odds and a fresh odds fetch.
+tomorrow=$(date -d tomorrow +%Y%m%d)
+first_course() { build/release/turfline-cli --home "$demo/home" races "$1" | grep -o '"course":"0[1-9]"' | head -1 | cut -d'"' -f4; }
+course_today=$(first_course "$today")
+course_tomorrow=$(first_course "$tomorrow")
+if [ -n "$course_today" ]; then
+  cli realtime central "$today"
+  cli card "$today" "$course_today" 01
+  cli payout "$today" "$course_today" 01
+fi
+if [ -n "$course_tomorrow" ]; then
+  cli card "$tomorrow" "$course_tomorrow" 11 --odds predicted
+  cli odds-fetch "$tomorrow" "$course_tomorrow" 11
+fi
+
 echo "\$ TurflineService --home $demo/home" >&2
 set +e
 build/release/TurflineService --home "$demo/home"

@@ -1,8 +1,6 @@
 // import central|local: the stored-data import windows from the command line.
-#include <chrono>
 #include <iostream>
 #include <memory>
-#include <thread>
 
 #include "acquisition/ImportDriver.h"
 #include "acquisition/RecordTables.h"
@@ -14,28 +12,6 @@
 
 namespace turfline::cli {
 namespace {
-
-// Prints the window's log as it grows; the rest of the window is not shown.
-class ConsoleImportSink final : public IImportSink {
- public:
-  explicit ConsoleImportSink(int poll_ms) : poll_ms_(poll_ms) {}
-  void AddLog(std::string_view line) override {
-    std::cerr << line << '\n';
-    log.emplace_back(line);
-  }
-  void SetStatus(int, std::string_view) override {}
-  void SetDownloadBar(int64_t, int64_t) override {}
-  void SetReadBar(int64_t, int64_t) override {}
-  void ClearCounts() override {}
-  void Sleep(int milliseconds) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliseconds, poll_ms_)));
-  }
-
-  std::vector<std::string> log;
-
- private:
-  int poll_ms_;
-};
 
 constexpr const char* kSpecs[kBoxCount] = {"RACE", "DIFF", "BLOD", "SLOP", "RCOV"};
 
