@@ -9,23 +9,50 @@
 #include "acquisition/SetupFinisher.h"
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliEnvironment.h"
+#include "app/cli/CliProgress.h"
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 
 namespace turfline::cli {
 namespace {
 
-// Prints the window's log as it grows; the rest of the window is not shown.
+// Shows the window's log as it grows and its two bars as progress lines; keeps the log for the answer.
+// The bars show while a dataspec is worked on (status panel 2 names it), the read bar once reading began:
+// the window's resets before and after the work are not progress.
 class ConsoleImportSink final : public IImportSink {
  public:
-  explicit ConsoleImportSink(int poll_ms) : poll_ms_(poll_ms) {}
+  ConsoleImportSink(CliProgress& progress, int poll_ms) : progress_(progress), poll_ms_(poll_ms) {}
   void AddLog(std::string_view line) override {
-    std::cerr << line << '\n';
+    progress_.Line(line);
     log.emplace_back(line);
   }
-  void SetStatus(int, std::string_view) override {}
-  void SetDownloadBar(int64_t, int64_t) override {}
-  void SetReadBar(int64_t, int64_t) override {}
+  void SetStatus(int panel, std::string_view text) override {
+    if (panel == 2) {
+      working_ = !text.empty();
+      reading_ = false;
+    }
+  }
+  void SetDownloadBar(int64_t maximum, int64_t position) override {
+    if (working_)
+      progress_.Show("download", "download: " + CountText(position, maximum, "files"),
+                     maximum > 0 && position >= maximum);
+  }
+  void SetReadBar(int64_t maximum, int64_t position) override {
+    read_maximum_ = maximum;
+    read_position_ = position;
+    ShowRead();
+  }
+  void SetTotalCount(int64_t count) override {
+    reading_ = working_;  // the read loop starts its counts at 0
+    records_done_ = count;
+    records_in_file_ = 0;
+    ShowRead();
+  }
+  void SetCurrentCount(int64_t count) override {
+    records_in_file_ = count;
+    if (count % kRecordsPerUpdate == 0)
+      ShowRead();
+  }
   void ClearCounts() override {}
   void Sleep(int milliseconds) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliseconds, poll_ms_)));
@@ -34,7 +61,26 @@ class ConsoleImportSink final : public IImportSink {
   std::vector<std::string> log;
 
  private:
+  static constexpr int64_t kRecordsPerUpdate = 4096;
+
+  void ShowRead() {
+    if (!reading_)
+      return;
+    const int64_t percent = read_maximum_ > 0 ? read_position_ * 100 / read_maximum_ : 0;
+    progress_.Show("read",
+                   "read: " + std::to_string(percent) + "%, " +
+                       std::to_string(records_done_ + records_in_file_) + " records",
+                   read_maximum_ > 0 && read_position_ >= read_maximum_);
+  }
+
+  CliProgress& progress_;
   int poll_ms_;
+  bool working_ = false;
+  bool reading_ = false;
+  int64_t read_maximum_ = 0;
+  int64_t read_position_ = 0;
+  int64_t records_done_ = 0;
+  int64_t records_in_file_ = 0;
 };
 
 constexpr const char* kSpecs[kBoxCount] = {"RACE", "DIFF", "BLOD", "SLOP", "RCOV"};
@@ -77,7 +123,8 @@ int Import(CliRun& run, const ImportOptions& options) {
   else
     tables = std::make_unique<TJVTables>(reader, sorter, env.dialogs());
   TSetupFinisher finisher(reader, sorter, builder);
-  ConsoleImportSink sink(options.poll_ms);
+  CliProgress progress = CliProgress::ForStderr();
+  ConsoleImportSink sink(progress, options.poll_ms);
   TImportDriver driver(
       local ? kLocalImport : kCentralImport,
       TImportDriver::Services{*link, *tables, config, env.log(), env.dialogs(), env.fs(), sink, &finisher});
@@ -95,7 +142,7 @@ int Import(CliRun& run, const ImportOptions& options) {
         field.checked = Chosen(options, box);
       if (field.checked && !options.from.empty()) {
         field.date = options.from.substr(0, 8);
-        field.time = options.from.substr(8);
+        field.time = options.from.size() > 8 ? options.from.substr(8) : "000000";  // a day from its start
       }
     }
     choices.option_setup = options.setup_mode;
@@ -110,6 +157,7 @@ int Import(CliRun& run, const ImportOptions& options) {
       choices.start_month = std::to_string(options.month);
   }
   const int code = driver.btnExecDownloadClick(choices);
+  progress.Finish();
   driver.FormClose(choices);
   tables.reset();
   reader.CloseAll();
