@@ -1,37 +1,113 @@
 #!/usr/bin/env bash
 # Builds Turfline and walks through the main job on generated demo data, headless, with turfline-cli:
-# a feed of today's and tomorrow's meetings as delivered by tonight, a program folder pointed at it,
-# the stored-data import of both racing kinds, and the race lists of both days from the database.
+# a feed with central and local meetings today and tomorrow (whatever the weekday) as delivered by
+# tonight, a program folder pointed at it, the stored-data import of both racing kinds, the index
+# rebuild and the race lists of both days. Each step prints the command that ran and a short excerpt;
+# the full JSON answers stay in the demo folder (answers/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "$(nproc)"
 
+bin=$PWD/build/release
 demo=${TURFLINE_DEMO_HOME:-$PWD/demo}
+home=$demo/home
+answers=$demo/answers
 today=$(date +%Y%m%d)
-cli() { echo "\$ turfline-cli $*" >&2; build/release/turfline-cli --home "$demo/home" "$@"; }
+tomorrow=$(date -d tomorrow +%Y%m%d)
+week_ago=$(date -d '-7 days' +%Y%m%d)
+
+step() { printf '\n== %s\n' "$*"; }
+# One word of a command as a shell reads it: quoted only where it needs to be.
+word() {
+  if [[ $1 =~ ^[A-Za-z0-9_./:=,@+-]+$ ]]; then printf ' %s' "$1"; else printf ' %q' "$1"; fi
+}
+# Prints the command exactly as it runs, then runs it.
+show() {
+  printf '$'
+  for w in "$@"; do word "$w"; done
+  printf '\n'
+  "$@"
+}
+# turfline-cli on the demo's program folder; the JSON answer goes to answers/NAME.json.
+cli() {
+  local name=$1
+  shift
+  printf '$'
+  for w in "$bin/turfline-cli" --home "$home" "$@"; do word "$w"; done
+  printf ' >'
+  word "$answers/$name.json"
+  printf '\n'
+  "$bin/turfline-cli" --home "$home" "$@" >"$answers/$name.json"
+}
+# Course names of the codes the demo feed uses.
+courses='{"01":"札幌","02":"函館","03":"福島","04":"新潟","05":"東京","06":"中山","07":"中京","08":"京都",
+  "09":"阪神","10":"小倉","30":"門別","35":"盛岡","36":"水沢","42":"浦和","43":"船橋","44":"大井","45":"川崎",
+  "46":"金沢","47":"笠松","48":"名古屋","50":"園田","51":"姫路","54":"高知","55":"佐賀","83":"帯広"}'
 
 rm -rf "$demo"
-mkdir -p "$demo"
-echo "\$ turfline-feedgen --out $demo/feed --from $today --days 2" >&2
-build/release/turfline-feedgen --out "$demo/feed" --from "$today" --days 2 --seed 2026 --now "${today}235959"
+mkdir -p "$answers"
 
-cli init
-cli config set Platform CentralFeedFolder ../feed/central
-cli config set Platform LocalFeedFolder ../feed/local
-cli config set Platform MeetingListURL "file://$demo/feed/web/"
-cli config set Platform AddressListURL "file://$demo/feed/web/"
+step "Generate a feed: today and tomorrow, central and local meetings on both days, delivered by tonight"
+show "$bin/turfline-feedgen" --out "$demo/feed" --from "$today" --days 2 --seed 2026 --central-every-day \
+  --now "${today}235959"
+
+step "Create the program folder and point its two data links and the web files at the feed"
+cli init init
+jq -r '"folders " + (.folders | join(", ")) + " and " + .settings' "$answers/init.json"
+cli config-central config set Platform CentralFeedFolder ../feed/central
+cli config-local config set Platform LocalFeedFolder ../feed/local
+cli config-meetings config set Platform MeetingListURL "file://$demo/feed/web/"
+cli config-addresses config set Platform AddressListURL "file://$demo/feed/web/"
+jq -r '"  [\(.section)] \(.key) = \(.value)"' "$answers"/config-*.json
+
 # Kind 1 (個別設定): the chosen dataspecs from a week ago, odds included; the demo does not wait for the
-# link's half-second status polls.
-cli import central --kind 1 --spec RACE,DIFF --from "$(date -d '-7 days' +%Y%m%d)000000" --odds --poll-ms 0 >/dev/null
-cli import local --kind 1 --spec RACE,DIFF --from "$(date -d '-7 days' +%Y%m%d)000000" --odds --poll-ms 0 >/dev/null
-cli rebuild-index
-cli races "$today"
-cli races "$(date -d tomorrow +%Y%m%d)"
+# link's half-second status polls. Progress and the import's log lines come on stderr as it runs.
+for racing in central local; do
+  step "Import the $racing racing data of the last week"
+  cli "import-$racing" import "$racing" --kind 1 --spec RACE,DIFF --from "${week_ago}000000" --odds --poll-ms 0
+  jq -r '"imported: result \(.result), \(.log | length) log lines; last-read times: " +
+         (.timestamps | to_entries | map("\(.key) \(.value)") | join(", "))' "$answers/import-$racing.json"
+done
 
-echo "\$ TurflineService --home $demo/home" >&2
+step "Rebuild the indexes"
+cli rebuild-index rebuild-index
+jq -r '.indexes[] | "  \(.index).IDX  \(.lines) lines" + (if .pending then "  (still to rebuild)" else "" end)' \
+  "$answers/rebuild-index.json"
+
+# Each day's meetings in one line each, then the races of the day's first central and first local meeting
+# as a small table: race, start, distance, starters, data kind, name.
+for day in "$today" "$tomorrow"; do
+  step "Races of $day from the database"
+  cli "races-$day" races "$day"
+  jq -r --argjson names "$courses" '.races | group_by(.course)[] |
+      "  \(.[0].course) \($names[.[0].course] // "?")\t\(if .[0].course > "10" then "local  " else "central" end)  \(length) races  \(.[0].start[0:2]):\(.[0].start[2:4])-\(.[-1].start[0:2]):\(.[-1].start[2:4])  main race: \(map(select(.name | test("(賞|Ｓ)$")) | .name) | first // "-")"' \
+    "$answers/races-$day.json"
+  for racing in central local; do
+    jq -r --arg racing "$racing" --argjson names "$courses" '[.races[] | select((.course > "10") == ($racing == "local"))] |
+        (.[0].course) as $first | map(select(.course == $first)) | select(length > 0) |
+        "  \($racing) races at \($names[$first] // $first):", (.[] |
+        "    \(if .race < 10 then " " else "" end)\(.race)R  \(.start[0:2]):\(.start[2:4])  \(.distance)m  \(.starters) starters  kind \(.kind)  \(.name)")' \
+      "$answers/races-$day.json"
+  done
+done
+
+step "Run the companion TurflineService once"
 set +e
-build/release/TurflineService --home "$demo/home"
-echo "TurflineService exit code: $?" >&2
+show "$bin/TurflineService" --home "$home"
+code=$?
+set -e
+case $code in
+  33)
+    if [ "$(date +%u)" = 6 ]; then
+      echo "refreshed the central link's cache (five stored-data kinds of the last week): exit 33 = done"
+    else
+      echo "checked that the central link is installed (it refreshes the cache on Saturdays): exit 33 = done"
+    fi
+    ;;
+  231) echo "the central link is not installed (CentralFeedFolder names no feed folder): exit 231 = code 999" ;;
+  *) echo "exit $code: unexpected" ;;
+esac
+printf '\nThe full answers are in %s\n' "$answers"
