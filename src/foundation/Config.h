@@ -121,6 +121,8 @@ class TConfig {
   int DenmaKyochoColorBataijyu1, DenmaKyochoColorBataijyu2;
   int DenmaKyochoBorderBataijyu1, DenmaKyochoBorderBataijyu2;
   int DenmaFukushoTekiyo, DenmaWideTekiyo;
+  // Registration numbers the data provider gives runners not yet named, comma-separated.
+  std::string PlaceholderRegistrations;
   int ShushiKanriRaceHeight;
   std::string KakoRaceShowYY, KakoRaceShowMM, KakoRaceShowDD;
   std::string LatestDate;
@@ -164,6 +166,8 @@ class TConfig {
   std::string CentralLinkVersion, LocalLinkVersion;
   std::string SandboxFolder;
   std::string MeetingListURL, AddressListURL, DefaultIndexBaseURL;
+  int WebConnectTimeout;  // seconds until a web server must accept the connection
+  int WebStallTimeout;    // seconds a web transfer may go without receiving a byte
   std::string CentralSid, LocalSid;
   std::string InstallerURL, HelpURL1, HelpURL2;
 
