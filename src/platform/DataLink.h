@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/FileSystem.h"
 
@@ -65,6 +66,9 @@ class IDataLink {
   virtual void Cancel() = 0;
   // Ends an Open or RTOpen session. 0 closed.
   virtual int Close() = 0;
+  // What the link refused or failed on since the last call, one text each, naming the delivered file
+  // (and line) so the user knows what to delete or fetch again: the import logs them.
+  virtual std::vector<std::string> TakeNotices() { return {}; }
   // Real-time dataspec ("0B12") and key (date "yyyymmdd" or race key) → 0 records follow, -1 no data.
   virtual int RTOpen(std::string_view dataspec, std::string_view key) = 0;
 
