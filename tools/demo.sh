@@ -94,6 +94,33 @@ for day in "$today" "$tomorrow"; do
   done
 done
 
+# One race of each day: today's results with their payouts and the day's flash data, tomorrow's card with
+# real and predicted odds and a fresh odds fetch.
+first_central() { jq -r '[.races[] | select(.course <= "10") | .course] | first // empty' "$answers/races-$1.json"; }
+card_excerpt() {
+  jq -r '"  \(.race.course) \(.race.race)R \(.race.name)  \(.race.distance)m  weather \(.race.weather // "-")  going \(.race.going // "-")",
+         (.runners[] | "    \(.horse)  frame \(.frame)  \(.name)\t" +
+           (if .scratched then "scratched" else "win \(.odds.win // "-")  predicted \(.predicted.win // "-")  share \(.share // "-")%" end))' "$1"
+}
+course_today=$(first_central "$today")
+if [ -n "$course_today" ]; then
+  step "Fetch today's real-time data of the central link and show race 1 with its payouts"
+  cli "realtime-$today" realtime central "$today"
+  jq -r '"  \(.flash_records) flash records, files: \(.files | join(", "))"' "$answers/realtime-$today.json"
+  cli "card-$today" card "$today" "$course_today" 01
+  card_excerpt "$answers/card-$today.json"
+  cli "payout-$today" payout "$today" "$course_today" 01
+  jq -r '.payouts[] | "  type \(.type)  \(.combination)\t\(.amount) yen  (\(.popularity))"' "$answers/payout-$today.json"
+fi
+course_tomorrow=$(first_central "$tomorrow")
+if [ -n "$course_tomorrow" ]; then
+  step "Tomorrow's race 11 with predicted odds, then a fresh odds fetch"
+  cli "card-$tomorrow" card "$tomorrow" "$course_tomorrow" 11 --odds predicted
+  card_excerpt "$answers/card-$tomorrow.json"
+  cli "odds-fetch-$tomorrow" odds-fetch "$tomorrow" "$course_tomorrow" 11
+  jq -r '"  fetched: \(.fetched), odds time \(.race.odds_time // "-")"' "$answers/odds-fetch-$tomorrow.json"
+fi
+
 step "Run the companion TurflineService once"
 set +e
 show "$bin/TurflineService" --home "$home"

@@ -130,6 +130,10 @@ class TImportDriver : public ICancelQuery {
   int DownloadData(const _ImportPara& para);
   int CheckDownloadStatus();
   int ReadData(bool silent);
+  // The silent read pass of a real-time fetch: every record type the link delivers is reflected.
+  int ReadRealtimeData();
+  // The identification string the link is initialised with.
+  std::string IdentificationText() const;
   int FilterRecordType(std::string_view type) const;
   int CloseLink();
   std::string ErrorText(int code) const;
@@ -167,6 +171,7 @@ class TImportDriver : public ICancelQuery {
   std::vector<_ImportPara> params_;
   std::string focus_;
   bool cancel_requested_ = false;
+  bool realtime_pass_ = false;
   int files_to_read_ = 0;
   int files_to_download_ = 0;
   int64_t read_bar_maximum_ = 0;

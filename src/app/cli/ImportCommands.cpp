@@ -1,8 +1,6 @@
 // import central|local: the stored-data import windows from the command line.
-#include <chrono>
 #include <iostream>
 #include <memory>
-#include <thread>
 
 #include "acquisition/ImportDriver.h"
 #include "acquisition/RecordTables.h"
@@ -10,78 +8,12 @@
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliEnvironment.h"
 #include "app/cli/CliProgress.h"
+#include "app/cli/ConsoleImportSink.h"
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 
 namespace turfline::cli {
 namespace {
-
-// Shows the window's log as it grows and its two bars as progress lines; keeps the log for the answer.
-// The bars show while a dataspec is worked on (status panel 2 names it), the read bar once reading began:
-// the window's resets before and after the work are not progress.
-class ConsoleImportSink final : public IImportSink {
- public:
-  ConsoleImportSink(CliProgress& progress, int poll_ms) : progress_(progress), poll_ms_(poll_ms) {}
-  void AddLog(std::string_view line) override {
-    progress_.Line(line);
-    log.emplace_back(line);
-  }
-  void SetStatus(int panel, std::string_view text) override {
-    if (panel == 2) {
-      working_ = !text.empty();
-      reading_ = false;
-    }
-  }
-  void SetDownloadBar(int64_t maximum, int64_t position) override {
-    if (working_)
-      progress_.Show("download", "download: " + CountText(position, maximum, "files"),
-                     maximum > 0 && position >= maximum);
-  }
-  void SetReadBar(int64_t maximum, int64_t position) override {
-    read_maximum_ = maximum;
-    read_position_ = position;
-    ShowRead();
-  }
-  void SetTotalCount(int64_t count) override {
-    reading_ = working_;  // the read loop starts its counts at 0
-    records_done_ = count;
-    records_in_file_ = 0;
-    ShowRead();
-  }
-  void SetCurrentCount(int64_t count) override {
-    records_in_file_ = count;
-    if (count % kRecordsPerUpdate == 0)
-      ShowRead();
-  }
-  void ClearCounts() override {}
-  void Sleep(int milliseconds) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliseconds, poll_ms_)));
-  }
-
-  std::vector<std::string> log;
-
- private:
-  static constexpr int64_t kRecordsPerUpdate = 4096;
-
-  void ShowRead() {
-    if (!reading_)
-      return;
-    const int64_t percent = read_maximum_ > 0 ? read_position_ * 100 / read_maximum_ : 0;
-    progress_.Show("read",
-                   "read: " + std::to_string(percent) + "%, " +
-                       std::to_string(records_done_ + records_in_file_) + " records",
-                   read_maximum_ > 0 && read_position_ >= read_maximum_);
-  }
-
-  CliProgress& progress_;
-  int poll_ms_;
-  bool working_ = false;
-  bool reading_ = false;
-  int64_t read_maximum_ = 0;
-  int64_t read_position_ = 0;
-  int64_t records_done_ = 0;
-  int64_t records_in_file_ = 0;
-};
 
 constexpr const char* kSpecs[kBoxCount] = {"RACE", "DIFF", "BLOD", "SLOP", "RCOV"};
 
