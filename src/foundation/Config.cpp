@@ -298,8 +298,8 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   v(section, s("HelpURL2"), HelpURL2, s(""));
 }
 
-std::string TConfig::SettingsPath() const {
-  return JoinPath(program_folder_, kSettingsFileName);
+std::string TConfig::SettingsPathIn(const std::string& program_folder) {
+  return JoinPath(program_folder, kSettingsFileName);
 }
 
 std::string TConfig::ResolveFolder(const std::string& folder) const {

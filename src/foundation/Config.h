@@ -77,7 +77,8 @@ class TConfig {
   void SetKaimeRule(int bet_type, Mark mark, int position, bool value);
 
   const std::string& program_folder() const { return program_folder_; }
-  std::string SettingsPath() const;
+  std::string SettingsPath() const { return SettingsPathIn(program_folder_); }
+  static std::string SettingsPathIn(const std::string& program_folder);
 
   // ---- System
   bool LogOutput;
