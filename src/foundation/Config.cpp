@@ -289,6 +289,8 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   v(section, s("MeetingListURL"), MeetingListURL, s(""));
   v(section, s("AddressListURL"), AddressListURL, s(""));
   v(section, s("DefaultIndexBaseURL"), DefaultIndexBaseURL, s(""));
+  v(section, s("WebConnectTimeout"), WebConnectTimeout, 10);
+  v(section, s("WebStallTimeout"), WebStallTimeout, 30);
   v(section, s("CentralSid"), CentralSid, s(""));
   v(section, s("LocalSid"), LocalSid, s(""));
   v(section, s("InstallerURL"), InstallerURL, s(""));
@@ -296,8 +298,8 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   v(section, s("HelpURL2"), HelpURL2, s(""));
 }
 
-std::string TConfig::SettingsPath() const {
-  return JoinPath(program_folder_, kSettingsFileName);
+std::string TConfig::SettingsPathIn(const std::string& program_folder) {
+  return JoinPath(program_folder, kSettingsFileName);
 }
 
 std::string TConfig::ResolveFolder(const std::string& folder) const {

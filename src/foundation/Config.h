@@ -77,7 +77,8 @@ class TConfig {
   void SetKaimeRule(int bet_type, Mark mark, int position, bool value);
 
   const std::string& program_folder() const { return program_folder_; }
-  std::string SettingsPath() const;
+  std::string SettingsPath() const { return SettingsPathIn(program_folder_); }
+  static std::string SettingsPathIn(const std::string& program_folder);
 
   // ---- System
   bool LogOutput;
@@ -165,6 +166,8 @@ class TConfig {
   std::string CentralLinkVersion, LocalLinkVersion;
   std::string SandboxFolder;
   std::string MeetingListURL, AddressListURL, DefaultIndexBaseURL;
+  int WebConnectTimeout;  // seconds until a web server must accept the connection
+  int WebStallTimeout;    // seconds a web transfer may go without receiving a byte
   std::string CentralSid, LocalSid;
   std::string InstallerURL, HelpURL1, HelpURL2;
 

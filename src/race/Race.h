@@ -238,7 +238,8 @@ class TRace {
   bool IsValidCombination(int bet_type, int first, int second, int third) const;
   bool AddCombination(int bet_type, int first, int second, int third);
 
-  // ---- Real-time overlay
+  // ---- Real-time overlay (the flash files of the race's day under Sokuho/<yyyymmdd>/). Both do
+  // nothing for a race with results; 0, or -999 after a failure (logged).
   int ApplyWeatherFlash();
   int ApplyRunnerFlash();
 
@@ -277,6 +278,7 @@ class TRace {
   int LoadOddsFile(int odds_type, int part);
   void RecomputePlaceCount();
   std::string RealtimePath(std::string_view type, bool with_race) const;
+  bool HasResults() const;
 
   TReadStructure& reader_;
   IUserDialogs& dialogs_;
