@@ -31,6 +31,22 @@ cli rebuild-index
 cli races "$today"
 cli races "$(date -d tomorrow +%Y%m%d)"
 
+# Betting on the first race of today: a ３連単 1着ながし with its odds, the equal-payout distribution of
+# 10,000 yen over the first four of them, and their vote tickets merged where they can be.
+first=$(build/release/turfline-cli --home "$demo/home" races "$today" | grep -o '"course":"[0-9]*","race":[0-9]*' | head -1)
+if [ -n "$first" ]; then
+  course=$(echo "$first" | sed 's/.*"course":"\([0-9]*\)".*/\1/')
+  race=$(echo "$first" | sed 's/.*"race":\([0-9]*\).*/\1/')
+  cli combos "$today" "$course" "$race" --type 8 --method 3 --a 1 --b 2,3,4
+  combos=$(build/release/turfline-cli --home "$demo/home" combos "$today" "$course" "$race" --type 8 --method 3 --a 1 --b 2,3)
+  odds=$(echo "$combos" | grep -o '"odds":[0-9.]*' | sed 's/"odds"://' | paste -sd, -)
+  if [ -n "$odds" ]; then
+    cli distribute --mode payout --total 10000 --odds "$odds"
+  fi
+  cli tickets "$today" "$course" "$race" --rows 8:1-2-3:500,8:1-2-4:500,8:1-3-2:300 --merge
+  cli marks "$today" "$course" "$race" --set 1:◎,2:○
+fi
+
 echo "\$ TurflineService --home $demo/home" >&2
 set +e
 build/release/TurflineService --home "$demo/home"
