@@ -121,6 +121,20 @@ if [ -n "$course_tomorrow" ]; then
   jq -r '"  fetched: \(.fetched), odds time \(.race.odds_time // "-")"' "$answers/odds-fetch-$tomorrow.json"
 fi
 
+if [ -n "$course_tomorrow" ]; then
+  step "Bet on that race: a ３連単 1着ながし with its odds, 10,000 yen distributed for an equal payout, the tickets"
+  cli combos combos "$tomorrow" "$course_tomorrow" 11 --type 8 --method 3 --a 1 --b 2,3,4
+  jq -r '"  \(.count) combinations:", (.combinations[] | "    \(.text)\todds \(.odds // "-")")' "$answers/combos.json"
+  odds=$(jq -r '[.combinations[] | .odds // 0] | join(",")' "$answers/combos.json")
+  cli distribute distribute --mode payout --total 10000 --odds "$odds"
+  jq -r '"  \(.count) rows funded, \(.total_amount) yen: " + ([.amounts, .payouts] | transpose | map("\(.[0]) yen → \(.[1])") | join(", "))' \
+    "$answers/distribute.json"
+  cli tickets tickets "$tomorrow" "$course_tomorrow" 11 --rows 8:1-2-3:500,8:1-2-4:500,8:1-3-2:300 --merge
+  jq -r '.tickets[] | "  \(.)"' "$answers/tickets.json"
+  cli marks marks "$tomorrow" "$course_tomorrow" 11 --set 1:◎,2:○
+  jq -r '"  marks in \(.file): " + (.marks | map("\(.horse) \(.mark)") | join(", "))' "$answers/marks.json"
+fi
+
 step "Run the companion TurflineService once"
 set +e
 show "$bin/TurflineService" --home "$home"
