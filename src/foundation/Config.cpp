@@ -202,6 +202,9 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   v(section, s("DenmaKyochoBorderBataijyu2"), DenmaKyochoBorderBataijyu2, 10);
   v(section, s("DenmaFukushoTekiyo"), DenmaFukushoTekiyo, 0);
   v(section, s("DenmaWideTekiyo"), DenmaWideTekiyo, 0);
+  v(section, s("PlaceholderRegistrations"), PlaceholderRegistrations,
+    s("2005291001,2008291001,2009291001,2010291001,2010291002,2010291003,2010291004,2010291005,"
+      "2011291001,2011291002,2012291001"));
   v(section, s("ShushiKanriRaceHeight"), ShushiKanriRaceHeight, 168);
   v(section, s("KakoRaceShowYY"), KakoRaceShowYY, s(""));
   v(section, s("KakoRaceShowMM"), KakoRaceShowMM, s(""));
@@ -286,6 +289,8 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   v(section, s("MeetingListURL"), MeetingListURL, s(""));
   v(section, s("AddressListURL"), AddressListURL, s(""));
   v(section, s("DefaultIndexBaseURL"), DefaultIndexBaseURL, s(""));
+  v(section, s("WebConnectTimeout"), WebConnectTimeout, 10);
+  v(section, s("WebStallTimeout"), WebStallTimeout, 30);
   v(section, s("CentralSid"), CentralSid, s(""));
   v(section, s("LocalSid"), LocalSid, s(""));
   v(section, s("InstallerURL"), InstallerURL, s(""));
@@ -293,8 +298,8 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   v(section, s("HelpURL2"), HelpURL2, s(""));
 }
 
-std::string TConfig::SettingsPath() const {
-  return JoinPath(program_folder_, kSettingsFileName);
+std::string TConfig::SettingsPathIn(const std::string& program_folder) {
+  return JoinPath(program_folder, kSettingsFileName);
 }
 
 std::string TConfig::ResolveFolder(const std::string& folder) const {

@@ -80,7 +80,8 @@ class TConfig {
   void SetKaimeRule(int bet_type, Mark mark, int position, bool value);
 
   const std::string& program_folder() const { return program_folder_; }
-  std::string SettingsPath() const;
+  std::string SettingsPath() const { return SettingsPathIn(program_folder_); }
+  static std::string SettingsPathIn(const std::string& program_folder);
 
   // ---- System
   bool LogOutput;
@@ -123,6 +124,8 @@ class TConfig {
   int DenmaKyochoColorBataijyu1, DenmaKyochoColorBataijyu2;
   int DenmaKyochoBorderBataijyu1, DenmaKyochoBorderBataijyu2;
   int DenmaFukushoTekiyo, DenmaWideTekiyo;
+  // Registration numbers the data provider gives runners not yet named, comma-separated.
+  std::string PlaceholderRegistrations;
   int ShushiKanriRaceHeight;
   std::string KakoRaceShowYY, KakoRaceShowMM, KakoRaceShowDD;
   std::string LatestDate;
@@ -166,6 +169,8 @@ class TConfig {
   std::string CentralLinkVersion, LocalLinkVersion;
   std::string SandboxFolder;
   std::string MeetingListURL, AddressListURL, DefaultIndexBaseURL;
+  int WebConnectTimeout;  // seconds until a web server must accept the connection
+  int WebStallTimeout;    // seconds a web transfer may go without receiving a byte
   std::string CentralSid, LocalSid;
   std::string InstallerURL, HelpURL1, HelpURL2;
 

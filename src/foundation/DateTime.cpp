@@ -79,6 +79,13 @@ DateTime AddSeconds(const DateTime& moment, long long n) {
   return out;
 }
 
+long long SecondsBetween(const DateTime& from, const DateTime& to) {
+  auto seconds = [](const DateTime& m) {
+    return ToSysDays(m).time_since_epoch().count() * 86400LL + (m.hour * 60LL + m.minute) * 60 + m.second;
+  };
+  return seconds(to) - seconds(from);
+}
+
 DateTime DateOnly(const DateTime& moment) {
   return DateTime{moment.year, moment.month, moment.day, 0, 0, 0};
 }

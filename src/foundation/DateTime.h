@@ -25,6 +25,8 @@ struct DateTime {
 DateTime AddDays(const DateTime& moment, int days);
 DateTime AddMonths(const DateTime& moment, int months);
 DateTime AddSeconds(const DateTime& moment, long long seconds);
+// REQUIRES: valid dates. The seconds from `from` to `to` (negative when `to` is earlier).
+long long SecondsBetween(const DateTime& from, const DateTime& to);
 DateTime DateOnly(const DateTime& moment);
 // 0 = Sunday … 6 = Saturday.
 int DayOfWeek(const DateTime& moment);

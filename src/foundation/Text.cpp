@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace turfline {
 namespace {
@@ -58,6 +59,27 @@ std::optional<int> ParseInteger(std::string_view text, int base) {
   if (value > std::numeric_limits<int>::max())
     return std::nullopt;
   return static_cast<int>(value);
+}
+
+bool ParseDecimalText(std::string_view text, double& value) {
+  text = TrimAsciiBlanks(text);
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    ++i;
+  int digits = 0;
+  int points = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] == '.')
+      ++points;
+    else if (text[i] >= '0' && text[i] <= '9')
+      ++digits;
+    else
+      return false;
+  }
+  if (digits == 0 || points > 1 || digits > 15)
+    return false;
+  value = std::stod(std::string(text));
+  return true;
 }
 
 }  // namespace turfline

@@ -16,6 +16,10 @@ std::string_view TrimAsciiBlanks(std::string_view s);
 // nothing when it is not one.
 std::optional<int> ParseInteger(std::string_view text, int base = 10);
 
+// A plain decimal number ("12", "-3.5", " 7 ", ".5"; no exponent, at most 15 digits) as the number
+// edits take it; false when the text is not one.
+bool ParseDecimalText(std::string_view text, double& value);
+
 // Calls line(view) for every line of text; lines end in LF or CR LF, and a last line without an end
 // counts when it is not empty.
 template <class LineFunction>

@@ -15,6 +15,8 @@ TEST(DateTimeTest, Arithmetic) {
   EXPECT_EQ(AddDays(DateTime{2024, 3, 1, 10}, -1), (DateTime{2024, 2, 29, 10}));
   EXPECT_EQ(AddSeconds(leap, 1), (DateTime{2024, 4, 1, 0, 0, 0}));
   EXPECT_EQ(AddSeconds(DateTime{2024, 1, 1}, -1), (DateTime{2023, 12, 31, 23, 59, 59}));
+  EXPECT_EQ(SecondsBetween(DateTime{2023, 12, 31, 23, 59, 59}, DateTime{2024, 1, 1}), 1);
+  EXPECT_EQ(SecondsBetween(leap, DateTime{2024, 2, 29, 23, 59, 59}), -31LL * 86400);
   EXPECT_EQ(DayOfWeek(DateTime{2026, 12, 19}), 6);  // a Saturday
   EXPECT_EQ(DayOfWeek(DateTime{2026, 12, 20}), 0);
 }

@@ -49,5 +49,22 @@ TEST(TextTest, SafeRelativePaths) {
   }
 }
 
+TEST(TextTest, ParseDecimalTextTakesPlainDecimalsOnly) {
+  const struct {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {{"12", true, 12},  {" 3.5 ", true, 3.5}, {"-0.5", true, -0.5}, {".5", true, 0.5},
+               {"", false, 0},    {".", false, 0},      {"1e5", false, 0},    {"1.2.3", false, 0},
+               {"inf", false, 0}, {"0x10", false, 0},   {"1,000", false, 0}};
+  for (const auto& c : cases) {
+    double value = -1;
+    EXPECT_EQ(ParseDecimalText(c.text, value), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace turfline

@@ -1,52 +1,142 @@
 #include "app/cli/CliCommand.h"
 
-#include <algorithm>
 #include <iostream>
 
+#include "foundation/DateTime.h"
 #include "foundation/ResultCodes.h"
+#include "foundation/Text.h"
 
 namespace turfline::cli {
 
-std::map<std::string, CliCommandInfo>& CliCommands() {
-  static std::map<std::string, CliCommandInfo> commands;
-  return commands;
-}
-
-CliOptions::CliOptions(const std::vector<std::string>& args, std::initializer_list<std::string_view> flags) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& word = args[i];
-    if (word.rfind("--", 0) != 0) {
-      positional_.push_back(word);
-      continue;
-    }
-    std::string name = word.substr(2);
-    if (size_t eq = name.find('='); eq != std::string::npos) {
-      values_[name.substr(0, eq)] = name.substr(eq + 1);
-    } else if (std::find(flags.begin(), flags.end(), name) == flags.end() && i + 1 < args.size() &&
-               args[i + 1].rfind("--", 0) != 0) {
-      values_[name] = args[++i];
-    } else {
-      values_[name] = "";
-    }
-  }
-}
-
-bool CliOptions::Has(const std::string& name) const {
-  return values_.count(name) != 0;
-}
-
-std::string CliOptions::Get(const std::string& name, const std::string& fallback) const {
-  auto it = values_.find(name);
-  return it == values_.end() ? fallback : it->second;
-}
-
-int Fail(JsonWriter& out, int code, const std::string& message) {
+int CliRun::Fail(int code, const std::string& message) {
   if (code == result::kOk)
     code = result::kFailed;  // a failure never reads as success
   std::cerr << message << '\n';
-  out = JsonWriter();
-  out.BeginObject().Field("result", code).Field("message", message).EndObject();
+  answer = Json::object();
+  answer["result"] = code;
+  answer["message"] = message;
   return code;
+}
+
+int CliRun::UsageFail(const std::string& message) {
+  usage_fault_ = true;
+  answer = Json::object();
+  answer["result"] = result::kFailed;
+  answer["message"] = message;
+  return result::kFailed;
+}
+
+CLI::App& CliRegistry::Add(const std::string& name, const std::string& description, CliBody body,
+                           CliFolderUse folder) {
+  return Add(app_, name, description, std::move(body), folder);
+}
+
+CLI::App& CliRegistry::Add(CLI::App& parent, const std::string& name, const std::string& description,
+                           CliBody body, CliFolderUse folder) {
+  CLI::App* command = parent.add_subcommand(name, description);
+  commands_.push_back(Command{command, std::move(body), folder});
+  return *command;
+}
+
+CLI::App& CliRegistry::AddGroup(const std::string& name, const std::string& description) {
+  CLI::App* group = app_.add_subcommand(name, description);
+  group->require_subcommand(1);
+  return *group;
+}
+
+const CliRegistry::Command* CliRegistry::Chosen() const {
+  for (const Command& command : commands_) {
+    if (command.app->parsed())
+      return &command;
+  }
+  return nullptr;
+}
+
+namespace {
+
+std::vector<CliRoom>& Rooms() {
+  static std::vector<CliRoom> rooms;
+  return rooms;
+}
+
+// Positional values are required; an option is required only when the command says so.
+CLI::Option* AddValue(CLI::App& command, const std::string& name, std::string& value,
+                      const std::string& meaning, const CLI::Validator& check) {
+  CLI::Option* option = command.add_option(name, value, meaning)->check(check);
+  if (name.rfind('-', 0) != 0)
+    option->required();
+  return option;
+}
+
+}  // namespace
+
+const std::vector<CliRoom>& CliRooms() {
+  return Rooms();
+}
+
+CliRoomRegistrar::CliRoomRegistrar(CliRoom room) {
+  Rooms().push_back(room);
+}
+
+CLI::Validator WholeNumber(int low, int high) {
+  return CLI::Validator(
+      [low, high](std::string& text) {
+        const auto number = ParseInteger(text);
+        return number && *number >= low && *number <= high
+                   ? std::string()
+                   : text + " is not a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high);
+      },
+      std::to_string(low) + "-" + std::to_string(high));
+}
+
+CLI::Option* AddDateValue(CLI::App& command, const std::string& name, std::string& date,
+                          const std::string& meaning) {
+  const CLI::Validator real_date(
+      [](std::string& text) {
+        return ParseYmd(text) ? std::string() : text + " is not a real date in the form yyyymmdd";
+      },
+      "yyyymmdd");
+  return AddValue(command, name, date, meaning, real_date);
+}
+
+CLI::Option* AddTimestampValue(CLI::App& command, const std::string& name, std::string& timestamp,
+                               const std::string& meaning) {
+  const CLI::Validator real_time(
+      [](std::string& text) {
+        return ParseYmd(text) || ParseTimestamp(text)
+                   ? std::string()
+                   : text + " is not a real time in the form yyyymmddhhnnss (or a day yyyymmdd)";
+      },
+      "yyyymmdd[hhnnss]");
+  return AddValue(command, name, timestamp, meaning, real_time);
+}
+
+CLI::Option* AddCourseValue(CLI::App& command, const std::string& name, std::string& course,
+                            const std::string& meaning) {
+  const CLI::Validator course_code(
+      [](std::string& text) {
+        return text.size() == 2 && IsAsciiDigits(text) && text != "00"
+                   ? std::string()
+                   : text + " is not a course code of two digits, 01 to 99";
+      },
+      "CC");
+  return AddValue(command, name, course, meaning, course_code);
+}
+
+CLI::Option* AddRaceValue(CLI::App& command, const std::string& name, int& race, const std::string& meaning) {
+  CLI::Option* option = command.add_option(name, race, meaning)->check(WholeNumber(1, 12))->type_name("RR");
+  if (name.rfind('-', 0) != 0)
+    option->required();
+  return option;
+}
+
+CLI::Option* AddNumberList(CLI::App& command, const std::string& name, std::vector<int>& numbers, int low,
+                           int high, const std::string& meaning) {
+  return command.add_option(name, numbers, meaning)
+      ->delimiter(',')
+      ->check(WholeNumber(low, high))
+      ->type_name("N,N,...");
 }
 
 }  // namespace turfline::cli

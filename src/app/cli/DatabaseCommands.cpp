@@ -7,7 +7,6 @@
 #include "database/MakeIndex.h"
 #include "database/ReadStructure.h"
 #include "database/RecordFormats.h"
-#include "foundation/DateTime.h"
 #include "foundation/ResultCodes.h"
 
 namespace turfline::cli {
@@ -30,18 +29,22 @@ constexpr IndexReport kIndexes[] = {
     {"UM", IndexKind::kUM, kHorseIndexLine, &TConfig::UMImportFlg},
 };
 
+struct RebuildOptions {
+  bool race = false;
+  bool diff = false;
+};
+
 // The rebuild window's two choices; with neither option both are ticked, as when the window opens.
-int RebuildIndex(CliContext& context, JsonWriter& out) {
-  CliOptions options(context.args, {"race", "diff"});
+int RebuildIndex(CliRun& run, const RebuildOptions& options) {
   IndexRemakeChoices choices;
-  if (options.Has("race") || options.Has("diff")) {
-    choices.race = options.Has("race");
-    choices.diff = options.Has("diff");
+  if (options.race || options.diff) {
+    choices.race = options.race;
+    choices.diff = options.diff;
   }
-  CliEnvironment env(context.home);
-  TReadStructure reader(context.home, env.fs(), env.log(), env.config());
+  CliEnvironment env(run.home());
+  TReadStructure reader(run.home(), env.fs(), env.log(), env.config());
   if (int code = reader.OpenAll(); code != result::kOk)
-    return Fail(out, code, "cannot open the indexes under " + reader.DataPath(""));
+    return run.Fail(code, "cannot open the indexes under " + reader.DataPath(""));
   TMakeIndex builder(reader);
   RecordingProgressSink sink;
   CancelFlag never;
@@ -49,51 +52,46 @@ int RebuildIndex(CliContext& context, JsonWriter& out) {
   const int closed = reader.CloseAll();  // saves the record counters the rebuild counted
   // The flags left set say which rebuilds are still to do; they must survive until the next run.
   if (!env.config().SaveSettings())
-    return Fail(out, result::kFailed, "cannot write " + env.config().SettingsPath());
+    return run.Fail(result::kFailed, "cannot write " + env.config().SettingsPath());
   if (code != result::kOk)
-    return Fail(out, code, "index rebuild failed (see the error log)");
+    return run.Fail(code, "index rebuild failed (see the error log)");
   if (closed != result::kOk)
-    return Fail(out, closed, "cannot save the record counters under " + reader.DataPath(""));
+    return run.Fail(closed, "cannot save the record counters under " + reader.DataPath(""));
 
-  out.BeginObject().Field("result", 0).Field("race", choices.race).Field("diff", choices.diff);
-  out.Key("indexes").BeginArray();
+  Json& out = run.answer;
+  out["result"] = 0;
+  out["race"] = choices.race;
+  out["diff"] = choices.diff;
+  out["indexes"] = Json::array();
   for (const IndexReport& index : kIndexes) {
     uint64_t size = 0;
     const bool exists = !env.fs().FileSize(reader.IndexPath(index.kind), size);
-    out.BeginObject()
-        .Field("index", index.name)
-        .Field("lines", exists ? static_cast<int64_t>(size / static_cast<uint64_t>(index.line_length)) : 0)
-        .Field("pending", env.config().*index.flag)
-        .EndObject();
+    out["indexes"].push_back(
+        {{"index", index.name},
+         {"lines", exists ? static_cast<int64_t>(size / static_cast<uint64_t>(index.line_length)) : 0},
+         {"pending", env.config().*index.flag}});
   }
-  out.EndArray();
-  out.Key("log").BeginArray();
-  for (const std::string& line : sink.log())
-    out.String(line);
-  out.EndArray().EndObject();
+  out["log"] = sink.log();
   return 0;
 }
 
 // The day's races from the race index, in key order (course, then race number). Opens only the race
 // index and RA.DAT, so a look at the races writes nothing.
-int Races(CliContext& context, JsonWriter& out) {
-  CliOptions options(context.args);
-  if (options.positional().size() != 1 || options.positional()[0].size() != 8 ||
-      !ParseYmd(options.positional()[0]).has_value())
-    return Fail(out, result::kFailed, "usage: races yyyymmdd");
-  const std::string date = options.positional()[0];
-  CliEnvironment env(context.home);
-  TReadStructure reader(context.home, env.fs(), env.log(), env.config());
+int Races(CliRun& run, const std::string& date) {
+  CliEnvironment env(run.home());
+  TReadStructure reader(run.home(), env.fs(), env.log(), env.config());
   if (int code = reader.OpenRAIndex(); code != result::kOk)
-    return Fail(out, code, "cannot open " + reader.IndexPath(IndexKind::kRA));
+    return run.Fail(code, "cannot open " + reader.IndexPath(IndexKind::kRA));
   reader.ListRacesOfDay(date);
   std::vector<int64_t> numbers = reader.race_list();
   std::reverse(numbers.begin(), numbers.end());
   if (!numbers.empty() && reader.OpenRAFile() != result::kOk)
-    return Fail(out, result::kNothing, "missing " + reader.DataPath("RA/RA.DAT"));
+    return run.Fail(result::kNothing, "missing " + reader.DataPath("RA/RA.DAT"));
 
-  out.BeginObject().Field("result", 0).Field("date", date);
-  out.Key("races").BeginArray();
+  Json& out = run.answer;
+  out["result"] = 0;
+  out["date"] = date;
+  out["races"] = Json::array();
   std::string record;
   for (int64_t number : numbers) {
     if (reader.ReadRARecord(number, record) != result::kOk) {
@@ -101,29 +99,38 @@ int Races(CliContext& context, JsonWriter& out) {
       continue;
     }
     const rf::RecordView race(record);
-    out.BeginObject()
-        .Field("record", number)
-        .Field("course", race.Text(rf::common::kCourse))
-        .Field("race", race.NumberOr(rf::common::kRaceNumber, 0))
-        .Field("kind", std::string_view(&record[rf::common::kDataKind.offset], 1))
-        .Field("name", race.TextUtf8(rf::ra::kRaceName))
-        .Field("start", race.Text(rf::ra::kStartTime))
-        .Field("distance", race.NumberOr(rf::ra::kDistance, 0))
-        .Field("registered", race.NumberOr(rf::ra::kRegisteredRunners, 0))
-        .Field("starters", race.NumberOr(rf::ra::kStarters, 0))
-        .EndObject();
+    Json line = Json::object();
+    line["record"] = number;
+    line["course"] = race.Text(rf::common::kCourse);
+    line["race"] = race.NumberOr(rf::common::kRaceNumber, 0);
+    line["kind"] = std::string(1, record[rf::common::kDataKind.offset]);
+    line["name"] = race.TextUtf8(rf::ra::kRaceName);
+    line["start"] = race.Text(rf::ra::kStartTime);
+    line["distance"] = race.NumberOr(rf::ra::kDistance, 0);
+    line["registered"] = race.NumberOr(rf::ra::kRegisteredRunners, 0);
+    line["starters"] = race.NumberOr(rf::ra::kStarters, 0);
+    out["races"].push_back(std::move(line));
   }
-  out.EndArray().EndObject();
   reader.CloseRAFile();
   reader.CloseRAIndex();
   return 0;
 }
 
-CliCommandRegistrar rebuild_index_command(
-    "rebuild-index",
-    "rebuild-index [--race] [--diff]  rebuild the indexes (race/runner/payout, horse master)", RebuildIndex);
-CliCommandRegistrar races_command("races", "races yyyymmdd            the day's races from the race index",
-                                  Races);
+void AddDatabaseCommands(CliRegistry& cli) {
+  auto options = std::make_shared<RebuildOptions>();
+  CLI::App& rebuild = cli.Add("rebuild-index", "rebuild the indexes, as the index rebuild window does",
+                              [options](CliRun& run) { return RebuildIndex(run, *options); });
+  rebuild.add_flag("--race", options->race,
+                   "rebuild the race, runner and payout indexes (RA, SE, SD, HR); neither option: both");
+  rebuild.add_flag("--diff", options->diff, "rebuild the horse-master index (UM); neither option: both");
+
+  auto date = std::make_shared<std::string>();
+  CLI::App& races = cli.Add("races", "the day's races from the race index, by course and race number",
+                            [date](CliRun& run) { return Races(run, *date); });
+  AddDateValue(races, "date", *date, "race date yyyymmdd");
+}
+
+const CliRoomRegistrar database_commands(AddDatabaseCommands);
 
 }  // namespace
 }  // namespace turfline::cli

@@ -7,65 +7,68 @@
 namespace turfline::cli {
 namespace {
 
-int Init(CliContext& context, JsonWriter& out) {
+int Init(CliRun& run) {
   IFileSystem& fs = DefaultFileSystem();
-  if (auto ec = fs.CreateDirectories(context.home)) {
-    return Fail(out, result::kFailed, "cannot create " + context.home + ": " + ec.message());
-  }
+  if (auto ec = fs.CreateDirectories(run.home()))
+    return run.Fail(result::kFailed, "cannot create " + run.home() + ": " + ec.message());
   for (const char* folder : kProgramFolders) {
-    if (auto ec = fs.CreateDirectories(JoinPath(context.home, folder))) {
-      return Fail(out, result::kFailed,
-                  "cannot create " + JoinPath(context.home, folder) + ": " + ec.message());
-    }
+    if (auto ec = fs.CreateDirectories(JoinPath(run.home(), folder)))
+      return run.Fail(result::kFailed, "cannot create " + JoinPath(run.home(), folder) + ": " + ec.message());
   }
-  CliEnvironment env(context.home);
+  CliEnvironment env(run.home());
   if (!env.config().SaveSettings())
-    return Fail(out, result::kFailed, "cannot write " + env.config().SettingsPath());
-  out.BeginObject()
-      .Field("result", 0)
-      .Field("home", context.home)
-      .Field("settings", env.config().SettingsPath());
-  out.Key("folders").BeginArray();
-  for (const char* folder : kProgramFolders)
-    out.String(folder);
-  out.EndArray().EndObject();
+    return run.Fail(result::kFailed, "cannot write " + env.config().SettingsPath());
+  run.answer["result"] = 0;
+  run.answer["home"] = run.home();
+  run.answer["settings"] = env.config().SettingsPath();
+  run.answer["folders"] = kProgramFolders;
   return 0;
 }
 
-CliCommandRegistrar init_command("init",
-                                 "init                      folder tree and Turfline.ini with every default",
-                                 Init);
+struct SettingOptions {
+  std::string section;
+  std::string key;
+  std::string value;
+};
 
-// config get SECTION KEY | config set SECTION KEY VALUE. A set goes through the settings object, so an
-// unreadable value keeps its current value as it would at start, and the file is written once, atomically.
-int Config(CliContext& context, JsonWriter& out) {
-  const auto& args = context.args;
-  const bool is_get = args.size() == 3 && args[0] == "get";
-  const bool is_set = args.size() == 4 && args[0] == "set";
-  if (!is_get && !is_set) {
-    return Fail(out, result::kFailed, "usage: config get SECTION KEY | config set SECTION KEY VALUE");
-  }
-  const std::string& section = args[1];
-  const std::string& key = args[2];
-  CliEnvironment env(context.home);
-  if (is_set) {
-    env.config().SetValueText(section, key, args[3]);
+// A set goes through the settings object, so an unreadable value keeps its current value as it would at
+// start, and the file is written once, atomically.
+int Config(CliRun& run, const SettingOptions& options, bool set) {
+  CliEnvironment env(run.home());
+  if (set) {
+    env.config().SetValueText(options.section, options.key, options.value);
     if (!env.config().SaveSettings())
-      return Fail(out, result::kFailed, "cannot write " + env.config().SettingsPath());
+      return run.Fail(result::kFailed, "cannot write " + env.config().SettingsPath());
   }
-  auto value = env.config().ValueText(section, key);
-  out.BeginObject().Field("result", 0).Field("section", section).Field("key", key).Key("value");
-  if (value) {
-    out.String(*value);
-  } else {
-    out.Null();
-  }
-  out.EndObject();
+  const auto value = env.config().ValueText(options.section, options.key);
+  run.answer["result"] = 0;
+  run.answer["section"] = options.section;
+  run.answer["key"] = options.key;
+  run.answer["value"] = value ? Json(*value) : Json(nullptr);
   return 0;
 }
 
-CliCommandRegistrar config_command(
-    "config", "config get SECTION KEY | config set SECTION KEY VALUE   read or change a setting", Config);
+void AddFoundationCommands(CliRegistry& cli) {
+  cli.Add(
+      "init",
+      "create the program folder's tree (Log, Sokuho, Temp, FukuImage, CourseImage, Data) and Turfline.ini "
+      "with every key at its default (kept values stay)",
+      Init, CliFolderUse::kCreates);
+
+  CLI::App& config = cli.AddGroup("config", "read or change one setting of Turfline.ini");
+  auto options = std::make_shared<SettingOptions>();
+  CLI::App& get = cli.Add(config, "get", "read one setting ({\"value\":null} for a key that is not there)",
+                          [options](CliRun& run) { return Config(run, *options, false); });
+  CLI::App& set = cli.Add(config, "set", "change one setting (an unreadable value keeps the current one)",
+                          [options](CliRun& run) { return Config(run, *options, true); });
+  for (CLI::App* command : {&get, &set}) {
+    command->add_option("section", options->section, "section of Turfline.ini, e.g. Platform")->required();
+    command->add_option("key", options->key, "key in that section, e.g. CentralFeedFolder")->required();
+  }
+  set.add_option("value", options->value, "the new value")->required();
+}
+
+const CliRoomRegistrar foundation_commands(AddFoundationCommands);
 
 }  // namespace
 }  // namespace turfline::cli

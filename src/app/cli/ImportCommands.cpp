@@ -39,44 +39,35 @@ class ConsoleImportSink final : public IImportSink {
 
 constexpr const char* kSpecs[kBoxCount] = {"RACE", "DIFF", "BLOD", "SLOP", "RCOV"};
 
-// "RACE,DIFF" -> the boxes; false for an unknown kind.
-bool ParseSpecs(const std::string& text, std::array<bool, kBoxCount>& boxes) {
-  boxes = {};
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t end = std::min(text.find(',', start), text.size());
-    const std::string word = text.substr(start, end - start);
-    bool known = false;
-    for (int box = 0; box < kBoxCount; ++box) {
-      if (word == kSpecs[box])
-        boxes[static_cast<size_t>(box)] = known = true;
-    }
-    if (!known)
-      return false;
-    start = end + 1;
-  }
-  return true;
+struct ImportOptions {
+  std::string racing;
+  int kind = 0;
+  std::vector<std::string> specs;
+  std::string from;
+  int year = 0;
+  int month = 0;
+  bool setup_mode = false;
+  bool no_odds = false;
+  bool odds = false;
+  int poll_ms = 500;
+};
+
+bool Chosen(const ImportOptions& options, int box) {
+  return std::find(options.specs.begin(), options.specs.end(), kSpecs[box]) != options.specs.end();
 }
 
-int Import(CliContext& context, JsonWriter& out) {
-  CliOptions options(context.args, {"setup-mode", "no-odds", "odds"});
-  const std::vector<std::string>& words = options.positional();
-  const std::string kind_text = options.Get("kind", "0");
-  if (words.size() != 1 || (words[0] != "central" && words[0] != "local") ||
-      (kind_text != "0" && kind_text != "1" && kind_text != "2"))
-    return Fail(out, result::kFailed, "usage: import central|local --kind 0|1|2 [options]");
-  const bool local = words[0] == "local";
-  CliEnvironment env(context.home);
+int Import(CliRun& run, const ImportOptions& options) {
+  const bool local = options.racing == "local";
+  CliEnvironment env(run.home());
   TConfig& config = env.config();
   std::unique_ptr<IDataLink> link =
       CreateDataLink(env.fs(), local ? LocalLinkSettings(config) : CentralLinkSettings(config));
   if (!link)
-    return Fail(out, result::kFailed,
-                std::string(local ? "LocalFeedFolder" : "CentralFeedFolder") +
-                    " does not name an existing feed folder");
-  TReadStructure reader(context.home, env.fs(), env.log(), config);
+    return run.Fail(result::kFailed, std::string(local ? "LocalFeedFolder" : "CentralFeedFolder") +
+                                         " does not name an existing feed folder");
+  TReadStructure reader(run.home(), env.fs(), env.log(), config);
   if (int code = reader.OpenAll(); code != result::kOk)
-    return Fail(out, code, "cannot open the indexes under " + reader.DataPath(""));
+    return run.Fail(code, "cannot open the indexes under " + reader.DataPath(""));
   env.log().SetShowDialogs(false);
   TSortFileName sorter(reader, env.dialogs());
   TMakeIndex builder(reader);
@@ -86,75 +77,100 @@ int Import(CliContext& context, JsonWriter& out) {
   else
     tables = std::make_unique<TJVTables>(reader, sorter, env.dialogs());
   TSetupFinisher finisher(reader, sorter, builder);
-  const std::string poll = options.Get("poll-ms", "500");
-  ConsoleImportSink sink(std::max(0, std::atoi(poll.c_str())));
+  ConsoleImportSink sink(options.poll_ms);
   TImportDriver driver(
       local ? kLocalImport : kCentralImport,
       TImportDriver::Services{*link, *tables, config, env.log(), env.dialogs(), env.fs(), sink, &finisher});
 
   ImportChoices choices = driver.FormCreate(0);
-  choices.kind = static_cast<ShoriKubun>(kind_text[0] - '0');
-  if (options.Has("no-odds"))
+  choices.kind = static_cast<ShoriKubun>(options.kind);
+  if (options.no_odds)
     choices.not_get_odds = true;
-  if (options.Has("odds"))
+  if (options.odds)
     choices.not_get_odds = false;
-  std::array<bool, kBoxCount> boxes{};
-  if (options.Has("spec") && !ParseSpecs(options.Get("spec"), boxes))
-    return Fail(out, result::kFailed, "--spec takes RACE, DIFF, BLOD, SLOP, RCOV separated by commas");
   if (choices.kind == ShoriKubun::kKobetsu) {
-    if (options.Has("spec")) {
-      for (int box = 0; box < kBoxCount; ++box)
-        choices.kobetsu[static_cast<size_t>(box)].checked = boxes[static_cast<size_t>(box)];
-    }
-    if (options.Has("from")) {
-      const std::string from = options.Get("from");
-      for (auto& field : choices.kobetsu) {
-        if (field.checked) {
-          field.date = from.substr(0, 8);
-          field.time = from.size() > 8 ? from.substr(8) : std::string();
-        }
+    for (int box = 0; box < kBoxCount; ++box) {
+      auto& field = choices.kobetsu[static_cast<size_t>(box)];
+      if (!options.specs.empty())
+        field.checked = Chosen(options, box);
+      if (field.checked && !options.from.empty()) {
+        field.date = options.from.substr(0, 8);
+        field.time = options.from.substr(8);
       }
     }
-    choices.option_setup = options.Has("setup-mode");
+    choices.option_setup = options.setup_mode;
   } else if (choices.kind == ShoriKubun::kSetup) {
-    if (options.Has("spec")) {
+    if (!options.specs.empty()) {
       for (int box = 0; box < 4; ++box)
-        choices.setup[static_cast<size_t>(box)] = boxes[static_cast<size_t>(box)];
+        choices.setup[static_cast<size_t>(box)] = Chosen(options, box);
     }
-    choices.start_year = options.Get("year", choices.start_year);
-    choices.start_month = options.Get("month", choices.start_month);
+    if (options.year != 0)
+      choices.start_year = std::to_string(options.year);
+    if (options.month != 0)
+      choices.start_month = std::to_string(options.month);
   }
   const int code = driver.btnExecDownloadClick(choices);
   driver.FormClose(choices);
   tables.reset();
   reader.CloseAll();
   if (code != result::kOk) {
-    std::string message = "import ended with " + std::to_string(code);
-    if (!driver.focus().empty() && !env.dialogs().shown().empty())
-      message = env.dialogs().shown().back().text;
-    return Fail(out, code, message);
+    if (!driver.focus().empty() && !env.dialogs().shown().empty()) {
+      // The window's own box says what is wrong; it reaches stderr once, when the environment closes.
+      run.answer = Json{{"result", code}, {"message", env.dialogs().shown().back().text}};
+      return code;
+    }
+    return run.Fail(code, "import ended with " + std::to_string(code));
   }
-  out.BeginObject().Field("result", 0).Field("racing", words[0]).Field("kind", kind_text[0] - '0');
-  out.Key("timestamps").BeginObject();
-  for (const char* spec : {"RACE", "DIFF", "BLOD", "SLOP", "RCOV"}) {
+  Json& out = run.answer;
+  out["result"] = 0;
+  out["racing"] = options.racing;
+  out["kind"] = options.kind;
+  out["timestamps"] = Json::object();
+  for (const char* spec : kSpecs) {
     std::string timestamp;
     local ? config.GetLastReadTimeNV(spec, timestamp) : config.GetLastReadTime(spec, timestamp);
     if (!local || std::string(spec) == "RACE" || std::string(spec) == "DIFF")
-      out.Field(spec, timestamp);
+      out["timestamps"][spec] = timestamp;
   }
-  out.EndObject();
-  out.Key("log").BeginArray();
-  for (const std::string& line : sink.log)
-    out.String(line);
-  out.EndArray().EndObject();
+  out["log"] = sink.log;
   return 0;
 }
 
-CliCommandRegistrar import_command(
-    "import",
-    "import central|local --kind 0|1|2 [--spec RACE,DIFF,...] [--from yyyymmddhhnnss] [--year Y --month M]\n"
-    "       [--setup-mode] [--no-odds|--odds] [--poll-ms N]   stored-data import",
-    Import);
+void AddImportCommands(CliRegistry& cli) {
+  auto options = std::make_shared<ImportOptions>();
+  CLI::App& import = cli.Add("import", "the stored-data import of one racing kind, as its import window does",
+                             [options](CliRun& run) { return Import(run, *options); });
+  import.add_option("racing", options->racing, "central (JRA) or local (NAR)")
+      ->required()
+      ->check(CLI::IsMember({"central", "local"}));
+  import
+      .add_option(
+          "--kind", options->kind,
+          "0 差分: update from the last-read timestamps; 1 個別設定: the chosen dataspecs from a time; "
+          "2 セットアップ: set-up from a year and month")
+      ->required()
+      ->check(WholeNumber(0, 2));
+  import
+      .add_option(
+          "--spec", options->specs,
+          "dataspecs to import, comma-separated: RACE, DIFF, BLOD, SLOP, RCOV (kinds 1 and 2; local racing "
+          "offers RACE and DIFF; default: the window's ticks)")
+      ->delimiter(',')
+      ->check(CLI::IsMember({"RACE", "DIFF", "BLOD", "SLOP", "RCOV"}))
+      ->type_name("SPEC,...");
+  AddTimestampValue(import, "--from", options->from, "kind 1: import what was delivered from this time on");
+  import.add_option("--year", options->year, "kind 2: the set-up's first year")
+      ->check(WholeNumber(1900, 2999));
+  import.add_option("--month", options->month, "kind 2: the set-up's first month")->check(WholeNumber(1, 12));
+  import.add_flag("--setup-mode", options->setup_mode, "kind 1: セットアップ・モード (central racing)");
+  CLI::Option* no_odds = import.add_flag("--no-odds", options->no_odds, "leave odds out of the import");
+  import.add_flag("--odds", options->odds, "take odds with the import")->excludes(no_odds);
+  import
+      .add_option("--poll-ms", options->poll_ms, "longest wait between the link's status polls (default 500)")
+      ->check(WholeNumber(0, 60000));
+}
+
+const CliRoomRegistrar import_commands(AddImportCommands);
 
 }  // namespace
 }  // namespace turfline::cli

@@ -1,0 +1,221 @@
+#include "betting/NaviList.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <string_view>
+
+#include "betting/Haibun.h"
+#include "foundation/Config.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/General.h"
+#include "foundation/ResultCodes.h"
+#include "foundation/Text.h"
+
+namespace turfline {
+
+namespace {
+
+constexpr int64_t kMaxDisplayedPayout = 99999999;
+constexpr double kUpperOddsWhenBlank = 999999.9999;
+constexpr double kUpperOddsCheckWhenBlank = 999999;
+constexpr int kBracketQuinella = 3;
+
+void Warn(IUserDialogs& dialogs, std::string_view text) {
+  dialogs.Show(DialogKind::kWarning, text, DialogButtons::kOk);
+}
+
+// Odds as whole tenths, so that the comparisons of extraction are exact.
+int64_t Tenths(double value) {
+  return std::llround(value * 10);
+}
+
+int ClampToInt(int64_t value) {
+  return static_cast<int>(
+      std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+int64_t DisplayedPayout(int64_t amount, double odds) {
+  return std::min(PayoutAmount(amount, odds), kMaxDisplayedPayout);
+}
+
+bool TOddsCondition::CheckOddsRange(IUserDialogs& dialogs) const {
+  if (!range)
+    return true;
+  double lower = 0;
+  double upper = kUpperOddsCheckWhenBlank;
+  ParseDecimalText(lower_text, lower);
+  ParseDecimalText(upper_text, upper);
+  if (lower <= upper)
+    return true;
+  Warn(dialogs, "オッズの範囲指定が不正です");
+  return false;
+}
+
+bool TOddsCondition::OddsMatch(double odds) const {
+  const int64_t value = Tenths(odds);
+  if (value == 0)
+    return false;
+  double lower = 0;
+  double upper = kUpperOddsWhenBlank;
+  ParseDecimalText(lower_text, lower);
+  ParseDecimalText(upper_text, upper);
+  if (range)
+    return Tenths(lower) <= value && value <= Tenths(upper);
+  return value >= Tenths(lower);
+}
+
+void TNaviList::Show(std::vector<NaviRow> rows) {
+  rows_ = std::move(rows);
+  for (NaviRow& row : rows_) {
+    row.ticked = true;
+    row.extraction = true;
+    row.payout = DisplayedPayout(row.amount, row.odds);
+  }
+  distribution_applied_ = false;
+}
+
+void TNaviList::RefreshOdds(std::span<const double> odds, bool odds_loaded, IUserDialogs& dialogs) {
+  for (size_t i = 0; i < rows_.size() && i < odds.size(); ++i) {
+    rows_[i].odds = odds[i];
+    rows_[i].payout = DisplayedPayout(rows_[i].amount, rows_[i].odds);
+  }
+  if (distribution_applied_)
+    Distribute(last_choice_, odds_loaded, true, dialogs);
+}
+
+bool TNaviList::Extract(const TOddsCondition& condition, const std::array<int, 9>& running_per_frame,
+                        IUserDialogs& dialogs, NaviFocus* focus) {
+  if (focus != nullptr)
+    *focus = NaviFocus::kNone;
+  if (!condition.CheckOddsRange(dialogs)) {
+    if (focus != nullptr)
+      *focus = NaviFocus::kLowerOdds;
+    return false;
+  }
+  try {
+    for (NaviRow& row : rows_)
+      row.extraction = condition.OddsMatch(row.odds);
+    if (config_ != nullptr) {
+      config_->NaviJokenOdds = condition.lower_text;
+      config_->NaviJokenOdds2 = condition.upper_text;
+      config_->NaviJokenOddsRange = condition.range;
+    }
+    const auto running = [&](int frame) { return frame >= 1 && frame <= 8 ? running_per_frame[frame] : 0; };
+    for (NaviRow& row : rows_) {
+      row.ticked = row.extraction;
+      if (row.bet_type != kBracketQuinella)
+        continue;
+      if (running(row.first) == 0 || running(row.second) == 0 ||
+          (row.first == row.second && running(row.first) < 2))
+        row.ticked = false;
+    }
+  } catch (const std::exception&) {
+    if (log_ != nullptr)
+      log_->ReportError(result::kException, "馬券ナビ - 買い目抽出", "", "");
+    return false;
+  }
+  if (totals().count == 0)
+    Warn(dialogs, "条件に一致する買い目はありません");
+  return true;
+}
+
+int TNaviList::Distribute(const DistributionChoice& choice, bool odds_loaded, bool silent,
+                          IUserDialogs& dialogs, NaviFocus* focus) {
+  NaviFocus where = NaviFocus::kNone;
+  int code;
+  try {
+    code = DistributeChecked(choice, odds_loaded, silent, dialogs, where);
+  } catch (const std::exception&) {
+    if (log_ != nullptr)
+      log_->ReportError(result::kException, "馬券ナビ - 自動配分", "", "");
+    code = result::kException;
+  }
+  if (focus != nullptr)
+    *focus = where;
+  return code;
+}
+
+int TNaviList::DistributeChecked(const DistributionChoice& choice, bool odds_loaded, bool silent,
+                                 IUserDialogs& dialogs, NaviFocus& focus) {
+  const auto refuse = [&](std::string_view text, NaviFocus where) {
+    if (!silent)
+      Warn(dialogs, text);
+    focus = where;
+    return result::kFailed;
+  };
+  const bool equal_stake = choice.mode == DistributionChoice::kEqualStake;
+  const int ticked = totals().count;
+  if (ticked == 0)
+    return refuse("配分すべき買い目がありません", NaviFocus::kNone);
+  if (!odds_loaded && !equal_stake)
+    return refuse("オッズデータがない時に均等払い戻し配分は指定できません", NaviFocus::kNone);
+  if (equal_stake && choice.unit_price < 10)
+    return refuse("投票単価は10円以上を入力して下さい", NaviFocus::kUnitPrice);
+  if (!equal_stake) {
+    if (choice.total < 100)
+      return refuse("トータル金額は100円以上を入力して下さい", NaviFocus::kTotal);
+    if (choice.total % 10 != 0)
+      return refuse("トータル金額は10円単位で入力して下さい", NaviFocus::kTotal);
+    if (choice.total < int64_t{100} * ticked)
+      return refuse("買い目に配分できるだけの金額を入力してください", NaviFocus::kTotal);
+  }
+  if (config_ != nullptr) {
+    config_->NaviHaibunType =
+        equal_stake ? DistributionChoice::kEqualStake : DistributionChoice::kEqualPayout;
+    config_->NaviHaibunTanka = ClampToInt(choice.unit_price);
+    config_->NaviHaibunTotalKingaku = ClampToInt(choice.total);
+  }
+  if (equal_stake) {
+    const int64_t amount = RoundTo100(ClampToInt(choice.unit_price), choice.rounding);
+    for (NaviRow& row : rows_) {
+      row.amount = row.ticked ? amount : 0;
+      row.payout = DisplayedPayout(row.amount, row.odds);
+    }
+  } else {
+    THaibun haibun(log_);
+    haibun.SetItemCount(static_cast<int>(rows_.size()));
+    for (size_t i = 0; i < rows_.size(); ++i)
+      haibun.SetItem(static_cast<int>(i), rows_[i].ticked, rows_[i].odds);
+    const int code = haibun.DistributeEqualPayout(choice.total);
+    if (code != result::kOk) {
+      focus = NaviFocus::kTotal;
+      return code;
+    }
+    for (size_t i = 0; i < rows_.size(); ++i) {
+      rows_[i].amount = haibun.AmountOf(static_cast<int>(i));
+      rows_[i].payout = DisplayedPayout(rows_[i].amount, rows_[i].odds);
+    }
+  }
+  last_choice_ = choice;
+  distribution_applied_ = true;
+  return result::kOk;
+}
+
+bool TNaviList::SetManualAmount(size_t index, int64_t amount, IUserDialogs& dialogs) {
+  if (amount < 0 || amount % 100 != 0) {
+    Warn(dialogs, "購入金額は100円単位でなければなりません");
+    return false;
+  }
+  NaviRow& row = rows_.at(index);
+  row.amount = amount;
+  row.payout = DisplayedPayout(amount, row.odds);
+  distribution_applied_ = false;
+  return true;
+}
+
+TNaviList::Totals TNaviList::totals() const {
+  Totals totals;
+  for (const NaviRow& row : rows_) {
+    if (!row.ticked)
+      continue;
+    ++totals.count;
+    totals.amount += row.amount;
+  }
+  return totals;
+}
+
+}  // namespace turfline

@@ -1,0 +1,387 @@
+// Composite odds, support shares and the predicted odds of TRace.
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/ResultCodes.h"
+#include "race/Race.h"
+
+namespace turfline {
+
+namespace {
+
+// Payout-rate slots by bet type (the rates also carry 枠単 at slot 3).
+constexpr size_t kRateOf[9] = {0, 0, 1, 2, 4, 5, 6, 7, 8};
+
+// The capacity the list needs for a bet type's combinations.
+int CapacityOf(int bet_type) {
+  constexpr int kCapacity[9] = {0, 24, 24, 36, 153, 153, 306, 816, 4896};
+  return kCapacity[std::clamp(bet_type, 0, 8)];
+}
+
+// R ÷ probability × 10 rounded, in double so that a tiny probability cannot overflow an integer; a
+// probability below the floor, or a value that is not finite or beyond the cap, gives the cap.
+int32_t PredictedValue(double rate, double probability, double floor, int32_t cap) {
+  if (!(probability >= floor))
+    return cap;
+  const double value = std::round(rate / probability * 10);
+  return std::isfinite(value) && value < cap ? static_cast<int32_t>(value) : cap;
+}
+
+// max(10, round(numerator ÷ divisor ÷ d × 10) + 10) capped, for one 複勝 or ワイド scenario.
+int32_t PlaceValue(double numerator, double divisor, double d, int32_t cap) {
+  const double value = std::round(numerator / divisor / d * 10) + 10;
+  if (!std::isfinite(value) || value >= cap)
+    return cap;
+  return std::max<int32_t>(10, static_cast<int32_t>(std::max(value, 0.0)));
+}
+
+int32_t AppliedOdds(int setting, int32_t lowest, int32_t highest) {
+  if (setting == 1)
+    return static_cast<int32_t>((static_cast<int64_t>(lowest) + highest + 1) / 2);
+  return setting == 2 ? highest : lowest;
+}
+
+}  // namespace
+
+double TRace::CompositeOddsOfList() {
+  int valid = 0;
+  const CombinationEntry* single = nullptr;
+  double sum = 0;
+  for (int i = 0; i < combination_count; ++i) {
+    const CombinationEntry& entry = combinations[static_cast<size_t>(i)];
+    if (entry.valid != 1)
+      continue;
+    ++valid;
+    single = &entry;
+    if (entry.odds > 0)
+      sum += 10.0 / entry.odds;
+  }
+  if (valid == 1)
+    list_composite = single->odds / 10.0;
+  else
+    list_composite = sum > 0 ? 1 / sum : 0;
+  return list_composite;
+}
+
+double TRace::RunnerComposite(int bet_type, int horse, bool first, bool second, bool third) {
+  if (bet_type < kTansho || bet_type > kSanrentan) {
+    dialogs_.Show(DialogKind::kError, "馬毎期待値算出関数エラー : 不正な賭式指定", DialogButtons::kOk);
+    return result::kFailed;
+  }
+  ClearCombinationList(CapacityOf(bet_type));
+  const int last = std::min<int>(header.registered, kRaceHorses);
+  const auto offer = [&](int a, int b, int c) {
+    if (const OddsCell* cell = Cell(bet_type, a, b, c); cell != nullptr && cell->odds > 0)
+      AddCombination(bet_type, a, b, c);
+  };
+  switch (bet_type) {
+    case kTansho:
+    case kFukusho:
+      offer(horse, 0, 0);
+      break;
+    case kWakuren: {
+      const int f = horse >= 1 && horse <= kRaceHorses ? runners[static_cast<size_t>(horse)].frame : 0;
+      if (f < 1 || f > kRaceFrames)
+        break;
+      for (int k = 1; k <= f; ++k)
+        offer(k, f, 0);
+      for (int k = f + 1; k <= kRaceFrames; ++k)
+        offer(f, k, 0);
+      break;
+    }
+    case kUmaren:
+    case kWide:
+      for (int k = 1; k <= last; ++k) {
+        if (k != horse)
+          offer(std::min(k, horse), std::max(k, horse), 0);
+      }
+      break;
+    case kUmatan:
+      for (int k = 1; k <= last; ++k) {
+        if (first && k != horse)
+          offer(horse, k, 0);
+      }
+      for (int k = 1; k <= last; ++k) {
+        if (second && k != horse)
+          offer(k, horse, 0);
+      }
+      break;
+    case kSanrenpuku:
+      for (int j = 1; j <= last; ++j) {
+        for (int k = j + 1; k <= last; ++k) {
+          if (j != horse && k != horse)
+            offer(horse, j, k);
+        }
+      }
+      break;
+    case kSanrentan:
+      for (int position = 0; position < 3; ++position) {
+        if (!(position == 0 ? first : position == 1 ? second : third))
+          continue;
+        for (int j = 1; j <= last; ++j) {
+          for (int k = 1; k <= last; ++k) {
+            if (j == horse || k == horse || j == k)
+              continue;
+            position == 0 ? offer(horse, j, k) : position == 1 ? offer(j, horse, k) : offer(j, k, horse);
+          }
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return CompositeOddsOfList();
+}
+
+void TRace::ComputeRunnerComposites() {
+  for (_MemberInfo& runner : runners) {
+    runner.composite.fill(0);
+    std::fill(runner.shares.begin(), runner.shares.begin() + kShareCombined, 0.0);
+  }
+  const auto on = [this](int bet_type) { return sale[static_cast<size_t>(bet_type)] != 0; };
+  const auto rate = [this](int bet_type) { return payout_rates[kRateOf[bet_type]]; };
+  for (int h = 1; h <= std::min<int>(header.registered, kRaceHorses); ++h) {
+    _MemberInfo& r = runners[static_cast<size_t>(h)];
+    if (r.scratch_state != 0)
+      continue;
+    auto& c = r.composite;
+    const auto share = [](double rate_value, double composite, double divisor) {
+      return composite > 0 ? rate_value / composite / divisor : 0.0;
+    };
+    if (on(kTansho)) {
+      c[kCompTansho] = RunnerComposite(kTansho, h, true, false, false);
+      r.shares[kShareTansho] = share(rate(kTansho), c[kCompTansho], 1);
+    }
+    if (on(kFukusho))
+      c[kCompFukusho] = RunnerComposite(kFukusho, h, true, false, false);
+    if (on(kWakuren))
+      c[kCompWakuren] = RunnerComposite(kWakuren, h, true, true, false);
+    if (on(kUmaren)) {
+      c[kCompUmaren] = RunnerComposite(kUmaren, h, true, true, false);
+      r.shares[kShareUmaren] = share(rate(kUmaren), c[kCompUmaren], 2);
+    }
+    if (on(kWide))
+      c[kCompWide] = RunnerComposite(kWide, h, true, true, false);
+    if (on(kUmatan)) {
+      c[kCompUmatanFirst] = RunnerComposite(kUmatan, h, true, false, false);
+      c[kCompUmatanSecond] = RunnerComposite(kUmatan, h, false, true, false);
+      c[kCompUmatanEither] = RunnerComposite(kUmatan, h, true, true, false);
+      r.shares[kShareUmatan] = share(rate(kUmatan), c[kCompUmatanFirst], 1);
+    }
+    if (on(kSanrenpuku)) {
+      c[kCompSanrenpuku] = RunnerComposite(kSanrenpuku, h, true, true, true);
+      r.shares[kShareSanrenpuku] = share(rate(kSanrenpuku), c[kCompSanrenpuku], 3);
+    }
+    if (on(kSanrentan)) {
+      c[kCompSanrentanFirst] = RunnerComposite(kSanrentan, h, true, false, false);
+      c[kCompSanrentanSecond] = RunnerComposite(kSanrentan, h, false, true, false);
+      c[kCompSanrentanThird] = RunnerComposite(kSanrentan, h, false, false, true);
+      c[kCompSanrentanFirstTwo] = RunnerComposite(kSanrentan, h, true, true, false);
+      c[kCompSanrentanAnywhere] = RunnerComposite(kSanrentan, h, true, true, true);
+      r.shares[kShareSanrentan] = share(rate(kSanrentan), c[kCompSanrentanFirst], 1);
+    }
+    // The best value of each scenario; on equal values the member listed first wins.
+    struct Member {
+      int composite;
+      uint8_t bet_type;
+    };
+    const auto best = [&](Best scenario, std::initializer_list<Member> members) {
+      bool first = true;
+      for (const Member& m : members) {
+        if (first || c[static_cast<size_t>(m.composite)] > r.best_value[scenario]) {
+          r.best_value[scenario] = c[static_cast<size_t>(m.composite)];
+          r.best_type[scenario] = m.bet_type;
+        }
+        first = false;
+      }
+    };
+    best(kBestWins, {{kCompTansho, kTansho}, {kCompUmatanFirst, kUmatan}, {kCompSanrentanFirst, kSanrentan}});
+    best(kBestFirstTwo, {{kCompUmaren, kUmaren},
+                         {kCompUmatanEither, kUmatan},
+                         {kCompWakuren, kWakuren},
+                         {kCompSanrentanFirstTwo, kSanrentan}});
+    if (place_count == 2) {
+      best(kBestFirstThree,
+           {{kCompWide, kWide}, {kCompSanrenpuku, kSanrenpuku}, {kCompSanrentanAnywhere, kSanrentan}});
+    } else {
+      best(kBestFirstThree, {{kCompFukusho, kFukusho},
+                             {kCompWide, kWide},
+                             {kCompSanrenpuku, kSanrenpuku},
+                             {kCompSanrentanAnywhere, kSanrentan}});
+    }
+    best(kBestSecond, {{kCompUmatanSecond, kUmatan}, {kCompSanrentanSecond, kSanrentan}});
+    best(kBestThird, {{kCompSanrentanThird, kSanrentan}});
+  }
+}
+
+void TRace::ComputeSupportShares(bool use_race_totals) {
+  std::array<double, 5> weights{};
+  constexpr int kTypes[5] = {kTansho, kUmaren, kUmatan, kSanrenpuku, kSanrentan};
+  bool any = false;
+  for (size_t i = 0; i < weights.size(); ++i) {
+    weights[i] = static_cast<double>(vote_totals[static_cast<size_t>(kTypes[i])]);
+    any = any || weights[i] != 0;
+  }
+  if (!use_race_totals || !any) {
+    const TConfig& config = reader_.config();
+    weights = {static_cast<double>(config.TotalHyosuTansyo), static_cast<double>(config.TotalHyosuUmaren),
+               static_cast<double>(config.TotalHyosuUmatan), static_cast<double>(config.TotalHyosuSanrenpuku),
+               static_cast<double>(config.TotalHyosuSanrentan)};
+  }
+  double total = 0;
+  for (double w : weights)
+    total += w;
+  if (!(total > 0))
+    return;
+  for (_MemberInfo& runner : runners) {
+    double sum = 0;
+    for (size_t i = 0; i < weights.size(); ++i)
+      sum += runner.shares[i] * weights[i];
+    runner.shares[kShareCombined] = std::round(sum / total * 100) / 100;
+  }
+}
+
+void TRace::ComputePredictedOdds() {
+  const int last = std::min<int>(header.registered, kRaceHorses);
+  std::array<double, kRaceHorses + 1> p{};
+  std::array<bool, kRaceHorses + 1> running{};
+  for (int h = 1; h <= last; ++h) {
+    running[static_cast<size_t>(h)] = runners[static_cast<size_t>(h)].scratch_state == 0;
+    p[static_cast<size_t>(h)] =
+        running[static_cast<size_t>(h)] ? runners[static_cast<size_t>(h)].shares[kShareCombined] : 0;
+  }
+  const auto u = [](int h) { return static_cast<size_t>(h); };
+  // The probability that i wins and j is second. A share of 100 per cent or more leaves no room for a
+  // second: the probability is 0, so the cap applies rather than an infinity.
+  const auto ordered = [&](int i, int j) {
+    const double rest = 100 - p[u(i)];
+    return rest > 0 ? p[u(i)] * p[u(j)] / rest : 0.0;
+  };
+  const auto pair = [&](int i, int j) { return ordered(i, j) + ordered(j, i); };
+  const auto ordered3 = [&](int a, int b, int c) {
+    const double rest = 100 - p[u(a)] - p[u(b)];
+    return rest > 0 ? ordered(a, b) * p[u(c)] / rest : 0.0;
+  };
+  const auto rate = [this](int bet_type) { return payout_rates[kRateOf[bet_type]]; };
+  const TConfig& config = reader_.config();
+
+  for (int i = 1; i <= last; ++i) {
+    if (running[u(i)] && p[u(i)] > 0)
+      tansho[u(i - 1)].odds = PredictedValue(rate(kTansho), p[u(i)], 0.0001, 9999);
+  }
+  if (sale[kFukusho] != 0 && (place_count == 2 || place_count == 3)) {
+    const double r = rate(kFukusho);
+    for (int i = 1; i <= last; ++i) {
+      if (!running[u(i)] || p[u(i)] == 0)
+        continue;
+      int32_t lowest = 0, highest = 0;
+      bool any = false;
+      const auto take = [&](int32_t value) {
+        lowest = any ? std::min(lowest, value) : value;
+        highest = any ? std::max(highest, value) : value;
+        any = true;
+      };
+      for (int j = 1; j <= last; ++j) {
+        if (j == i || !running[u(j)])
+          continue;
+        if (place_count == 2) {
+          take(PlaceValue(r - p[u(i)] - p[u(j)], 2, p[u(i)], 9999));
+          continue;
+        }
+        for (int k = 1; k <= last; ++k) {
+          if (k != i && k != j && running[u(k)])
+            take(PlaceValue(r - p[u(i)] - p[u(j)] - p[u(k)], 3, p[u(i)], 9999));
+        }
+      }
+      if (!any)
+        continue;
+      OddsCell& cell = fukusho[u(i - 1)];
+      cell.lowest = lowest;
+      cell.highest = highest;
+      cell.odds = AppliedOdds(config.DenmaFukushoTekiyo, lowest, highest);
+    }
+  }
+  if (sale[kWakuren] != 0) {
+    for (int f = 1; f <= kRaceFrames; ++f) {
+      for (int g = f; g <= kRaceFrames; ++g) {
+        const FrameTally& a = header.frames[u(f - 1)];
+        const FrameTally& b = header.frames[u(g - 1)];
+        if (f == g ? a.active < 2 : (a.active == 0 || b.active == 0))
+          continue;
+        double sum = 0;
+        const size_t na = std::min<size_t>(a.runners, a.horses.size());
+        const size_t nb = std::min<size_t>(b.runners, b.horses.size());
+        for (size_t x = 0; x < na; ++x) {
+          for (size_t y = f == g ? x + 1 : 0; y < nb; ++y) {
+            const int i = a.horses[x], j = b.horses[y];
+            if (running[u(i)] && running[u(j)])
+              sum += pair(i, j);
+          }
+        }
+        wakuren[u(f - 1)][u(g - 1)].odds = PredictedValue(rate(kWakuren), sum, 0.00001, 99999);
+      }
+    }
+  }
+  for (int i = 1; i <= last; ++i) {
+    if (!running[u(i)])
+      continue;
+    for (int j = 1; j <= last; ++j) {
+      if (j == i || !running[u(j)])
+        continue;
+      if (sale[kUmatan] != 0)
+        umatan[u(i - 1)][u(j - 1)].odds = PredictedValue(rate(kUmatan), ordered(i, j), 0.000001, 999999);
+      if (j > i && sale[kUmaren] != 0)
+        umaren[u(i - 1)][u(j - 2)].odds = PredictedValue(rate(kUmaren), pair(i, j), 0.000001, 999999);
+      if (j > i && sale[kWide] != 0) {
+        const double d = pair(i, j);
+        int32_t lowest = 0, highest = 0;
+        bool any = false;
+        if (d != 0) {
+          for (int k = 1; k <= last; ++k) {
+            if (k == i || k == j || !running[u(k)])
+              continue;
+            const int32_t value = PlaceValue(rate(kWide) - d - pair(i, k) - pair(j, k), 3, d, 99999);
+            lowest = any ? std::min(lowest, value) : value;
+            highest = any ? std::max(highest, value) : value;
+            any = true;
+          }
+        }
+        wide[u(i - 1)][u(j - 2)].odds = any ? AppliedOdds(config.DenmaWideTekiyo, lowest, highest) : 0;
+      }
+      for (int k = 1; k <= last; ++k) {
+        if (k == i || k == j || !running[u(k)])
+          continue;
+        if (sale[kSanrentan] != 0) {
+          sanrentan[u(i - 1)][u(j - 1)][u(k - 1)].odds =
+              PredictedValue(rate(kSanrentan), ordered3(i, j, k), 0.0000001, 9999999);
+        }
+        if (sale[kSanrenpuku] != 0 && i < j && j < k) {
+          const double sum = ordered3(i, j, k) + ordered3(i, k, j) + ordered3(j, i, k) + ordered3(j, k, i) +
+                             ordered3(k, i, j) + ordered3(k, j, i);
+          sanrenpuku[u(i - 1)][u(j - 2)][u(k - 3)].odds =
+              PredictedValue(rate(kSanrenpuku), sum, 0.000001, 999999);
+        }
+      }
+    }
+  }
+}
+
+void TRace::ComputePredictedComposites() {
+  const bool trifecta = sale[kSanrentan] != 0;
+  for (int h = 1; h <= std::min<int>(header.registered, kRaceHorses); ++h) {
+    _MemberInfo& r = runners[static_cast<size_t>(h)];
+    if (r.scratch_state != 0)
+      continue;
+    if (trifecta) {
+      r.composite[kCompSanrentanFirstTwo] = RunnerComposite(kSanrentan, h, true, true, false);
+      r.composite[kCompSanrentanSecond] = RunnerComposite(kSanrentan, h, false, true, false);
+      r.composite[kCompSanrentanThird] = RunnerComposite(kSanrentan, h, false, false, true);
+    }
+    r.best_value = {tansho[static_cast<size_t>(h - 1)].odds / 10.0, r.composite[kCompSanrentanFirstTwo],
+                    fukusho[static_cast<size_t>(h - 1)].odds / 10.0, r.composite[kCompSanrentanSecond],
+                    r.composite[kCompSanrentanThird]};
+    r.best_type = {kTansho, kSanrentan, kFukusho, kSanrentan, kSanrentan};
+  }
+}
+
+}  // namespace turfline

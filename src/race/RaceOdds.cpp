@@ -1,0 +1,476 @@
+// The odds tables of TRace: loading the day's odds files, the cells, the payout rates, look-ups and the
+// combination list.
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <tuple>
+
+#include "database/RecordFormats.h"
+#include "foundation/General.h"
+#include "foundation/ResultCodes.h"
+#include "foundation/ShiftJis.h"
+#include "foundation/Text.h"
+#include "race/Race.h"
+#include "race/RaceText.h"
+
+namespace turfline {
+
+namespace rf = records;
+
+namespace {
+
+bool InRange(int value, int low, int high) {
+  return value >= low && value <= high;
+}
+
+bool AllZeros(std::string_view text) {
+  return !text.empty() && text.find_first_not_of('0') == std::string_view::npos;
+}
+
+struct OddsFileSpec {
+  const char* type;
+  const char* place;  // the error entry's source
+};
+constexpr OddsFileSpec kOddsFiles[7] = {
+    {"", ""},
+    {"O1", "RaceClass - 単複枠オッズ読込"},
+    {"O2", "RaceClass - 馬連オッズ読込"},
+    {"O3", "RaceClass - ワイドオッズ読込"},
+    {"O4", "RaceClass - 馬単オッズ読込"},
+    {"O5", "RaceClass - ３連複オッズ読込"},
+    {"O6", "RaceClass - ３連単オッズ読込"},
+};
+
+// The block of each bet type in its odds record, and where the record keeps its vote total.
+struct OddsLayout {
+  rf::OddsBlock block;
+  rf::Field votes;
+};
+const OddsLayout& LayoutOf(int bet_type) {
+  static const OddsLayout kLayouts[9] = {
+      {rf::o1::kWin, rf::o1::kWinVotes},     {rf::o1::kWin, rf::o1::kWinVotes},
+      {rf::o1::kPlace, rf::o1::kPlaceVotes}, {rf::o1::kBracketQuinella, rf::o1::kBracketVotes},
+      {rf::o2::kQuinella, rf::o2::kVotes},   {rf::o3::kQuinellaPlace, rf::o3::kVotes},
+      {rf::o4::kExacta, rf::o4::kVotes},     {rf::o5::kTrio, rf::o5::kVotes},
+      {rf::o6::kTrifecta, rf::o6::kVotes},
+  };
+  return kLayouts[std::clamp(bet_type, 0, 8)];
+}
+
+// A mean of lowest and highest or one of them, by a "…Tekiyo" setting.
+int32_t Applied(int setting, int32_t lowest, int32_t highest) {
+  if (setting == 1)
+    return static_cast<int32_t>((static_cast<int64_t>(lowest) + highest) / 2);
+  return setting == 2 ? highest : lowest;
+}
+
+}  // namespace
+
+int32_t OddsMaximum(int bet_type) {
+  switch (bet_type) {
+    case kTansho:
+    case kFukusho:
+      return 9999;
+    case kWakuren:
+    case kWide:
+      return 99999;
+    case kSanrentan:
+      return 9999999;
+    default:
+      return 999999;
+  }
+}
+
+// ---- Cells
+
+const OddsCell* TRace::Cell(int bet_type, int first, int second, int third) const {
+  return const_cast<TRace*>(this)->Cell(bet_type, first, second, third);
+}
+
+OddsCell* TRace::Cell(int bet_type, int first, int second, int third) {
+  const auto u = [](int value) { return static_cast<size_t>(value); };
+  switch (bet_type) {
+    case kTansho:
+    case kFukusho:
+      if (!InRange(first, 1, kRaceHorses))
+        return nullptr;
+      return &(bet_type == kTansho ? tansho : fukusho)[u(first - 1)];
+    case kWakuren: {
+      const auto [low, high] = OrderPair(first, second);
+      if (!InRange(low, 1, kRaceFrames) || !InRange(high, 1, kRaceFrames))
+        return nullptr;
+      return &wakuren[u(low - 1)][u(high - 1)];
+    }
+    case kUmaren:
+    case kWide: {
+      const auto [low, high] = OrderPair(first, second);
+      if (low < 1 || low >= high || high > kRaceHorses)
+        return nullptr;
+      return &(bet_type == kUmaren ? umaren : wide)[u(low - 1)][u(high - 2)];
+    }
+    case kUmatan:
+      if (!InRange(first, 1, kRaceHorses) || !InRange(second, 1, kRaceHorses) || first == second)
+        return nullptr;
+      return &umatan[u(first - 1)][u(second - 1)];
+    case kSanrenpuku: {
+      const Triple t = SortTriple(first, second, third);
+      if (t.first < 1 || t.first >= t.second || t.second >= t.third || t.third > kRaceHorses)
+        return nullptr;
+      return &sanrenpuku[u(t.first - 1)][u(t.second - 2)][u(t.third - 3)];
+    }
+    case kSanrentan:
+      if (!InRange(first, 1, kRaceHorses) || !InRange(second, 1, kRaceHorses) ||
+          !InRange(third, 1, kRaceHorses) || first == second || first == third || second == third)
+        return nullptr;
+      return &sanrentan[u(first - 1)][u(second - 1)][u(third - 1)];
+    default:
+      return nullptr;
+  }
+}
+
+void TRace::ClearOdds() {
+  tansho.fill({});
+  fukusho.fill({});
+  for (auto& row : wakuren)
+    row.fill({});
+  for (auto& row : umaren)
+    row.fill({});
+  for (auto& row : wide)
+    row.fill({});
+  for (auto& row : umatan)
+    row.fill({});
+  for (auto& plane : sanrenpuku) {
+    for (auto& row : plane)
+      row.fill({});
+  }
+  for (auto& plane : sanrentan) {
+    for (auto& row : plane)
+      row.fill({});
+  }
+  sale.fill(0);
+  vote_totals.fill(0);
+  odds_category = ' ';
+  odds_time.clear();
+  payout_rates.fill(0);
+  list_composite = 0;
+}
+
+// ---- Loading
+
+void TRace::StoreOddsEntry(int bet_type, std::string_view entry) {
+  if (bet_type < kTansho || bet_type > kSanrentan)
+    return;
+  const rf::RecordView view(entry);
+  const rf::OddsBlock& b = LayoutOf(bet_type).block;
+  const std::string_view odds_text = view.Text(b.odds);
+  if (entry.empty() || entry[0] < '0' || entry[0] > '9' || !view.IsDigits(b.odds))
+    return;
+  const std::string_view numbers = view.Text(b.combination);
+  const int width = bet_type == kWakuren ? 1 : 2;
+  int n[3] = {0, 0, 0};
+  for (size_t i = 0; i < 3 && (i + 1) * static_cast<size_t>(width) <= numbers.size(); ++i)
+    n[i] =
+        ParseInteger(numbers.substr(i * static_cast<size_t>(width), static_cast<size_t>(width))).value_or(0);
+  if (bet_type == kSanrenpuku && (n[0] == 0 || n[1] == 0 || n[2] == 0))
+    return;
+  OddsCell* cell = Cell(bet_type, n[0], n[1], n[2]);
+  if (cell == nullptr)
+    return;
+  const int32_t maximum = OddsMaximum(bet_type);
+  const auto value = [&](rf::Field field) {
+    const std::string_view text = view.Text(field);
+    return AllZeros(text) ? maximum : static_cast<int32_t>(view.NumberOr(field, 0));
+  };
+  const int32_t odds = AllZeros(odds_text) ? maximum : static_cast<int32_t>(view.NumberOr(b.odds, 0));
+  if (bet_type == kFukusho || bet_type == kWide) {
+    cell->lowest = odds;
+    cell->highest = value(b.odds_high);
+    const TConfig& config = reader_.config();
+    cell->odds = Applied(bet_type == kFukusho ? config.DenmaFukushoTekiyo : config.DenmaWideTekiyo,
+                         cell->lowest, cell->highest);
+  } else {
+    cell->odds = odds;
+  }
+  if (bet_type == kTansho)
+    cell->popularity = static_cast<int32_t>(view.NumberOr(b.popularity, 99));
+}
+
+int TRace::LoadOddsFile(int odds_type, int part) {
+  const OddsFileSpec& spec = kOddsFiles[odds_type];
+  try {
+    const int length = rf::RecordLength(spec.type);
+    const std::string ymd = FormatYmd(header.date);
+    const std::string path =
+        reader_.DataPath(std::string(spec.type) + "/" + ymd.substr(0, 4) + "/" + ymd.substr(4, 4) + ".DAT");
+    std::unique_ptr<IFile> file;
+    if (std::error_code ec = reader_.fs().Open(path, OpenMode::kRead, file)) {
+      if (ec == std::errc::no_such_file_or_directory)
+        return result::kOk;
+      reader_.log().LogError(result::kException, spec.place, RaceDetails(), ec.message());
+      return result::kFailed;
+    }
+    std::string_view bytes;
+    if (std::error_code ec = file->MapForReading(bytes)) {
+      reader_.log().LogError(result::kException, spec.place, RaceDetails(), ec.message());
+      return result::kFailed;
+    }
+    const int course = Code(header.course).value();
+    std::string_view record;
+    for (size_t at = 0; at + static_cast<size_t>(length) <= bytes.size(); at += static_cast<size_t>(length)) {
+      const rf::RecordView candidate(bytes.substr(at, static_cast<size_t>(length)));
+      if (candidate.NumberOr(rf::common::kCourse, -1) == course &&
+          candidate.NumberOr(rf::common::kRaceNumber, -1) == header.race_number) {
+        record = candidate.bytes();
+        break;
+      }
+    }
+    if (record.empty())
+      return result::kOk;
+    const rf::RecordView view(record);
+    int first_type = kUmaren + odds_type - 2;
+    int last_type = first_type;
+    if (odds_type == 1) {
+      sale[kTansho] = view.Text(rf::o1::kWinSaleFlag) == "7";
+      sale[kFukusho] = view.Text(rf::o1::kPlaceSaleFlag) == "7";
+      sale[kWakuren] = view.Text(rf::o1::kBracketSaleFlag) == "7";
+      odds_category = view.DataKind();
+      const std::string_view announced = view.Text(rf::odds::kAnnouncementTime);
+      odds_time = announced.size() == 8
+                      ? std::string(announced.substr(4, 2)) + ":" + std::string(announced.substr(6, 2))
+                      : std::string();
+      const int64_t place_key = view.NumberOr(rf::o1::kPlacePayoutKey, 0);
+      if (place_key != 0 && place_key != place_count)
+        place_count = PlaceCountFor(header.registered);
+      first_type = part == 0 ? kTansho : part;
+      last_type = part == 0 ? kWakuren : part;
+    } else {
+      sale[static_cast<size_t>(first_type)] = 1;
+    }
+    for (int bet_type = first_type; bet_type <= last_type; ++bet_type) {
+      if (sale[static_cast<size_t>(bet_type)] == 0)
+        continue;
+      const OddsLayout& layout = LayoutOf(bet_type);
+      for (int i = 0; i < layout.block.block.count; ++i) {
+        const std::string_view entry = view.Text(layout.block.block.Entry(i));
+        if (!entry.empty() && entry[0] != ' ')
+          StoreOddsEntry(bet_type, entry);
+      }
+      vote_totals[static_cast<size_t>(bet_type)] = view.NumberOr(layout.votes, 0);
+    }
+    return result::kOk;
+  } catch (const std::exception& e) {
+    reader_.log().LogError(result::kException, spec.place, RaceDetails(), e.what());
+    return result::kFailed;
+  }
+}
+
+int TRace::LoadOddsO1(int part) {
+  return LoadOddsFile(1, std::clamp(part, 0, 3));
+}
+int TRace::LoadOddsO2() {
+  return LoadOddsFile(2, 0);
+}
+int TRace::LoadOddsO3() {
+  return LoadOddsFile(3, 0);
+}
+int TRace::LoadOddsO4() {
+  return LoadOddsFile(4, 0);
+}
+int TRace::LoadOddsO5() {
+  return LoadOddsFile(5, 0);
+}
+int TRace::LoadOddsO6() {
+  return LoadOddsFile(6, 0);
+}
+
+int TRace::LoadAllOdds() {
+  // A reload starts from empty tables: a cell the new records leave out (a scratch, "----") or a
+  // predicted value must not survive it.
+  ClearOdds();
+  if (const int loaded = LoadOddsO1(0); loaded != result::kOk)
+    return loaded;
+  if (sale[kTansho] == 0)
+    return result::kNothing;
+  for (int odds_type = 2; odds_type <= 6; ++odds_type) {
+    if (LoadOddsFile(odds_type, 0) != result::kOk)
+      return result::kFailed;
+  }
+  SetPayoutRates();
+  ComputeRunnerComposites();
+  return result::kOk;
+}
+
+int TRace::RefreshOdds(int mode) {
+  if (const int loaded = LoadAllOdds(); loaded != result::kOk)
+    return loaded;
+  ComputeSupportShares(!IsLocal());
+  if (mode == 1) {
+    ComputePredictedOdds();
+    ComputePredictedComposites();
+  }
+  return result::kOk;
+}
+
+// ---- Payout rates
+
+void TRace::SetPayoutRates() {
+  payout_rates.fill(73.8);
+  const int course = Code(header.course).value();
+  const DateTime& d = header.date;
+  const bool local_2014 = d >= DateTime{2014, 4, 1};
+  // 単勝 and 複勝, 枠連, 馬連, ワイド, 馬単, ３連複, ３連単.
+  using Row = std::array<double, 7>;
+  const auto set = [this](const Row& row) {
+    payout_rates[0] = payout_rates[1] = row[0];
+    payout_rates[2] = row[1];
+    for (size_t i = 2; i < row.size(); ++i)
+      payout_rates[i + 2] = row[i];
+  };
+  if (course >= 0 && course <= 10) {
+    set(d < DateTime{2014, 6, 7} ? Row{78.8, 73.8, 73.8, 73.8, 73.8, 73.8, 73.8}
+                                 : Row{80, 77.5, 77.5, 77.5, 75, 75, 72.5});
+  } else if (local_2014) {
+    const Row common{80, 75, 75, 75, 75, 72.5, 72.5};
+    switch (course) {
+      case 30:
+      case 58:
+        set({80, 75, 75, 80, 75, 70, 70});
+        break;
+      case 33:
+      case 83:
+        set({80, 73.8, 75, 73.8, 75, 72.5, 72.5});
+        break;
+      case 44:
+        set(d <= DateTime{2014, 4, 19} ? Row{75, 75, 75, 75, 75, 75, 75} : common);
+        break;
+      case 35:
+      case 36:
+      case 42:
+      case 43:
+      case 45:
+      case 46:
+      case 47:
+      case 48:
+      case 54:
+        set(common);
+        break;
+      case 50:
+        set(d <= DateTime{2015, 3, 31} ? Row{80, 77.5, 77.5, 77.5, 75, 75, 72.5}
+                                       : Row{80, 75, 77.5, 75, 75, 72.5, 72.5});
+        break;
+      case 55:
+        set({80, 75, 75, 75, 75, 75, 72.5});
+        break;
+      default:
+        break;
+    }
+    if (course >= 42 && course <= 46)
+      payout_rates[3] = 75;
+  }
+}
+
+// ---- Look-ups and the combination list
+
+bool TRace::LookUpOdds(int bet_type, int first, int second, int third, double& odds, std::string& text) {
+  try {
+    const OddsCell* cell = Cell(bet_type, first, second, third);
+    if (cell == nullptr)
+      throw std::out_of_range("no such combination");
+    int a = first, b = second, c = third;
+    if (bet_type == kWakuren || bet_type == kUmaren || bet_type == kWide) {
+      std::tie(a, b) = OrderPair(first, second);
+    } else if (bet_type == kSanrenpuku) {
+      const Triple t = SortTriple(first, second, third);
+      a = t.first, b = t.second, c = t.third;
+    }
+    odds = cell->odds / 10.0;
+    text = CombinationText(bet_type, a, b, c).value_or("");
+    return true;
+  } catch (const std::exception& e) {
+    reader_.log().ReportError(result::kException, "RaceClass - オッズ参照関数",
+                              RaceDetails() + "\r\n賭式 = " + BetTypeName(bet_type).value_or("") +
+                                  "\r\n目 = " + std::to_string(first) + "," + std::to_string(second) + "," +
+                                  std::to_string(third),
+                              e.what());
+    return false;
+  }
+}
+
+void TRace::ClearCombinationList(int /*capacity*/) {
+  std::fill(combinations.begin(), combinations.begin() + combination_count, CombinationEntry{});
+  combination_count = 0;
+}
+
+bool TRace::IsRunning(int horse) const {
+  return InRange(horse, 1, kRaceHorses) && runners[static_cast<size_t>(horse)].scratch_state == 0;
+}
+
+bool TRace::IsValidCombination(int bet_type, int first, int second, int third) const {
+  const int registered = header.registered;
+  if (first > registered || second > registered || third > registered || !IsBetTypeOnSale(bet_type))
+    return false;
+  switch (bet_type) {
+    case kTansho:
+    case kFukusho:
+      return IsRunning(first);
+    case kWakuren: {
+      if (!InRange(first, 1, kRaceFrames) || !InRange(second, 1, kRaceFrames))
+        return false;
+      const auto active = [this](int frame) { return header.frames[static_cast<size_t>(frame - 1)].active; };
+      if (first == second)
+        return active(first) >= 2;
+      return second > first && active(first) > 0 && active(second) > 0;
+    }
+    case kUmaren:
+    case kWide:
+      return first > 0 && first < second && IsRunning(first) && IsRunning(second);
+    case kUmatan:
+      return first > 0 && second > 0 && first != second && IsRunning(first) && IsRunning(second);
+    case kSanrenpuku:
+      return first > 0 && first < second && second < third && IsRunning(first) && IsRunning(second) &&
+             IsRunning(third);
+    case kSanrentan:
+      return first > 0 && second > 0 && third > 0 && first != second && first != third && second != third &&
+             IsRunning(first) && IsRunning(second) && IsRunning(third);
+    default:
+      return false;
+  }
+}
+
+bool TRace::AddCombination(int bet_type, int first, int second, int third) {
+  try {
+    int a = first, b = second, c = third;
+    if (bet_type == kWakuren || bet_type == kUmaren || bet_type == kWide) {
+      std::tie(a, b) = OrderPair(first, second);
+    } else if (bet_type == kSanrenpuku) {
+      const Triple t = SortTriple(first, second, third);
+      a = t.first, b = t.second, c = t.third;
+    }
+    if (!IsBetTypeOnSale(bet_type) || !IsValidCombination(bet_type, a, b, c) ||
+        combination_count >= kCombinationCapacity)
+      return false;
+    const OddsCell* cell = Cell(bet_type, a, b, c);
+    CombinationEntry& entry = combinations[static_cast<size_t>(combination_count++)];
+    entry = CombinationEntry{1,
+                             static_cast<uint8_t>(bet_type),
+                             static_cast<uint8_t>(a),
+                             static_cast<uint8_t>(b),
+                             static_cast<uint8_t>(c),
+                             cell ? cell->odds : 0,
+                             0};
+    return true;
+  } catch (const std::exception& e) {
+    reader_.log().ReportError(result::kException, "RaceClass - 買い目追加関数",
+                              RaceDetails() + "\r\n賭式 = " + BetTypeName(bet_type).value_or("") +
+                                  "\r\n買い目カウント = " + std::to_string(combination_count) +
+                                  "\r\n目 = " + std::to_string(first) + "," + std::to_string(second) + "," +
+                                  std::to_string(third),
+                              e.what());
+    return false;
+  }
+}
+
+}  // namespace turfline
