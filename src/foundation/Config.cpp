@@ -313,8 +313,6 @@ void TConfig::LoadSettings() {
   // Defaults first: timestamps default to the moment of loading.
   DefaultsVisitor defaults;
   VisitSettings(defaults, now);
-  current_ipat_slot = 0;
-  current_ipat_account = _IpatAccount{};
 
   const std::string path = SettingsPath();
   if (services_.fs.Exists(path)) {
@@ -327,7 +325,7 @@ void TConfig::LoadSettings() {
       VisitSettings(load, now);
     }
   }
-  ReadIpatAccounts();
+  ReloadIpatAccounts();
 }
 
 bool TConfig::SaveSettings() {
@@ -358,7 +356,9 @@ void TConfig::SetValueText(std::string_view section, std::string_view key, std::
   VisitSettings(load, services_.clock.Now());
 }
 
-void TConfig::ReadIpatAccounts() {
+void TConfig::ReloadIpatAccounts() {
+  current_ipat_slot = 0;
+  current_ipat_account = _IpatAccount{};
   for (auto& slot : ipat_slots)
     slot = _IpatAccount{};
   if (services_.user_values == nullptr)

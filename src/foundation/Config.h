@@ -64,6 +64,9 @@ class TConfig {
   void GetLastReadTimeNV(std::string_view kind, std::string& timestamp) const;
   void SetLastReadTimeNV(std::string_view kind, std::string_view timestamp);
 
+  // Reads the five IPAT account slots again (after the account dialog stored them).
+  void ReloadIpatAccounts();
+
   void RecordIpatBalance(int purchases, int payouts, int limit, int purchasable_count);
   void RecordNarBalance(int purchases, int payouts, int limit, int purchasable_count);
   void AddNarPurchase(int purchase, int limit, int purchasable_count);
@@ -187,7 +190,6 @@ class TConfig {
   // Lists every key once with its member and default; now gives the time-based defaults.
   template <class Visitor>
   void VisitSettings(Visitor& visitor, const DateTime& now);
-  void ReadIpatAccounts();
 
   std::string program_folder_;
   Services services_;
