@@ -35,3 +35,15 @@ echo "\$ TurflineService --home $demo/home" >&2
 set +e
 build/release/TurflineService --home "$demo/home"
 echo "TurflineService exit code: $?" >&2
+
+# The desktop program on the same folder: both racing kinds count as set up, and until the meeting list is
+# fetched from its endpoint the stored copy serves.
+cli config set System SetupKubunJRA 1 >/dev/null
+cli config set System SetupKubunNAR 1 >/dev/null
+cp "$demo/feed/web/NAR-VAN/speedKaisaiInfo.txt" "$demo/home/Data/SpeedKaisaiInfo.DAT"
+if [ -x build/release/turfline ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+  echo "\$ turfline --home $demo/home" >&2
+  exec build/release/turfline --home "$demo/home"
+fi
+echo "No display: tools/screenshots.sh renders every window into build/screenshots/," >&2
+echo "or run the program under a virtual display: xvfb-run build/release/turfline --home $demo/home" >&2
