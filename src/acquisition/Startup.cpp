@@ -31,8 +31,23 @@ void TStartup::CheckLocalLink() {
   config_.local_betting_available = present;
 }
 
-int TStartup::AskKind(std::string_view title, std::string_view question) {
-  return windows_.ShowAlarm({std::string(title), std::string(question), {"いいえ", "はい"}, {}, 0});
+bool TStartup::WantsKind(bool local) {
+  const AlarmDialog question{local ? std::string(kLocalTitle) : std::string(kCentralTitle),
+                             local ? "地方競馬やりますか？" : "中央競馬やりますか？",
+                             {"いいえ", "はい"},
+                             {},
+                             0};
+  if (windows_.ShowAlarm(question) == kRightButton)
+    return true;
+  (local ? config_.SetupKubunNAR : config_.SetupKubunJRA) = 2;
+  return false;
+}
+
+int TStartup::CheckOpenWhileWaiting(bool local) {
+  windows_.ShowProgress(kPleaseWait);
+  const int code = local ? windows_.CheckLocalOpen() : windows_.CheckCentralOpen();
+  windows_.CloseProgress();
+  return code;
 }
 
 void TStartup::ShowError(std::string_view text) {
@@ -83,20 +98,13 @@ int TStartup::RunFirstSetup() {
 
 int TStartup::SetupCentral() {
   if (config_.central_link_present) {
-    windows_.ShowProgress(kPleaseWait);
-    const int code = windows_.CheckCentralOpen();
-    windows_.CloseProgress();
-    if (code == result::kOk) {
+    if (CheckOpenWhileWaiting(false) == result::kOk) {
       config_.SetupKubunJRA = 1;
       ConfirmCentralSetup();
       return 0;
     }
   }
-  if (AskKind(kCentralTitle, "中央競馬やりますか？") != kRightButton) {
-    config_.SetupKubunJRA = 2;
-    return 0;
-  }
-  return RetryCentral();
+  return WantsKind(false) ? RetryCentral() : 0;
 }
 
 int TStartup::RetryCentral() {
@@ -105,9 +113,7 @@ int TStartup::RetryCentral() {
   CheckCentralLink();
   if (!config_.central_link_present)
     return 0;  // stays not set up; the setup goes on with local racing
-  windows_.ShowProgress(kPleaseWait);
-  const int code = windows_.CheckCentralOpen();
-  windows_.CloseProgress();
+  const int code = CheckOpenWhileWaiting(false);
   if (code == result::kOk) {
     config_.SetupKubunJRA = 1;
     ConfirmCentralSetup();
@@ -132,10 +138,8 @@ int TStartup::SetupLocal() {
   windows_.ShowProgress(kPleaseWait);
   if (!config_.local_link_present) {
     windows_.CloseProgress();
-    if (AskKind(kLocalTitle, "地方競馬やりますか？") != kRightButton) {
-      config_.SetupKubunNAR = 2;
+    if (!WantsKind(true))
       return 0;
-    }
     const AlarmDialog install{std::string(kLocalTitle),
                               "UmaConnがインストールされていません",
                               {"キャンセル", "UmaConnをインストールする"},
@@ -152,11 +156,7 @@ int TStartup::SetupLocal() {
     return 0;
   }
   config_.local_link_present = false;
-  if (AskKind(kLocalTitle, "地方競馬やりますか？") != kRightButton) {
-    config_.SetupKubunNAR = 2;
-    return 0;
-  }
-  return RetryLocal();
+  return WantsKind(true) ? RetryLocal() : 0;
 }
 
 int TStartup::RetryLocal() {
@@ -164,9 +164,7 @@ int TStartup::RetryLocal() {
   CheckLocalLink();
   if (!config_.local_link_present)
     return 0;
-  windows_.ShowProgress(kPleaseWait);
-  const int code = windows_.CheckLocalOpen();
-  windows_.CloseProgress();
+  const int code = CheckOpenWhileWaiting(true);
   // Set up either way; a failed check leaves the link unusable until the program ends.
   config_.SetupKubunNAR = 1;
   if (code != result::kOk) {

@@ -67,7 +67,10 @@ class TStartup {
   // The data service was not usable: the user is led to the link's settings, then the check runs once more.
   int RetryCentral();
   int RetryLocal();
-  int AskKind(std::string_view title, std::string_view question);
+  // "…やりますか？": true for "はい"; "いいえ" declines the kind (state 2).
+  bool WantsKind(bool local);
+  // The import window's link check under the progress window.
+  int CheckOpenWhileWaiting(bool local);
   void ShowError(std::string_view text);
 
   TConfig& config_;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -27,6 +28,36 @@ QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
 }
 
 }  // namespace
+
+// ---- TWorkLog
+
+TWorkLog::TWorkLog(QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  memLog_ = new QPlainTextEdit(this);
+  memLog_->setObjectName(QStringLiteral("memLog"));
+  memLog_->setAccessibleName(QStringLiteral("処理ログ"));
+  memLog_->setReadOnly(true);
+  layout->addWidget(memLog_);
+  status_bar_ = new QWidget(parent);
+  auto* status = new QHBoxLayout(status_bar_);
+  status->setContentsMargins(0, 0, 0, 0);
+  for (int i = 0; i < 3; ++i) {
+    panels_[i] = new QLabel(status_bar_);
+    panels_[i]->setObjectName(QStringLiteral("pnlStatus%1").arg(i + 1));
+    panels_[i]->setFrameShape(QFrame::StyledPanel);
+    status->addWidget(panels_[i], i == 0 ? 0 : 1);
+  }
+}
+
+void TWorkLog::AddLog(std::string_view line) {
+  memLog_->appendPlainText(ToQt(line));
+}
+
+void TWorkLog::SetStatus(int panel, std::string_view text) {
+  if (panel >= 1 && panel <= 3)
+    panels_[panel - 1]->setText(ToQt(text));
+}
 
 // ---- TfrmProgress
 

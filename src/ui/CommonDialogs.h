@@ -9,6 +9,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
@@ -17,6 +18,23 @@ class QPushButton;
 namespace turfline {
 
 inline constexpr const char* kProgramVersionText = "Ver.1.1.3";
+
+// The log memo and the three-panel status bar of the windows that run long work (import, rebuild).
+class TWorkLog final : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TWorkLog(QWidget* parent);
+  QPlainTextEdit* memo() const { return memLog_; }
+  // The status bar; it is laid out by the window that shows it.
+  QWidget* status_bar() const { return status_bar_; }
+  void AddLog(std::string_view line);
+  void SetStatus(int panel, std::string_view text);  // 1–3, others ignored
+
+ private:
+  QPlainTextEdit* memLog_;
+  QWidget* status_bar_;
+  QLabel* panels_[3];
+};
 
 // "処理中": a message, an optional bar and an optional cancel button that sets the cancel flag.
 class TfrmProgress final : public QDialog {

@@ -172,11 +172,8 @@ void TfrmImport::BuildControls() {
   // 処理ログ
   auto* log_page = new QWidget(tabs_);
   auto* log_layout = new QVBoxLayout(log_page);
-  memLog_ = new QPlainTextEdit(log_page);
-  memLog_->setObjectName(QStringLiteral("memLog"));
-  memLog_->setAccessibleName(QStringLiteral("処理ログ"));
-  memLog_->setReadOnly(true);
-  log_layout->addWidget(memLog_);
+  log_view_ = new TWorkLog(log_page);
+  log_layout->addWidget(log_view_);
   tabs_->addTab(log_page, QStringLiteral("処理ログ"));
 
   auto* progress = new QGridLayout;
@@ -214,14 +211,8 @@ void TfrmImport::BuildControls() {
   buttons->insertStretch(0);
   layout->addLayout(buttons);
 
-  auto* status = new QHBoxLayout;
-  for (int i = 0; i < 3; ++i) {
-    panels_[i] = new QLabel(this);
-    panels_[i]->setObjectName(QStringLiteral("pnlStatus%1").arg(i + 1));
-    panels_[i]->setFrameShape(QFrame::StyledPanel);
-    status->addWidget(panels_[i], i == 0 ? 0 : 1);
-  }
-  layout->addLayout(status);
+  log_view_->status_bar()->setParent(this);
+  layout->addWidget(log_view_->status_bar());
   setMinimumSize(620, 520);
 
   connect(btnExecDownload_, &QPushButton::clicked, this, &TfrmImport::btnExecDownloadClick);
@@ -330,12 +321,11 @@ void TfrmImport::closeEvent(QCloseEvent* event) {
 // ---- IImportSink
 
 void TfrmImport::AddLog(std::string_view line) {
-  memLog_->appendPlainText(ToQt(line));
+  log_view_->AddLog(line);
 }
 
 void TfrmImport::SetStatus(int panel, std::string_view text) {
-  if (panel >= 1 && panel <= 3)
-    panels_[panel - 1]->setText(ToQt(text));
+  log_view_->SetStatus(panel, text);
 }
 
 void TfrmImport::SetTotalCount(int64_t count) {

@@ -8,12 +8,12 @@
 #include "acquisition/SetupFinisher.h"
 #include "database/MakeIndex.h"
 #include "database/SortFileName.h"
+#include "ui/CommonDialogs.h"
 
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -98,12 +98,11 @@ class TfrmImport : public QDialog, public IImportSink {
   QLineEdit* edtStartMonth_;
   QCheckBox* chkOptionSetup_;
   QCheckBox* chkNotGetOdds_;
-  QPlainTextEdit* memLog_;
+  TWorkLog* log_view_;
   QProgressBar* barDL_;
   QProgressBar* barRead_;
   QLineEdit* txtTotalReadCount_;
   QLineEdit* txtReadingCount_;
-  QLabel* panels_[3];
   QPushButton* btnExecDownload_;
   QPushButton* btnStop_;
   QPushButton* btnClose_;

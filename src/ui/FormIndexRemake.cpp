@@ -47,11 +47,8 @@ TfrmIndexRemake::TfrmIndexRemake(TReadStructure& reader, TErrorLog& log, IUserDi
   for (QCheckBox* box : {chkSetupRACE_, chkSetupDIFF_, slop, blod})
     group_layout->addWidget(box);
   layout->addWidget(group);
-  memLog_ = new QPlainTextEdit(this);
-  memLog_->setObjectName(QStringLiteral("memLog"));
-  memLog_->setAccessibleName(QStringLiteral("処理ログ"));
-  memLog_->setReadOnly(true);
-  layout->addWidget(memLog_);
+  log_view_ = new TWorkLog(this);
+  layout->addWidget(log_view_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   btnExec_ = new QPushButton(QStringLiteral("実行(&E)"), this);
@@ -65,14 +62,7 @@ TfrmIndexRemake::TfrmIndexRemake(TReadStructure& reader, TErrorLog& log, IUserDi
     buttons->addWidget(button);
   }
   layout->addLayout(buttons);
-  auto* status = new QHBoxLayout;
-  for (int i = 0; i < 3; ++i) {
-    panels_[i] = new QLabel(this);
-    panels_[i]->setObjectName(QStringLiteral("pnlStatus%1").arg(i + 1));
-    panels_[i]->setFrameShape(QFrame::StyledPanel);
-    status->addWidget(panels_[i], 1);
-  }
-  layout->addLayout(status);
+  layout->addWidget(log_view_->status_bar());
   setMinimumSize(520, 400);
   connect(btnExec_, &QPushButton::clicked, this, &TfrmIndexRemake::btnExecClick);
   connect(btnStop_, &QPushButton::clicked, this, &TfrmIndexRemake::btnStopClick);
@@ -116,12 +106,11 @@ void TfrmIndexRemake::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmIndexRemake::AddLog(std::string_view line) {
-  memLog_->appendPlainText(ToQt(line));
+  log_view_->AddLog(line);
 }
 
 void TfrmIndexRemake::SetStatus(int panel, std::string_view text) {
-  if (panel >= 1 && panel <= 3)
-    panels_[panel - 1]->setText(ToQt(text));
+  log_view_->SetStatus(panel, text);
 }
 
 void TfrmIndexRemake::ProcessMessages() {

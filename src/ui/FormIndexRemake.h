@@ -3,10 +3,9 @@
 #include <QDialog>
 
 #include "database/MakeIndex.h"
+#include "ui/CommonDialogs.h"
 
 class QCheckBox;
-class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 
 // "インデックス再作成": sets the rebuild flags of the ticked choices and runs the index builder, with a
@@ -45,8 +44,7 @@ class TfrmIndexRemake final : public QDialog, public IProgressSink, public ICanc
   int last_result_ = 0;
   QCheckBox* chkSetupRACE_;
   QCheckBox* chkSetupDIFF_;
-  QPlainTextEdit* memLog_;
-  QLabel* panels_[3];
+  TWorkLog* log_view_;
   QPushButton* btnExec_;
   QPushButton* btnStop_;
   QPushButton* btnClose_;
