@@ -152,3 +152,15 @@ case $code in
   *) echo "exit $code: unexpected" ;;
 esac
 printf '\nThe full answers are in %s\n' "$answers"
+
+# The desktop program on the same folder: both racing kinds count as set up, and until the meeting list is
+# fetched from its endpoint the stored copy serves.
+cli setup-central config set System SetupKubunJRA 1
+cli setup-local config set System SetupKubunNAR 1
+show cp "$demo/feed/web/NAR-VAN/speedKaisaiInfo.txt" "$home/Data/SpeedKaisaiInfo.DAT"
+if [ -x "$bin/turfline" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }; then
+  step "Start the desktop program"
+  show exec "$bin/turfline" --home "$home"
+fi
+echo "No display: tools/screenshots.sh renders every window into build/screenshots/,"
+echo "or run the program under a virtual display: xvfb-run $bin/turfline --home $home"

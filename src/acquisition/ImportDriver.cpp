@@ -213,14 +213,7 @@ std::string TImportDriver::Place(std::string_view operation) const {
 }
 
 std::string TImportDriver::VersionText() const {
-  const std::string version = link_.Version();
-  std::string text = profile_.status_prefix;
-  for (size_t i = 1; i < version.size() && i < 4; ++i) {
-    if (i > 1)
-      text += '.';
-    text += version[i];
-  }
-  return text;
+  return profile_.status_prefix + DottedLinkVersion(link_.Version());
 }
 
 bool TImportDriver::SetupOffered() const {
