@@ -9,12 +9,6 @@ demo=${TURFLINE_DEMO_HOME:-$PWD/build/demo}
 env -u DISPLAY -u WAYLAND_DISPLAY TURFLINE_DEMO_HOME="$demo" bash tools/demo.sh >/dev/null
 cmake --build build/release -j "$(nproc)" --target turfline-screenshots
 
-home="$demo/home"
-cli() { build/release/turfline-cli --home "$home" "$@" >/dev/null; }
-# The window starts offline: both racing kinds count as set up and the meeting list is the stored one.
-cli config set System SetupKubunJRA 1
-cli config set System SetupKubunNAR 1
-cp "$demo/feed/web/NAR-VAN/speedKaisaiInfo.txt" "$home/Data/SpeedKaisaiInfo.DAT"
-
+# demo.sh leaves the folder ready for the window: both racing kinds set up, the meeting list stored.
 rm -rf build/screenshots
-QT_QPA_PLATFORM=offscreen build/release/turfline-screenshots --home "$home" --out build/screenshots
+QT_QPA_PLATFORM=offscreen build/release/turfline-screenshots --home "$demo/home" --out build/screenshots

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 #include "database/RecordFormats.h"
 #include "foundation/General.h"

@@ -18,17 +18,6 @@
 
 namespace turfline {
 
-namespace {
-
-QPushButton* Button(const QString& caption, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(caption, parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
-  return button;
-}
-
-}  // namespace
-
 // ---- TWorkLog
 
 TWorkLog::TWorkLog(QWidget* parent) : QWidget(parent) {
@@ -70,7 +59,7 @@ TfrmProgress::TfrmProgress(QWidget* parent) : QDialog(parent) {
   lblMessage2_ = new QLabel(this);
   barProgress_ = new QProgressBar(this);
   barProgress_->setAccessibleName(QStringLiteral("進捗"));
-  btnCancel_ = Button(QStringLiteral("キャンセル"), "btnCancel", this);
+  btnCancel_ = MakeButton(QStringLiteral("キャンセル"), QStringLiteral("btnCancel"), this);
   layout->addWidget(lblMessage_);
   layout->addWidget(lblMessage2_);
   layout->addWidget(barProgress_);
@@ -119,8 +108,7 @@ TfrmAlarm::TfrmAlarm(const AlarmDialog& dialog, QWidget* parent) : QDialog(paren
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   for (size_t i = 0; i < dialog.buttons.size(); ++i) {
-    auto* button = Button(ToQt(dialog.buttons[i]), "btnAlarm", this);
-    button->setObjectName(QStringLiteral("btnAlarm%1").arg(i + 1));
+    auto* button = MakeButton(ToQt(dialog.buttons[i]), QStringLiteral("btnAlarm%1").arg(i + 1), this);
     const int index = static_cast<int>(i);
     connect(button, &QPushButton::clicked, this, [this, index] {
       pressed_ = index;
@@ -211,7 +199,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
   auto* version = new QLabel(QString::fromLatin1(kProgramVersionText), this);
   version->setAlignment(Qt::AlignCenter);
   layout->addWidget(version);
-  auto* ok = Button(QStringLiteral("OK"), "btnOK", this);
+  auto* ok = MakeButton(QStringLiteral("OK"), QStringLiteral("btnOK"), this);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   layout->addWidget(ok, 0, Qt::AlignHCenter);
@@ -235,7 +223,7 @@ TfrmLinkSettings::TfrmLinkSettings(TConfig& config, bool local, QWidget* parent)
   edtFeedFolder_ = new QLineEdit(ToQt(local ? config.LocalFeedFolder : config.CentralFeedFolder), this);
   edtFeedFolder_->setObjectName(QStringLiteral("edtFeedFolder"));
   edtFeedFolder_->setAccessibleName(QStringLiteral("データの提供元フォルダ"));
-  auto* browse = Button(QStringLiteral("参照(&B)..."), "btnBrowse", this);
+  auto* browse = MakeButton(QStringLiteral("参照(&B)..."), QStringLiteral("btnBrowse"), this);
   auto* row = new QHBoxLayout;
   row->addWidget(edtFeedFolder_);
   row->addWidget(browse);
@@ -243,8 +231,8 @@ TfrmLinkSettings::TfrmLinkSettings(TConfig& config, bool local, QWidget* parent)
   label->setBuddy(edtFeedFolder_);
   layout->addRow(label, row);
   auto* buttons = new QDialogButtonBox(this);
-  auto* ok = Button(QStringLiteral("OK"), "btnOK", this);
-  auto* cancel = Button(QStringLiteral("キャンセル"), "btnCancel", this);
+  auto* ok = MakeButton(QStringLiteral("OK"), QStringLiteral("btnOK"), this);
+  auto* cancel = MakeButton(QStringLiteral("キャンセル"), QStringLiteral("btnCancel"), this);
   buttons->addButton(ok, QDialogButtonBox::AcceptRole);
   buttons->addButton(cancel, QDialogButtonBox::RejectRole);
   ok->setDefault(true);

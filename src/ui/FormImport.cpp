@@ -40,13 +40,6 @@ QString Digits(const QString& masked) {
   return digits;
 }
 
-QCheckBox* Check(const QString& caption, const QString& name, QWidget* parent) {
-  auto* box = new QCheckBox(caption, parent);
-  box->setObjectName(name);
-  box->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
-  return box;
-}
-
 QLineEdit* Edit(const QString& name, const QString& accessible, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
@@ -119,7 +112,7 @@ void TfrmImport::BuildControls() {
   for (int i = 0; i < kBoxCount; ++i) {
     const QString word = QString::fromLatin1(kBoxWords[i]);
     const QString caption = QString::fromUtf8(kBoxCaptions[i]);
-    kobetsu_[i] = Check(caption, QStringLiteral("chkKobetsu") + word, grpKobetsuSettei_);
+    kobetsu_[i] = MakeCheckBox(caption, QStringLiteral("chkKobetsu") + word, grpKobetsuSettei_);
     kobetsu_date_[i] =
         Edit(QStringLiteral("edtKobetsuDate") + word, caption + QStringLiteral(" 開始日"), grpKobetsuSettei_);
     kobetsu_date_[i]->setInputMask(QStringLiteral("9999/99/99;_"));
@@ -134,8 +127,8 @@ void TfrmImport::BuildControls() {
     kobetsu_date_[i]->setVisible(offered);
     kobetsu_time_[i]->setVisible(offered);
   }
-  chkOptionSetup_ =
-      Check(QStringLiteral("セットアップ・モード"), QStringLiteral("chkOptionSetup"), grpKobetsuSettei_);
+  chkOptionSetup_ = MakeCheckBox(QStringLiteral("セットアップ・モード"), QStringLiteral("chkOptionSetup"),
+                                 grpKobetsuSettei_);
   kobetsu_layout->addWidget(chkOptionSetup_, kBoxCount, 0, 1, 3);
 
   grpSetup_ = new QGroupBox(QStringLiteral("取得対象データ"), settings);
@@ -143,7 +136,8 @@ void TfrmImport::BuildControls() {
   auto* setup_layout = new QGridLayout(grpSetup_);
   for (int i = 0; i < 4; ++i) {
     const QString word = QString::fromLatin1(kBoxWords[i]);
-    setup_[i] = Check(QString::fromUtf8(kBoxCaptions[i]), QStringLiteral("chkSetup") + word, grpSetup_);
+    setup_[i] =
+        MakeCheckBox(QString::fromUtf8(kBoxCaptions[i]), QStringLiteral("chkSetup") + word, grpSetup_);
     setup_layout->addWidget(setup_[i], i / 2, i % 2);
     setup_[i]->setVisible(!local_ || i < 2);
   }
@@ -163,7 +157,8 @@ void TfrmImport::BuildControls() {
   settings_layout->addWidget(grpSabun_, 1, 1);
   settings_layout->addWidget(grpKobetsuSettei_, 1, 1);
   settings_layout->addWidget(grpSetup_, 1, 1);
-  chkNotGetOdds_ = Check(QStringLiteral("オッズを取得しない"), QStringLiteral("chkNotGetOdds"), settings);
+  chkNotGetOdds_ =
+      MakeCheckBox(QStringLiteral("オッズを取得しない"), QStringLiteral("chkNotGetOdds"), settings);
   settings_layout->addWidget(chkNotGetOdds_, 2, 1);
   for (int i = 0; i < kBoxCount; ++i)
     kobetsu_[i]->setChecked(i < 2);
@@ -198,16 +193,12 @@ void TfrmImport::BuildControls() {
   layout->addLayout(progress);
 
   auto* buttons = new QHBoxLayout;
-  btnExecDownload_ = new QPushButton(QStringLiteral("ダウンロード実行(&D)"), this);
-  btnExecDownload_->setObjectName(QStringLiteral("btnExecDownload"));
-  btnStop_ = new QPushButton(QStringLiteral("中止(&S)"), this);
-  btnStop_->setObjectName(QStringLiteral("btnStop"));
-  btnClose_ = new QPushButton(QStringLiteral("閉じる(&C)"), this);
-  btnClose_->setObjectName(QStringLiteral("btnClose"));
-  for (QPushButton* button : {btnExecDownload_, btnStop_, btnClose_}) {
-    button->setAccessibleName(button->text().remove(QLatin1Char('&')).section(QLatin1Char('('), 0, 0));
+  btnExecDownload_ =
+      MakeButton(QStringLiteral("ダウンロード実行(&D)"), QStringLiteral("btnExecDownload"), this);
+  btnStop_ = MakeButton(QStringLiteral("中止(&S)"), QStringLiteral("btnStop"), this);
+  btnClose_ = MakeButton(QStringLiteral("閉じる(&C)"), QStringLiteral("btnClose"), this);
+  for (QPushButton* button : {btnExecDownload_, btnStop_, btnClose_})
     buttons->addWidget(button);
-  }
   buttons->insertStretch(0);
   layout->addLayout(buttons);
 

@@ -19,13 +19,6 @@ namespace {
 
 constexpr const char* kCaption = "インデックス再作成";
 
-QCheckBox* Check(const QString& caption, const char* name, QWidget* parent) {
-  auto* box = new QCheckBox(caption, parent);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setAccessibleName(caption);
-  return box;
-}
-
 }  // namespace
 
 TfrmIndexRemake::TfrmIndexRemake(TReadStructure& reader, TErrorLog& log, IUserDialogs& dialogs,
@@ -37,11 +30,11 @@ TfrmIndexRemake::TfrmIndexRemake(TReadStructure& reader, TErrorLog& log, IUserDi
   auto* layout = new QVBoxLayout(this);
   auto* group = new QGroupBox(QStringLiteral("作成対象"), this);
   auto* group_layout = new QHBoxLayout(group);
-  chkSetupRACE_ = Check(QStringLiteral("レース情報"), "chkSetupRACE", group);
-  chkSetupDIFF_ = Check(QStringLiteral("蓄積情報"), "chkSetupDIFF", group);
+  chkSetupRACE_ = MakeCheckBox(QStringLiteral("レース情報"), QStringLiteral("chkSetupRACE"), group);
+  chkSetupDIFF_ = MakeCheckBox(QStringLiteral("蓄積情報"), QStringLiteral("chkSetupDIFF"), group);
   // These two change nothing; there is no index of their own to rebuild.
-  QCheckBox* slop = Check(QStringLiteral("坂路調教"), "chkSetupSLOP", group);
-  QCheckBox* blod = Check(QStringLiteral("血統情報"), "chkSetupBLOD", group);
+  QCheckBox* slop = MakeCheckBox(QStringLiteral("坂路調教"), QStringLiteral("chkSetupSLOP"), group);
+  QCheckBox* blod = MakeCheckBox(QStringLiteral("血統情報"), QStringLiteral("chkSetupBLOD"), group);
   chkSetupRACE_->setChecked(true);
   chkSetupDIFF_->setChecked(true);
   for (QCheckBox* box : {chkSetupRACE_, chkSetupDIFF_, slop, blod})
@@ -51,16 +44,11 @@ TfrmIndexRemake::TfrmIndexRemake(TReadStructure& reader, TErrorLog& log, IUserDi
   layout->addWidget(log_view_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  btnExec_ = new QPushButton(QStringLiteral("実行(&E)"), this);
-  btnExec_->setObjectName(QStringLiteral("btnExec"));
-  btnStop_ = new QPushButton(QStringLiteral("中止(&S)"), this);
-  btnStop_->setObjectName(QStringLiteral("btnStop"));
-  btnClose_ = new QPushButton(QStringLiteral("閉じる(&C)"), this);
-  btnClose_->setObjectName(QStringLiteral("btnClose"));
-  for (QPushButton* button : {btnExec_, btnStop_, btnClose_}) {
-    button->setAccessibleName(button->text().section(QLatin1Char('('), 0, 0));
+  btnExec_ = MakeButton(QStringLiteral("実行(&E)"), QStringLiteral("btnExec"), this);
+  btnStop_ = MakeButton(QStringLiteral("中止(&S)"), QStringLiteral("btnStop"), this);
+  btnClose_ = MakeButton(QStringLiteral("閉じる(&C)"), QStringLiteral("btnClose"), this);
+  for (QPushButton* button : {btnExec_, btnStop_, btnClose_})
     buttons->addWidget(button);
-  }
   layout->addLayout(buttons);
   layout->addWidget(log_view_->status_bar());
   setMinimumSize(520, 400);

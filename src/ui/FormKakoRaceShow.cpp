@@ -39,11 +39,9 @@ TfrmKakoRaceShow::TfrmKakoRaceShow(TReadStructure& reader, TConfig& config, IUse
   layout->addLayout(row);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  auto* exec = new QPushButton(QStringLiteral("実行(&E)"), this);
-  exec->setObjectName(QStringLiteral("btnExec"));
+  auto* exec = MakeButton(QStringLiteral("実行(&E)"), QStringLiteral("btnExec"), this);
   exec->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-  cancel->setObjectName(QStringLiteral("btnCancel"));
+  auto* cancel = MakeButton(QStringLiteral("キャンセル"), QStringLiteral("btnCancel"), this);
   buttons->addWidget(exec);
   buttons->addWidget(cancel);
   layout->addLayout(buttons);

@@ -89,11 +89,9 @@ TfrmOptionSetting::TfrmOptionSetting(TConfig& config, IUserDialogs& dialogs, QWi
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  ok->setObjectName(QStringLiteral("btnOK"));
+  auto* ok = MakeButton(QStringLiteral("OK"), QStringLiteral("btnOK"), this);
   ok->setDefault(true);
-  auto* cancel = new QPushButton(QStringLiteral("キャンセル"), this);
-  cancel->setObjectName(QStringLiteral("btnCancel"));
+  auto* cancel = MakeButton(QStringLiteral("キャンセル"), QStringLiteral("btnCancel"), this);
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
   layout->addLayout(buttons);

@@ -1,9 +1,12 @@
 #include "ui/QtUserDialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFont>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
 
 namespace turfline {
 
@@ -15,6 +18,28 @@ QString ToQt(std::string_view text) {
 
 std::string FromQt(const QString& text) {
   return text.toStdString();
+}
+
+namespace {
+
+QString WithoutMnemonic(const QString& caption) {
+  return QString(caption).remove(QRegularExpression(QStringLiteral("\\(&.\\)"))).remove(QLatin1Char('&'));
+}
+
+}  // namespace
+
+QPushButton* MakeButton(const QString& caption, const QString& name, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setAccessibleName(WithoutMnemonic(caption));
+  return button;
+}
+
+QCheckBox* MakeCheckBox(const QString& caption, const QString& name, QWidget* parent) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(name);
+  box->setAccessibleName(WithoutMnemonic(caption));
+  return box;
 }
 
 DialogAnswer QtUserDialogs::Show(DialogKind kind, std::string_view text, DialogButtons buttons) {

@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+class QCheckBox;
+class QPushButton;
+
 #include "foundation/UserDialogs.h"
 
 // The message boxes of the desktop program: every text reaches the user word for word in a QMessageBox
@@ -26,5 +29,9 @@ void ApplyFormatSettings();
 // A UTF-8 text of the core as shown in a widget (CR LF line ends become plain line ends).
 QString ToQt(std::string_view text);
 std::string FromQt(const QString& text);
+
+// A button or check box with its object name, and its caption without the mnemonic as accessible name.
+QPushButton* MakeButton(const QString& caption, const QString& name, QWidget* parent);
+QCheckBox* MakeCheckBox(const QString& caption, const QString& name, QWidget* parent);
 
 }  // namespace turfline
