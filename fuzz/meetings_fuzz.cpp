@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "acquisition/WebText.h"
+#include "database/RaceList.h"
 #include "foundation/Text.h"
 
 using namespace turfline;
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (parsed.lines.size() + parsed.refused.size() > size)
     std::abort();
-  MeetingFlagsOf(parsed.lines, DateTime{2026, 12, 16});
-  MeetingFlagsOf(parsed.lines, DateTime{2027, 1, 1});
+  ReadMeetingFlags(parsed.lines, DateTime{2026, 12, 16});
+  ReadMeetingFlags(parsed.lines, DateTime{2027, 1, 1});
   return 0;
 }

@@ -87,7 +87,7 @@ MeetingSource TMeetingList::Load(bool connected) {
 }
 
 void TMeetingList::ReadMeetingFlags() {
-  flags_ = MeetingFlagsOf(lines_, DateOnly(services_.clock.Now()));
+  flags_ = turfline::ReadMeetingFlags(lines_, DateOnly(services_.clock.Now()));
 }
 
 }  // namespace turfline

@@ -5,6 +5,7 @@
 
 #include "acquisition/WebClient.h"
 #include "acquisition/WebText.h"
+#include "database/RaceList.h"
 #include "foundation/DateTime.h"
 
 // The meeting list of the main window: which races run today and on the next racing day, fetched from

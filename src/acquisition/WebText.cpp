@@ -54,21 +54,6 @@ MeetingLine DecodeMeetingLine(std::string_view line) {
   return out;
 }
 
-MeetingFlags MeetingFlagsOf(const std::vector<std::string>& lines, const DateTime& today) {
-  const std::string today_text = FormatYmd(today);
-  const std::string yesterday_text = FormatYmd(AddDays(today, -1));
-  MeetingFlags flags;
-  for (const std::string& line : lines) {
-    const MeetingLine meeting = DecodeMeetingLine(line);
-    const bool local = meeting.course >= 11;
-    if (meeting.date == today_text)
-      (local ? flags.local_today : flags.central_today) = true;
-    else if (meeting.date != yesterday_text)
-      (local ? flags.local_tomorrow : flags.central_tomorrow) = true;
-  }
-  return flags;
-}
-
 std::optional<std::string> IndexBaseAddressOf(std::string_view text) {
   const size_t end = text.find('\n');
   std::string_view first = text.substr(0, end);

@@ -39,19 +39,6 @@ struct MeetingLine {
 // REQUIRES: a line kept by MeetingLinesOf.
 MeetingLine DecodeMeetingLine(std::string_view line);
 
-struct MeetingFlags {
-  bool central_today = false;
-  bool local_today = false;
-  bool central_tomorrow = false;
-  bool local_tomorrow = false;
-
-  friend bool operator==(const MeetingFlags&, const MeetingFlags&) = default;
-};
-
-// The flags of meeting lines kept by MeetingLinesOf: a line of today sets a today flag, a line of any
-// other day but yesterday a tomorrow flag; course codes 11 and above are local.
-MeetingFlags MeetingFlagsOf(const std::vector<std::string>& lines, const DateTime& today);
-
 // ---- Address list: the first line is the base address of the index-value files.
 
 // The first line without blanks around it when it is an http, https or file address without blanks or

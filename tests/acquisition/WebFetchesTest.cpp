@@ -82,9 +82,9 @@ TEST(MeetingFlagsTest, TodayTomorrowAndYesterday) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(MeetingFlagsOf({c.line}, today), c.flags);
+    EXPECT_EQ(ReadMeetingFlags({c.line}, today), c.flags);
   }
-  EXPECT_EQ(MeetingFlagsOf({Meeting("20261216", 5, 1), Meeting("20261217", 30, 1)}, today),
+  EXPECT_EQ(ReadMeetingFlags({Meeting("20261216", 5, 1), Meeting("20261217", 30, 1)}, today),
             (MeetingFlags{true, false, false, true}));
 }
 
