@@ -91,18 +91,25 @@ int Import(CliRun& run, const ImportOptions& options) {
   const int code = driver.btnExecDownloadClick(choices);
   progress.Finish();
   driver.FormClose(choices);
+  // The system error behind a failed write ("No space left on device"), named in the message.
+  const std::string storage_error = tables->storage_error();
   tables.reset();
   reader.CloseAll();
-  if (code != result::kOk) {
+  if (code != result::kOk && code != result::kRefused) {
     if (!driver.focus().empty() && !env.dialogs().shown().empty()) {
       // The window's own box says what is wrong; it reaches stderr once, when the environment closes.
       run.answer = Json{{"result", code}, {"message", env.dialogs().shown().back().text}};
       return code;
     }
-    return run.Fail(code, "import ended with " + std::to_string(code));
+    const int failed = run.Fail(code, "import ended with " + std::to_string(code) +
+                                          (storage_error.empty() ? "" : ": " + storage_error));
+    run.answer["refused"] = driver.refused_records();
+    return failed;
   }
   Json& out = run.answer;
-  out["result"] = 0;
+  // -908: done, but records or delivered files were refused (listed in the error log).
+  out["result"] = code;
+  out["refused"] = driver.refused_records();
   out["racing"] = options.racing;
   out["kind"] = options.kind;
   out["timestamps"] = Json::object();
