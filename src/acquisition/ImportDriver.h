@@ -33,6 +33,17 @@ class IImportSink : public IProgressSink {
   virtual void Sleep(int milliseconds) = 0;
 };
 
+// A sink that shows nothing (imports without a window: real-time fetches in tests, benchmarks).
+class QuietImportSink final : public IImportSink {
+ public:
+  void AddLog(std::string_view) override {}
+  void SetStatus(int, std::string_view) override {}
+  void SetDownloadBar(int64_t, int64_t) override {}
+  void SetReadBar(int64_t, int64_t) override {}
+  void ClearCounts() override {}
+  void Sleep(int) override {}
+};
+
 // The work of the set-up kind after its read loop, and the pending list before it (the file sorter and
 // the index builder).
 class ISetupFinisher {

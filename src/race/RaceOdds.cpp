@@ -6,7 +6,6 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
-#include <tuple>
 
 #include "database/RecordFormats.h"
 #include "foundation/General.h"
@@ -65,6 +64,15 @@ int32_t Applied(int setting, int32_t lowest, int32_t highest) {
   if (setting == 1)
     return static_cast<int32_t>((static_cast<int64_t>(lowest) + highest) / 2);
   return setting == 2 ? highest : lowest;
+}
+
+// The numbers as the tables and the list keep them: 枠連, 馬連, ワイド and ３連複 ascending.
+Triple StoredOrder(int bet_type, int first, int second, int third) {
+  if (bet_type == kWakuren || bet_type == kUmaren || bet_type == kWide) {
+    const auto [low, high] = OrderPair(first, second);
+    return Triple{low, high, third};
+  }
+  return bet_type == kSanrenpuku ? SortTriple(first, second, third) : Triple{first, second, third};
 }
 
 }  // namespace
@@ -379,13 +387,7 @@ bool TRace::LookUpOdds(int bet_type, int first, int second, int third, double& o
     const OddsCell* cell = Cell(bet_type, first, second, third);
     if (cell == nullptr)
       throw std::out_of_range("no such combination");
-    int a = first, b = second, c = third;
-    if (bet_type == kWakuren || bet_type == kUmaren || bet_type == kWide) {
-      std::tie(a, b) = OrderPair(first, second);
-    } else if (bet_type == kSanrenpuku) {
-      const Triple t = SortTriple(first, second, third);
-      a = t.first, b = t.second, c = t.third;
-    }
+    const auto [a, b, c] = StoredOrder(bet_type, first, second, third);
     odds = cell->odds / 10.0;
     text = CombinationText(bet_type, a, b, c).value_or("");
     return true;
@@ -442,13 +444,7 @@ bool TRace::IsValidCombination(int bet_type, int first, int second, int third) c
 
 bool TRace::AddCombination(int bet_type, int first, int second, int third) {
   try {
-    int a = first, b = second, c = third;
-    if (bet_type == kWakuren || bet_type == kUmaren || bet_type == kWide) {
-      std::tie(a, b) = OrderPair(first, second);
-    } else if (bet_type == kSanrenpuku) {
-      const Triple t = SortTriple(first, second, third);
-      a = t.first, b = t.second, c = t.third;
-    }
+    const auto [a, b, c] = StoredOrder(bet_type, first, second, third);
     if (!IsBetTypeOnSale(bet_type) || !IsValidCombination(bet_type, a, b, c) ||
         combination_count >= kCombinationCapacity)
       return false;

@@ -21,16 +21,6 @@ using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
 
-class NullSink final : public IImportSink {
- public:
-  void AddLog(std::string_view) override {}
-  void SetStatus(int, std::string_view) override {}
-  void SetDownloadBar(int64_t, int64_t) override {}
-  void SetReadBar(int64_t, int64_t) override {}
-  void ClearCounts() override {}
-  void Sleep(int) override {}
-};
-
 std::string Flash(const char* type, int course, int race, char kind = '1') {
   const int length = rf::RecordLength(type);
   rf::RecordBuilder b(type, length);
@@ -89,7 +79,7 @@ class RealtimeFetchTest : public ::testing::Test {
   TSortFileName sorter_;
   TFileDataLink link_;
   TJVTables tables_;
-  NullSink sink_;
+  QuietImportSink sink_;
   TImportDriver driver_;
   TRealtimeFetch fetch_;
   int waited_ = 0;
