@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Turfline and walks through the main job on generated demo data, headless, with turfline-cli:
 # a feed of today's and tomorrow's meetings as delivered by tonight, a program folder pointed at it,
-# the stored-data import of both racing kinds, and the race lists of both days from the database.
+# the stored-data import of both racing kinds, the race lists of both days from the database, and the
+# meeting list and index values from the feed's web files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -23,6 +24,7 @@ cli config set Platform CentralFeedFolder ../feed/central
 cli config set Platform LocalFeedFolder ../feed/local
 cli config set Platform MeetingListURL "file://$demo/feed/web/"
 cli config set Platform AddressListURL "file://$demo/feed/web/"
+cli config set Platform DefaultIndexBaseURL "file://$demo/feed/web/"
 # Kind 1 (個別設定): the chosen dataspecs from a week ago, odds included; the demo does not wait for the
 # link's half-second status polls.
 cli import central --kind 1 --spec RACE,DIFF --from "$(date -d '-7 days' +%Y%m%d)000000" --odds --poll-ms 0 >/dev/null
@@ -30,6 +32,10 @@ cli import local --kind 1 --spec RACE,DIFF --from "$(date -d '-7 days' +%Y%m%d)0
 cli rebuild-index
 cli races "$today"
 cli races "$(date -d tomorrow +%Y%m%d)"
+# The web files of the feed: the meeting list with its flags, and the index values of one of today's races.
+cli meetings
+first=$(cli races "$today" | sed -n 's/.*"course":"\([0-9]*\)","race":\([0-9]*\).*/\1 \2/p' | head -n 1)
+[ -n "$first" ] && cli tqv "$today" $first || true
 
 echo "\$ TurflineService --home $demo/home" >&2
 set +e
