@@ -2,8 +2,8 @@
 # Builds Turfline and walks through the main job on generated demo data, headless, with turfline-cli:
 # a feed with central and local meetings today and tomorrow (whatever the weekday) as delivered by
 # tonight, a program folder pointed at it, the stored-data import of both racing kinds, the index
-# rebuild and the race lists of both days. Each step prints the command that ran and a short excerpt;
-# the full JSON answers stay in the demo folder (answers/).
+# rebuild, the race lists of both days and the web files. Each step prints the command that ran and a
+# short excerpt; the full JSON answers stay in the demo folder (answers/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -93,6 +93,16 @@ for day in "$today" "$tomorrow"; do
       "$answers/races-$day.json"
   done
 done
+
+step "The meeting list and its flags from the feed's web files, and the index values of one race of today"
+cli meetings meetings
+jq -r '"  \(.source): \(.lines | length) races; flags " + (.flags | to_entries | map("\(.key) \(.value)") | join(", "))' \
+  "$answers/meetings.json"
+course_tqv=$(jq -r '[.races[] | .course] | first // empty' "$answers/races-$today.json")
+if [ -n "$course_tqv" ] && cli "tqv-$today" tqv "$today" "$course_tqv" 01; then
+  jq -r '"  \(.source) index values of race 1: " + (.values | map("\(.horse):\(.value)") | join(" ")) + ", \(.percent)%"' \
+    "$answers/tqv-$today.json"
+fi
 
 # One race of each day: today's results with their payouts and the day's flash data, tomorrow's card with
 # real and predicted odds and a fresh odds fetch.

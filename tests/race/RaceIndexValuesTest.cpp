@@ -6,25 +6,13 @@
 
 #include "foundation/ResultCodes.h"
 #include "race/RaceFixture.h"
+#include "support/IndexValueLines.h"
 
 namespace turfline {
 namespace {
 
+using testing::IndexValueLineText;
 using testing::RaceSpec;
-
-// A 96-digit index-value line: status, race, entries (horse, three-digit value), percentage.
-std::string IndexLine(char status, int race, const std::vector<std::pair<int, int>>& entries, int percent) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%c%02d", status, race);
-  std::string line = text;
-  for (size_t k = 0; k < 18; ++k) {
-    std::snprintf(text, sizeof text, "%02d%03d", k < entries.size() ? entries[k].first : 0,
-                  k < entries.size() ? entries[k].second : 0);
-    line += text;
-  }
-  std::snprintf(text, sizeof text, "%03d", percent);
-  return line + text;
-}
 
 class RaceIndexValuesTest : public testing::RaceFixture {
  protected:
@@ -62,7 +50,7 @@ TEST_F(RaceIndexValuesTest, TheStoredLineFillsTheRunningRegisteredRunners) {
   EXPECT_EQ(key.race, 11);
   EXPECT_EQ(key.start_hour, 15);
   EXPECT_EQ(key.start_minute, 40);
-  WriteData("TQV/2024/031606.txt", IndexLine('1', 11, Entries(), 64) + "\r\n");
+  WriteData("TQV/2024/031606.txt", IndexValueLineText('1', 11, Entries(), 64) + "\r\n");
   TIndexValues values(services_);
   EXPECT_EQ(LoadRaceIndexValues(values, *race_), result::kOk);
   EXPECT_FALSE(values.fetched());  // six days before the race
@@ -73,13 +61,13 @@ TEST_F(RaceIndexValuesTest, TheStoredLineFillsTheRunningRegisteredRunners) {
 TEST_F(RaceIndexValuesTest, AMissingFileIsFetchedFromTheBaseAddress) {
   config_.DefaultIndexBaseURL = "file://" + dir_.Path("web/");
   testing::WriteFileBytes(dir_.Path("web/tqv/newdata1/2024031606.txt"),
-                          IndexLine('2', 11, Entries(), 70) + "\r\n");
+                          IndexValueLineText('2', 11, Entries(), 70) + "\r\n");
   TIndexValues values(services_);
   values.FetchIndexServerAddress();
   EXPECT_EQ(LoadRaceIndexValues(values, *race_), result::kOk);
   EXPECT_TRUE(values.fetched());
   ExpectValues();
-  EXPECT_EQ(ReadData("TQV/2024/031606.txt"), IndexLine('2', 11, Entries(), 70) + "\r\n");
+  EXPECT_EQ(ReadData("TQV/2024/031606.txt"), IndexValueLineText('2', 11, Entries(), 70) + "\r\n");
 
   clock_.Set(DateTime{2024, 3, 17, 9, 0, 0});
   testing::WriteFileBytes(dir_.Path("web/tqv/newdata1/2024031606.txt"), "");
