@@ -76,6 +76,11 @@ class Emitter {
   bool overflow_ = false;
 };
 
+// Which positions of a triple use only their first runner.
+struct FirstOnly {
+  bool i = false, j = false, k = false;
+};
+
 // Which runners a position loop runs over.
 enum class Pool { kS2, kS3, kRunning };
 
@@ -248,10 +253,6 @@ class Generator {
     }
   }
 
-  // Which positions use only their first runner.
-  struct FirstOnly {
-    bool i = false, j = false, k = false;
-  };
   // emit(i, j, k) for i with S1, j ≠ i and k ∉ {i, j} from their pools, only the first of a position
   // where asked; emit answers false to stop.
   template <class Emit>
