@@ -1,21 +1,16 @@
 #pragma once
 
-#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-// The result of one vote block as the betting service answered it.
-namespace turfline {
+#include "betting/TohyoKaime.h"
 
-struct _TohyoKekkaWork {
-  int result = 0;
-  // [0] the amount the service accepted for the block (0 = nothing bought); the local service also
-  // gives the purchasable count in [1] and the purchase limit in [3] after the vote.
-  std::array<int, 4> values{};
-  std::string status;  // one character per ticket line, "0" = accepted
-};
+// What the voting room shares about vote blocks (the result record _TohyoKekkaWork comes with the
+// tickets): the local service also gives the purchasable count in values[1] and the purchase limit in
+// values[3] after the vote.
+namespace turfline {
 
 inline constexpr int kLinesPerBlock = 50;
 
