@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds Turfline and walks through the main job on generated demo data, headless, with turfline-cli:
 # a feed of today's and tomorrow's meetings as delivered by tonight, a program folder pointed at it,
-# the stored-data import of both racing kinds, and the race lists of both days from the database.
+# the stored-data import of both racing kinds, the race lists of both days from the database, a vote
+# through the sandbox betting service on today's first central race (paid from its results) and the
+# vote history with the payout.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -30,6 +32,18 @@ cli import local --kind 1 --spec RACE,DIFF --from "$(date -d '-7 days' +%Y%m%d)0
 cli rebuild-index
 cli races "$today"
 cli races "$(date -d tomorrow +%Y%m%d)"
+
+# The sandbox betting service (Platform SandboxFolder) opens an account on first contact; the codes come
+# from stdin so they never stand in the process list.
+printf 'DEMO0002\n1234\n5678\n' | cli account central --slot 1 --name demo --inet-id DEMO0001
+first=$(cli races "$today" | grep -o '"course":"\(0[1-9]\|10\)","race":[0-9]*' | head -n 1 || true)
+if [ -n "$first" ]; then
+  course=$(echo "$first" | sed 's/.*"course":"\([0-9]*\)".*/\1/')
+  race=$(echo "$first" | sed 's/.*"race":\([0-9]*\).*/\1/')
+  cli vote "$today" "$course" "$race" --rows 1:1:100,1:2:100,1:3:100,1:4:100,1:5:100,1:6:100,4:1-2:300
+  cli balance central
+  cli history --from "$(date +%Y/%m/%d)"
+fi
 
 echo "\$ TurflineService --home $demo/home" >&2
 set +e
