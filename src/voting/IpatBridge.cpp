@@ -85,10 +85,7 @@ int TIpatBridge::SendIpatVote(std::span<const std::string> lines, std::string_vi
   int outcome = result::kOk;
   size_t sent = 0;
   for (int b = 0; b < kCentralBlocks; ++b) {
-    std::string block;
-    for (size_t i = static_cast<size_t>(b) * kLinesPerBlock;
-         i < std::min(lines.size(), static_cast<size_t>(b + 1) * kLinesPerBlock); ++i)
-      block += lines[i];
+    const std::string block = BlockText(lines, b);
     if (b > 0 && block.empty())
       break;
     const _IpatAccount account = s_.config.current_ipat_account;

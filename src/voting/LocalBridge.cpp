@@ -50,10 +50,7 @@ int TLocalBridge::SendRakutenVote(std::span<const std::string> lines, std::strin
   size_t sent = 0;
   int outcome = result::kOk;
   for (int b = 0; b < kLocalBlocks; ++b) {
-    std::string block;
-    for (size_t i = static_cast<size_t>(b) * kLinesPerBlock;
-         i < std::min(lines.size(), static_cast<size_t>(b + 1) * kLinesPerBlock); ++i)
-      block += lines[i];
+    const std::string block = BlockText(lines, b);
     if (b > 0 && block.empty())
       break;
     if (session_.logged_in &&

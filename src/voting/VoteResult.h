@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "betting/TohyoKaime.h"
@@ -13,6 +15,15 @@
 namespace turfline {
 
 inline constexpr int kLinesPerBlock = 50;
+
+// Ticket lines b×50 … b×50+49 run together, as one block is sent.
+inline std::string BlockText(std::span<const std::string> lines, int block) {
+  std::string text;
+  const size_t first = static_cast<size_t>(block) * kLinesPerBlock;
+  for (size_t i = first; i < std::min(lines.size(), first + kLinesPerBlock); ++i)
+    text += lines[i];
+  return text;
+}
 
 // value as width digits with leading zeros ("%.*d").
 inline std::string ZeroPadded(int value, int width) {
