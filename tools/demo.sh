@@ -145,6 +145,22 @@ if [ -n "$course_tomorrow" ]; then
   jq -r '"  marks in \(.file): " + (.marks | map("\(.horse) \(.mark)") | join(", "))' "$answers/marks.json"
 fi
 
+if [ -n "$course_today" ]; then
+  step "Vote on today's race 1 through the sandbox betting service, then the balance and the judged history"
+  # The sandbox opens an account on first contact; the codes come from stdin so they never stand in the
+  # process list.
+  printf '$ printf %q | ' 'DEMO0002\n1234\n5678\n'
+  printf 'DEMO0002\n1234\n5678\n' | cli account account central --slot 1 --name demo --inet-id DEMO0001
+  cli vote vote "$today" "$course_today" 01 --rows 1:1:100,1:2:100,1:3:100,1:4:100,1:5:100,1:6:100,4:1-2:300
+  jq -r '"  accepted \(.accepted_yen) yen in \(.blocks | length) block(s)"' "$answers/vote.json"
+  cli balance balance central
+  jq -r '"  balance \(.balance) yen, bought today \(.purchased_today) yen, paid today \(.paid_today) yen"' "$answers/balance.json"
+  cli history history --from "$(date +%Y/%m/%d)"
+  jq -r '(.races[] | "  \(.date) \(.course) \(.race)R  bought \(.purchase)  paid \(.payout)  refund \(.refund)  balance \(.balance)"),
+         "  totals: bought \(.totals.purchase), paid \(.totals.payout), hit rate \(.totals.hit_rate), return rate \(.totals.return_rate)"' \
+    "$answers/history.json"
+fi
+
 step "Run the companion TurflineService once"
 set +e
 show "$bin/TurflineService" --home "$home"

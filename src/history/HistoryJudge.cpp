@@ -1,9 +1,12 @@
 #include "history/HistoryJudge.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "database/ReadStructure.h"
 #include "database/RecordFormats.h"
+#include "foundation/Text.h"
+#include "race/Haito.h"
 
 namespace turfline {
 namespace {
@@ -51,14 +54,17 @@ std::optional<std::string_view> TDatabasePayouts::Find(std::string_view race_key
   last_key_ = race_key;
   last_record_.reset();
   ++lookups_;
+  auto date = ParseYmd(race_key.substr(0, 8));
+  auto race_number = ParseInteger(race_key.substr(10, 2));
+  if (!date || !race_number)
+    return std::nullopt;
   if (!opened_) {
     if (db_.OpenHRIndex() != 0)
       return std::nullopt;
     opened_ = true;
   }
-  const int64_t number = db_.FindHR(race_key);
   std::string record;
-  if (number < 0 || db_.OpenHRFile() != 0 || db_.ReadHRRecord(number, record) != 0)
+  if (THaito().LoadPayout(race_key.substr(8, 2), *race_number, db_, record, *date) != 0)
     return std::nullopt;
   last_record_ = std::move(record);
   return std::string_view(*last_record_);
@@ -67,7 +73,10 @@ std::optional<std::string_view> TDatabasePayouts::Find(std::string_view race_key
 int64_t HistoryNumber(std::string_view item) {
   int64_t value = 0;
   auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), value);
-  return ec == std::errc() && end == item.data() + item.size() ? value : 0;
+  if (ec != std::errc() || end != item.data() + item.size())
+    return 0;
+  // Far beyond any real amount, and small enough that sums over a whole history cannot overflow.
+  return std::clamp<int64_t>(value, -kHistoryNumberLimit, kHistoryNumberLimit);
 }
 
 Judgement JudgeCombinations(const TCombinationSet& set, int bet_type, int64_t units,
@@ -146,12 +155,13 @@ bool JudgeHistoryLine(std::vector<std::string>& items, TCombinationSet& set, IPa
   const int bet_type = static_cast<int>(HistoryNumber(items[8]));
   const char method = items[9].empty() ? '\0' : items[9][0];
   set.Build(bet_type, method, items[10], items[11] == "1");
-  const int64_t units = HistoryNumber(items[12]);
+  const int64_t units = std::clamp<int64_t>(HistoryNumber(items[12]), 0, 99999);  // a five-digit field
   if (items[15] == "0") {
     const int64_t count = method == '0' ? 1 : set.Count();
-    items[15] = std::to_string(count);
-    items[16] = std::to_string(units * count * 100);
-    changed = true;
+    const std::string combinations = std::to_string(count), purchase = std::to_string(units * count * 100);
+    changed = changed || items[15] != combinations || items[16] != purchase;
+    items[15] = combinations;
+    items[16] = purchase;
   }
   const std::string race_key = items[5] + items[6] + items[7];
   if (race_key.size() != rf::kRaceKeyLength)

@@ -48,7 +48,8 @@ struct Judgement {
 Judgement JudgeCombinations(const TCombinationSet& set, int bet_type, int64_t units,
                             std::string_view hr_record);
 
-// A whole number of a history item; 0 when it is not one.
+inline constexpr int64_t kHistoryNumberLimit = 1'000'000'000'000'000;
+// A whole number of a history item, kept within ±kHistoryNumberLimit; 0 when it is not one.
 int64_t HistoryNumber(std::string_view item);
 
 inline constexpr size_t kHistoryItems = 24;

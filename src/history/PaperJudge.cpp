@@ -1,5 +1,6 @@
 #include "history/PaperJudge.h"
 
+#include "betting/TohyoKaime.h"
 #include "voting/VoteLog.h"
 
 namespace turfline {
@@ -12,7 +13,7 @@ std::vector<std::string> ItemsOf(TicketKind kind, std::string_view line, std::st
 }
 
 bool FitsLayout(TicketKind kind, std::string_view line) {
-  return line.size() == (kind == TicketKind::kCentral ? 72u : 90u);
+  return line.size() == (kind == TicketKind::kCentral ? kCentralTicketLength : kLocalTicketLength);
 }
 
 }  // namespace

@@ -35,17 +35,7 @@ class BoxesOff {
 }  // namespace
 
 std::string MakeIpatMask(int number) {
-  std::string mask(18, '0');
-  if (number >= 1 && number <= 18)
-    mask[number - 1] = '1';
-  return mask;
-}
-
-std::string MakeIpatTicketLine(std::string_view race_date, int course, int race_number, int bet_type,
-                               int first, int second, int third, int units) {
-  return "0" + std::string(race_date.substr(4, 4)) + ZeroPadded(course, 2) + ZeroPadded(race_number, 2) +
-         "0" + std::to_string(bet_type) + MakeIpatMask(first) + MakeIpatMask(second) + MakeIpatMask(third) +
-         ZeroPadded(units, 5) + "00";
+  return HorseSetText(number, 18, 18);
 }
 
 std::string BalanceErrorMessage(int code) {
@@ -95,10 +85,7 @@ int TIpatBridge::SendIpatVote(std::span<const std::string> lines, std::string_vi
   int outcome = result::kOk;
   size_t sent = 0;
   for (int b = 0; b < kCentralBlocks; ++b) {
-    std::string block;
-    for (size_t i = static_cast<size_t>(b) * kLinesPerBlock;
-         i < std::min(lines.size(), static_cast<size_t>(b + 1) * kLinesPerBlock); ++i)
-      block += lines[i];
+    const std::string block = BlockText(lines, b);
     if (b > 0 && block.empty())
       break;
     const _IpatAccount account = s_.config.current_ipat_account;
@@ -139,8 +126,7 @@ int TIpatBridge::VoteCentral(int bet_count, std::span<const std::string> lines, 
                              std::vector<_TohyoKekkaWork>& results) {
   results.clear();
   if (bet_count > kCentralTicketLimit) {
-    s_.dialogs.Show(DialogKind::kWarning, std::to_string(kCentralTicketLimit) + "点を超える投票はできません",
-                    DialogButtons::kOk);
+    s_.dialogs.Show(DialogKind::kWarning, TicketLimitMessage(kCentralTicketLimit), DialogButtons::kOk);
     return result::kFailed;
   }
   if (!EnsureAccount())

@@ -18,7 +18,6 @@
 // outlive the bridge; one vote at a time.
 namespace turfline {
 
-inline constexpr int kCentralTicketLimit = 2700;
 inline constexpr int kCentralBlocks = kCentralTicketLimit / kLinesPerBlock;  // 54
 
 // The account dialog; true when it was closed with OK.
@@ -30,10 +29,6 @@ class IIpatAccountDialog {
 
 // 18 characters of "0" with "1" at number (1–18); any other number gives all "0".
 std::string MakeIpatMask(int number);
-// A central ticket line for one combination: race date "yyyymmdd", course, race number, bet type 1–8,
-// the three numbers (0 where unused) and units of 100 yen.
-std::string MakeIpatTicketLine(std::string_view race_date, int course, int race_number, int bet_type,
-                               int first, int second, int third, int units);
 
 // The message of a failed balance query: a code whose last three of five digits are "807" asks for the PIN.
 std::string BalanceErrorMessage(int code);

@@ -8,11 +8,6 @@
 namespace turfline {
 namespace {
 
-char LocalBetType(int bet_type) {
-  static constexpr char kCodes[] = "0123576890";  // index: central bet type
-  return bet_type >= 1 && bet_type <= 8 ? kCodes[bet_type] : '0';
-}
-
 // The logout rule: a code whose five-digit form has "8" in third place keeps the login.
 bool KeepsLogin(int code) {
   if (code == 0)
@@ -23,17 +18,7 @@ bool KeepsLogin(int code) {
 }  // namespace
 
 std::string MakeNarMask(int number) {
-  std::string mask(24, '0');
-  if (number >= 1 && number <= 16)
-    mask[number - 1] = '1';
-  return mask;
-}
-
-std::string MakeNarTicketLine(std::string_view race_date, int course, int race_number, int bet_type,
-                              int first, int second, int third, int units) {
-  return "0" + std::string(race_date.substr(4, 4)) + ZeroPadded(course, 2) + ZeroPadded(race_number, 2) +
-         LocalBetType(bet_type) + "0" + MakeNarMask(first) + MakeNarMask(second) + MakeNarMask(third) +
-         ZeroPadded(units, 5) + "00";
+  return HorseSetText(number, 24, 16);
 }
 
 int TLocalBridge::Login() {
@@ -65,10 +50,7 @@ int TLocalBridge::SendRakutenVote(std::span<const std::string> lines, std::strin
   size_t sent = 0;
   int outcome = result::kOk;
   for (int b = 0; b < kLocalBlocks; ++b) {
-    std::string block;
-    for (size_t i = static_cast<size_t>(b) * kLinesPerBlock;
-         i < std::min(lines.size(), static_cast<size_t>(b + 1) * kLinesPerBlock); ++i)
-      block += lines[i];
+    const std::string block = BlockText(lines, b);
     if (b > 0 && block.empty())
       break;
     if (session_.logged_in &&
@@ -109,8 +91,7 @@ int TLocalBridge::VoteLocal(int bet_count, std::span<const std::string> lines, s
                             std::vector<_TohyoKekkaWork>& results) {
   results.clear();
   if (bet_count > kLocalTicketLimit) {
-    s_.dialogs.Show(DialogKind::kWarning, std::to_string(kLocalTicketLimit) + "点を超える投票はできません",
-                    DialogButtons::kOk);
+    s_.dialogs.Show(DialogKind::kWarning, TicketLimitMessage(kLocalTicketLimit), DialogButtons::kOk);
     return result::kFailed;
   }
   s_.dialogs.SetBusyCursor(true);

@@ -17,14 +17,10 @@
 // account, password and PIN passed are empty. All objects passed in must outlive the bridge.
 namespace turfline {
 
-inline constexpr int kLocalTicketLimit = 3000;
 inline constexpr int kLocalBlocks = kLocalTicketLimit / kLinesPerBlock;  // 60
 
 // 24 characters of "0" with "1" at number (1–16); any other number gives all "0".
 std::string MakeNarMask(int number);
-// A local ticket line for one combination (central bet type 1–8, turned into the local code).
-std::string MakeNarTicketLine(std::string_view race_date, int course, int race_number, int bet_type,
-                              int first, int second, int third, int units);
 
 class TLocalBridge {
  public:

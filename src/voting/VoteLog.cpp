@@ -153,31 +153,42 @@ std::vector<std::string> RakutenLogItems(std::string_view ticket, std::string_vi
 TVoteLogWriter::TVoteLogWriter(std::string folder, IFileSystem& fs, const IClock& clock, TErrorLog& log)
     : folder_(std::move(folder)), fs_(fs), clock_(clock), log_(log) {}
 
+namespace {
+
+// The log lines of the accepted ticket lines of a block: the k-th status character "0" stands for
+// ticket line block×50 + k.
+template <class ItemsOf>
+std::string AcceptedLines(const _TohyoKekkaWork& result, int block, std::span<const std::string> lines,
+                          size_t width, ItemsOf items_of) {
+  std::string text;
+  for (size_t k = 0; k < result.status.size(); ++k) {
+    const size_t index = static_cast<size_t>(block) * kLinesPerBlock + k;
+    if (result.status[k] == '0' && index < lines.size() && lines[index].size() >= width)
+      text += JoinCommaText(items_of(lines[index])) + "\r\n";
+  }
+  return text;
+}
+
+}  // namespace
+
 bool TVoteLogWriter::WriteIpatVoteLog(const _TohyoKekkaWork& result, int block,
                                       std::span<const std::string> lines, std::string_view race_date,
                                       std::string_view inet_id, int slot) {
   const DateTime now = clock_.Now();
-  std::string text;
-  for (size_t k = 0; k < result.status.size(); ++k) {
-    size_t index = static_cast<size_t>(block) * kLinesPerBlock + k;
-    if (result.status[k] != '0' || index >= lines.size() || lines[index].size() < 72)
-      continue;
-    text += JoinCommaText(IpatLogItems(lines[index], race_date, now, inet_id, slot)) + "\r\n";
-  }
-  return Write("ipat", text, "馬券ナビゲーション - 中央投票ログ出力");
+  return Write(
+      "ipat",
+      AcceptedLines(result, block, lines, kCentralTicketLength,
+                    [&](std::string_view line) { return IpatLogItems(line, race_date, now, inet_id, slot); }),
+      "馬券ナビゲーション - 中央投票ログ出力");
 }
 
 bool TVoteLogWriter::WriteRakutenVoteLog(const _TohyoKekkaWork& result, int block, std::string_view race_date,
                                          std::span<const std::string> lines) {
   const DateTime now = clock_.Now();
-  std::string text;
-  for (size_t k = 0; k < result.status.size(); ++k) {
-    size_t index = static_cast<size_t>(block) * kLinesPerBlock + k;
-    if (result.status[k] != '0' || index >= lines.size() || lines[index].size() < 90)
-      continue;
-    text += JoinCommaText(RakutenLogItems(lines[index], race_date, now)) + "\r\n";
-  }
-  return Write("nar", text, "馬券ナビゲーション - 地方投票ログ出力");
+  return Write("nar",
+               AcceptedLines(result, block, lines, kLocalTicketLength,
+                             [&](std::string_view line) { return RakutenLogItems(line, race_date, now); }),
+               "馬券ナビゲーション - 地方投票ログ出力");
 }
 
 bool TVoteLogWriter::Write(std::string_view prefix, std::string_view text, const char* place) {

@@ -1,23 +1,29 @@
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 
-// The result of one vote block as the betting service answered it.
+#include "betting/TohyoKaime.h"
+
+// What the voting room shares about vote blocks (the result record _TohyoKekkaWork comes with the
+// tickets): the local service also gives the purchasable count in values[1] and the purchase limit in
+// values[3] after the vote.
 namespace turfline {
 
-struct _TohyoKekkaWork {
-  int result = 0;
-  // [0] the amount the service accepted for the block (0 = nothing bought); the local service also
-  // gives the purchasable count in [1] and the purchase limit in [3] after the vote.
-  std::array<int, 4> values{};
-  std::string status;  // one character per ticket line, "0" = accepted
-};
-
 inline constexpr int kLinesPerBlock = 50;
+
+// Ticket lines b×50 … b×50+49 run together, as one block is sent.
+inline std::string BlockText(std::span<const std::string> lines, int block) {
+  std::string text;
+  const size_t first = static_cast<size_t>(block) * kLinesPerBlock;
+  for (size_t i = first; i < std::min(lines.size(), first + kLinesPerBlock); ++i)
+    text += lines[i];
+  return text;
+}
 
 // value as width digits with leading zeros ("%.*d").
 inline std::string ZeroPadded(int value, int width) {

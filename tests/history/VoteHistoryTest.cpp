@@ -14,7 +14,7 @@ namespace {
 // A history line as the converter files it, for one central combination or a grouped line.
 std::string Line(const char* date, int course, int race, int bet_type, int a, int b, int c, int units,
                  char method = '0', const std::string& masks = "") {
-  std::string ticket = MakeIpatTicketLine(date, course, race, bet_type, a, b, c, units);
+  std::string ticket = CentralTicket({date, ZeroPadded(course, 2), race}, bet_type, a, b, c, units);
   ticket[9] = method;
   if (!masks.empty())
     ticket.replace(11, 54, masks);

@@ -9,7 +9,7 @@ namespace {
 
 using CentralVoteTest = VotingFixture;
 
-TEST(IpatTicketLineTest, MasksAndLayout) {
+TEST(IpatTicketLineTest, Masks) {
   const struct {
     int number;
     std::string mask;
@@ -20,14 +20,6 @@ TEST(IpatTicketLineTest, MasksAndLayout) {
                {-3, std::string(18, '0')}};
   for (const auto& c : cases)
     EXPECT_EQ(MakeIpatMask(c.number), c.mask) << c.number;
-
-  // 馬連 1-2 for 500 yen on race 11 of course 05 on 24 November.
-  EXPECT_EQ(MakeIpatTicketLine("20261124", 5, 11, 4, 1, 2, 0, 5),
-            "0112405110"
-            "4" +
-                MakeIpatMask(1) + MakeIpatMask(2) + std::string(18, '0') +
-                "00005"
-                "00");
 }
 
 TEST_F(CentralVoteTest, FiftyFourFullBlocksAreSentAndLoggedInOneFilePerSecond) {
@@ -79,7 +71,7 @@ TEST_F(CentralVoteTest, OnlyAcceptedLinesOfABlockAreLogged) {
   // Lines 1 and 3 are sound; the others name horse 0 and make no combination.
   std::vector<std::string> lines;
   for (int i = 0; i < 50; ++i)
-    lines.push_back(MakeIpatTicketLine("20261216", 5, 11, 1, i == 0 || i == 2 ? i + 1 : 0, 0, 0, 1));
+    lines.push_back(CentralLine("20261216", 5, 11, 1, i == 0 || i == 2 ? i + 1 : 0, 0, 0, 1));
   struct : IPaperJudge {
     int Combinations(TicketKind, std::string_view line) override { return line.find('1', 11) < 29 ? 1 : 0; }
     std::optional<int64_t> Returned(TicketKind, std::string_view, std::string_view) override { return {}; }

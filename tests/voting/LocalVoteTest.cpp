@@ -48,23 +48,10 @@ class ScriptedLocalBetting final : public ILocalBetting {
   }
 };
 
-TEST(NarTicketLineTest, MasksAndLocalCodes) {
+TEST(NarTicketLineTest, Masks) {
   EXPECT_EQ(MakeNarMask(16), std::string(15, '0') + "1" + std::string(8, '0'));
   for (int n : {0, 17, 18, 25})
     EXPECT_EQ(MakeNarMask(n), std::string(24, '0')) << n;
-  // 馬単 becomes local 6, ３連単 local 9, ワイド local 7; the local code stands before the method.
-  const struct {
-    int bet_type;
-    char local;
-  } cases[] = {{1, '1'}, {2, '2'}, {3, '3'}, {4, '5'}, {5, '7'}, {6, '6'}, {7, '8'}, {8, '9'}};
-  for (const auto& c : cases) {
-    std::string line = MakeNarTicketLine("20261216", 44, 3, c.bet_type, 1, 2, 3, 12);
-    ASSERT_EQ(line.size(), 90u);
-    EXPECT_EQ(line.substr(0, 9), "012164403");
-    EXPECT_EQ(line[9], c.local);
-    EXPECT_EQ(line[10], '0');
-    EXPECT_EQ(line.substr(83), "0001200");
-  }
 }
 
 TEST_F(LocalVoteTest, SixtyBlocksGoOutAnd3001BetsAreRefused) {

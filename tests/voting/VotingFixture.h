@@ -113,18 +113,28 @@ class VotingFixture : public ::testing::Test {
   std::unique_ptr<TSandboxBetting> sandbox_;
 };
 
+// Ticket lines of one combination on course (a number) and race.
+inline std::string CentralLine(const char* date, int course, int race, int bet_type, int a, int b, int c,
+                               int units) {
+  return CentralTicket({date, ZeroPadded(course, 2), race}, bet_type, a, b, c, units);
+}
+inline std::string LocalLine(const char* date, int course, int race, int bet_type, int a, int b, int c,
+                             int units) {
+  return LocalTicket({date, ZeroPadded(course, 2), race}, bet_type, a, b, c, units);
+}
+
 // n central 単勝 lines on horses 1, 2, … (cycling through 18) of race 11 at course 05.
 inline std::vector<std::string> CentralLines(int n, int units = 1) {
   std::vector<std::string> lines;
   for (int i = 0; i < n; ++i)
-    lines.push_back(MakeIpatTicketLine("20261216", 5, 11, 1, i % 18 + 1, 0, 0, units));
+    lines.push_back(CentralLine("20261216", 5, 11, 1, i % 18 + 1, 0, 0, units));
   return lines;
 }
 
 inline std::vector<std::string> LocalLines(int n, int units = 1) {
   std::vector<std::string> lines;
   for (int i = 0; i < n; ++i)
-    lines.push_back(MakeNarTicketLine("20261216", 44, 3, 1, i % 16 + 1, 0, 0, units));
+    lines.push_back(LocalLine("20261216", 44, 3, 1, i % 16 + 1, 0, 0, units));
   return lines;
 }
 
