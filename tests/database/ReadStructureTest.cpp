@@ -172,6 +172,31 @@ TEST_F(ReadStructureTest, AFailedInsertLeavesTheIndexAndTheCounterAsTheyWere) {
   }
 }
 
+// An insert whose move and clean-up both fail leaves its index's last line twice. The copy is not a line:
+// a race's record number is the index's line count, and a key must never be there twice.
+TEST_F(ReadStructureTest, ALastLineLeftTwiceByAFailedInsertIsNotCounted) {
+  for (int race : {2, 4, 6})
+    ASSERT_EQ(reader_->SetIndexRA(RaceRecord("RA", "20240310", 6, race)), 1);
+  faults_.FailNth(FaultInjectingFileSystem::Op::kWrite, 2, ENOSPC, true);
+  EXPECT_EQ(reader_->SetIndexRA(RaceRecord("RA", "20240310", 6, 1)), result::kFailed);
+  faults_.Reset();
+  EXPECT_EQ(ReadData("RA/RA.IDX").size(), 4u * 22) << "the clean-up could not cut the copy";
+  for (bool reopen : {false, true}) {
+    if (reopen) {
+      // As a restart finds it: the copy is in the file.
+      WriteData("RA/RA.IDX", ReadData("RA/RA.IDX") + ReadData("RA/RA.IDX").substr(3 * 22, 22));
+      reader_->ReopenIndex(IndexKind::kRA);
+    }
+    SCOPED_TRACE(reopen ? "reopened" : "as left");
+    const int race = reopen ? 5 : 3;
+    ASSERT_EQ(reader_->SetIndexRA(RaceRecord("RA", "20240310", 6, race)), 1);
+    EXPECT_EQ(reader_->FindRA("2024031006" + std::string(race == 3 ? "03" : "05")), reopen ? 4 : 3);
+  }
+  EXPECT_EQ(ReadData("RA/RA.IDX"), Line("202403100602", 0) + Line("202403100603", 3) +
+                                       Line("202403100604", 1) + Line("202403100605", 4) +
+                                       Line("202403100606", 2));
+}
+
 TEST_F(ReadStructureTest, CountersStartAtZeroAndSurviveASaveAndLoad) {
   EXPECT_EQ(reader_->NextSERecordNumber("200"), 0);
   EXPECT_EQ(reader_->NextSERecordNumber("200"), 1);

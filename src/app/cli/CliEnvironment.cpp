@@ -1,9 +1,6 @@
 #include "app/cli/CliEnvironment.h"
 
-#include <algorithm>
-#include <chrono>
 #include <iostream>
-#include <thread>
 
 namespace turfline::cli {
 
@@ -22,15 +19,6 @@ CliEnvironment::~CliEnvironment() {
   log_.reset();
   for (const auto& box : dialogs_.shown())
     std::cerr << box.text << '\n';
-}
-
-void ConsoleImportSink::AddLog(std::string_view line) {
-  std::cerr << line << '\n';
-  log.emplace_back(line);
-}
-
-void ConsoleImportSink::Sleep(int milliseconds) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliseconds, poll_ms_)));
 }
 
 }  // namespace turfline::cli

@@ -2,10 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
-
-#include "acquisition/ImportDriver.h"
 
 #include "foundation/Clock.h"
 #include "foundation/Config.h"
@@ -33,6 +29,8 @@ class CliEnvironment {
   RecordingUserDialogs& dialogs() { return dialogs_; }
   TConfig& config() { return *config_; }
   TErrorLog& log() { return *log_; }
+  UserValueStore& user_values() { return user_values_; }
+  DataProtection& protector() { return protector_; }
 
  private:
   std::string home_;
@@ -43,24 +41,6 @@ class CliEnvironment {
   DataProtection protector_;
   std::unique_ptr<TConfig> config_;
   std::unique_ptr<TErrorLog> log_;
-};
-
-// An import window's sink for the command line: prints the window's log as it grows (and keeps it); the
-// rest of the window is not shown. Waits are capped at poll_ms.
-class ConsoleImportSink final : public IImportSink {
- public:
-  explicit ConsoleImportSink(int poll_ms) : poll_ms_(poll_ms) {}
-  void AddLog(std::string_view line) override;
-  void SetStatus(int, std::string_view) override {}
-  void SetDownloadBar(int64_t, int64_t) override {}
-  void SetReadBar(int64_t, int64_t) override {}
-  void ClearCounts() override {}
-  void Sleep(int milliseconds) override;
-
-  std::vector<std::string> log;
-
- private:
-  int poll_ms_;
 };
 
 // The folders the program keeps under its program folder.

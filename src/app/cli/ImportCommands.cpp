@@ -7,6 +7,8 @@
 #include "acquisition/SetupFinisher.h"
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliEnvironment.h"
+#include "app/cli/CliProgress.h"
+#include "app/cli/ConsoleImportSink.h"
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 
@@ -53,7 +55,8 @@ int Import(CliRun& run, const ImportOptions& options) {
   else
     tables = std::make_unique<TJVTables>(reader, sorter, env.dialogs());
   TSetupFinisher finisher(reader, sorter, builder);
-  ConsoleImportSink sink(options.poll_ms);
+  CliProgress progress = CliProgress::ForStderr();
+  ConsoleImportSink sink(progress, options.poll_ms);
   TImportDriver driver(
       local ? kLocalImport : kCentralImport,
       TImportDriver::Services{*link, *tables, config, env.log(), env.dialogs(), env.fs(), sink, &finisher});
@@ -71,7 +74,7 @@ int Import(CliRun& run, const ImportOptions& options) {
         field.checked = Chosen(options, box);
       if (field.checked && !options.from.empty()) {
         field.date = options.from.substr(0, 8);
-        field.time = options.from.substr(8);
+        field.time = options.from.size() > 8 ? options.from.substr(8) : "000000";  // a day from its start
       }
     }
     choices.option_setup = options.setup_mode;
@@ -86,19 +89,27 @@ int Import(CliRun& run, const ImportOptions& options) {
       choices.start_month = std::to_string(options.month);
   }
   const int code = driver.btnExecDownloadClick(choices);
+  progress.Finish();
   driver.FormClose(choices);
+  // The system error behind a failed write ("No space left on device"), named in the message.
+  const std::string storage_error = tables->storage_error();
   tables.reset();
   reader.CloseAll();
-  if (code != result::kOk) {
+  if (code != result::kOk && code != result::kRefused) {
     if (!driver.focus().empty() && !env.dialogs().shown().empty()) {
       // The window's own box says what is wrong; it reaches stderr once, when the environment closes.
       run.answer = Json{{"result", code}, {"message", env.dialogs().shown().back().text}};
       return code;
     }
-    return run.Fail(code, "import ended with " + std::to_string(code));
+    const int failed = run.Fail(code, "import ended with " + std::to_string(code) +
+                                          (storage_error.empty() ? "" : ": " + storage_error));
+    run.answer["refused"] = driver.refused_records();
+    return failed;
   }
   Json& out = run.answer;
-  out["result"] = 0;
+  // -908: done, but records or delivered files were refused (listed in the error log).
+  out["result"] = code;
+  out["refused"] = driver.refused_records();
   out["racing"] = options.racing;
   out["kind"] = options.kind;
   out["timestamps"] = Json::object();

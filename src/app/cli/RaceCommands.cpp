@@ -9,6 +9,7 @@
 #include "acquisition/RecordTables.h"
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliEnvironment.h"
+#include "app/cli/ConsoleImportSink.h"
 #include "database/ReadStructure.h"
 #include "database/SortFileName.h"
 #include "foundation/General.h"
@@ -209,7 +210,7 @@ struct FetchSession {
         tables(local ? std::unique_ptr<TRecordTables>(
                            std::make_unique<TNVTables>(s.reader, sorter, s.env.dialogs()))
                      : std::make_unique<TJVTables>(s.reader, sorter, s.env.dialogs())),
-        sink(500),
+        sink(progress, 500),
         driver(local ? kLocalImport : kCentralImport,
                TImportDriver::Services{link, *tables, s.env.config(), s.env.log(), s.env.dialogs(),
                                        s.env.fs(), sink}),
@@ -217,6 +218,7 @@ struct FetchSession {
               TRealtimeFetch::Services{link, driver, *tables, s.env.log(), s.env.fs(), s.env.home(), {}}) {}
   TSortFileName sorter;
   std::unique_ptr<TRecordTables> tables;
+  CliProgress progress = CliProgress::ForStderr();
   ConsoleImportSink sink;
   TImportDriver driver;
   TRealtimeFetch fetch;
