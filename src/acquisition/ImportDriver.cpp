@@ -213,14 +213,7 @@ std::string TImportDriver::Place(std::string_view operation) const {
 }
 
 std::string TImportDriver::VersionText() const {
-  const std::string version = link_.Version();
-  std::string text = profile_.status_prefix;
-  for (size_t i = 1; i < version.size() && i < 4; ++i) {
-    if (i > 1)
-      text += '.';
-    text += version[i];
-  }
-  return text;
+  return profile_.status_prefix + DottedLinkVersion(link_.Version());
 }
 
 bool TImportDriver::SetupOffered() const {
@@ -229,8 +222,7 @@ bool TImportDriver::SetupOffered() const {
 
 ImportChoices TImportDriver::FormCreate(intptr_t main_window) {
   log_.AddInfo(profile_.caption, "生成");
-  link_.Init(IdentificationString(profile_.local ? config_.LocalSid : config_.CentralSid, kProductWord,
-                                  kProductVersion));
+  link_.Init(IdentificationText());
   if (!profile_.local && link_.Version() >= "0200")
     link_.SetParentWindow(main_window);
   ImportChoices choices;
@@ -498,8 +490,7 @@ int TImportDriver::DownloadData(const _ImportPara& para) {
   cancel_requested_ = false;
   Line("");
   Line("> ダウンロード開始");
-  const std::string sid = IdentificationString(profile_.local ? config_.LocalSid : config_.CentralSid,
-                                               kProductWord, kProductVersion);
+  const std::string sid = IdentificationText();
   int code = 0;
   files_to_read_ = 0;
   files_to_download_ = 0;
@@ -694,7 +685,23 @@ void TImportDriver::LogLinkNotices() {
   }
 }
 
+int TImportDriver::ReadRealtimeData() {
+  cancel_requested_ = false;
+  realtime_pass_ = true;
+  const int read = ReadData(true);
+  realtime_pass_ = false;
+  return read;
+}
+
+std::string TImportDriver::IdentificationText() const {
+  return IdentificationString(profile_.local ? config_.LocalSid : config_.CentralSid, kProductWord,
+                              kProductVersion);
+}
+
 int TImportDriver::FilterRecordType(std::string_view type) const {
+  // A real-time pass carries only what its dataspec asked for.
+  if (realtime_pass_)
+    return result::kOk;
   const bool race = choices_.kobetsu[kBoxRACE].checked;
   const bool diff = choices_.kobetsu[kBoxDIFF].checked;
   bool take = false;
@@ -731,8 +738,7 @@ int TImportDriver::CheckOpen(const IClock& clock) {
   sink_.ProcessMessages();
   try {
     const std::string from_time = FormatTimestamp(AddDays(clock.Now(), -profile_.check_open_days));
-    link_.Init(IdentificationString(profile_.local ? config_.LocalSid : config_.CentralSid, kProductWord,
-                                    kProductVersion));
+    link_.Init(IdentificationText());
     int to_read = 0, to_download = 0;
     std::string timestamp;
     const int code = link_.Open("RACE", from_time, 1, to_read, to_download, timestamp);

@@ -33,6 +33,17 @@ class IImportSink : public IProgressSink {
   virtual void Sleep(int milliseconds) = 0;
 };
 
+// A sink that shows nothing (imports without a window: real-time fetches in tests, benchmarks).
+class QuietImportSink final : public IImportSink {
+ public:
+  void AddLog(std::string_view) override {}
+  void SetStatus(int, std::string_view) override {}
+  void SetDownloadBar(int64_t, int64_t) override {}
+  void SetReadBar(int64_t, int64_t) override {}
+  void ClearCounts() override {}
+  void Sleep(int) override {}
+};
+
 // The work of the set-up kind after its read loop, and the pending list before it (the file sorter and
 // the index builder).
 class ISetupFinisher {
@@ -130,6 +141,10 @@ class TImportDriver : public ICancelQuery {
   int DownloadData(const _ImportPara& para);
   int CheckDownloadStatus();
   int ReadData(bool silent);
+  // The silent read pass of a real-time fetch: every record type the link delivers is reflected.
+  int ReadRealtimeData();
+  // The identification string the link is initialised with.
+  std::string IdentificationText() const;
   int FilterRecordType(std::string_view type) const;
   int CloseLink();
   std::string ErrorText(int code) const;
@@ -167,6 +182,7 @@ class TImportDriver : public ICancelQuery {
   std::vector<_ImportPara> params_;
   std::string focus_;
   bool cancel_requested_ = false;
+  bool realtime_pass_ = false;
   int files_to_read_ = 0;
   int files_to_download_ = 0;
   int64_t read_bar_maximum_ = 0;

@@ -154,7 +154,8 @@ Response Get(const std::string& url, const std::vector<std::string>& headers, co
   const CURLcode code = curl_easy_perform(c);
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
   response.any_chunk = sink.any_chunk;
-  const bool answered = response.status > 0 || (IsFileUrl(effective) && code != CURLE_FILE_COULDNT_READ_FILE);
+  // An http status means the server's answer began; a file has begun when bytes of it arrived.
+  const bool answered = response.status > 0 || sink.any_chunk;
   if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED) {
     response.outcome = Outcome::kTooLarge;
   } else if (code == CURLE_OK) {

@@ -81,13 +81,19 @@ IndexValueLine DecodeIndexLine(std::string_view line) {
   IndexValueLine out;
   out.status = line[0];
   out.race = DigitsValue(line.substr(1, 2));
-  for (size_t k = 0; k < kIndexEntries; ++k) {
-    const int horse = DigitsValue(line.substr(3 + 5 * k, 2));
-    if (horse != 0)
-      out.entries.push_back({horse, DigitsValue(line.substr(6 + 5 * k, 2))});
-  }
+  for (size_t k = 0; k < kIndexEntries; ++k)
+    out.entries[k] = {DigitsValue(line.substr(3 + 5 * k, 2)), DigitsValue(line.substr(6 + 5 * k, 2))};
   out.percent = DigitsValue(line.substr(93, 3));
   return out;
+}
+
+int IndexValueLine::ValueOfHorse(int horse, int searched) const {
+  const int limit = std::clamp(searched, 0, kIndexEntries);
+  for (int k = 0; k < limit; ++k) {
+    if (horse != 0 && entries[static_cast<size_t>(k)].horse == horse)
+      return entries[static_cast<size_t>(k)].value;
+  }
+  return 0;
 }
 
 std::optional<IndexValueLine> FindIndexLine(const std::vector<std::string>& lines, int race) {

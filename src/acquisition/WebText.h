@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/DateTime.h"
+
 // Readers of the three fetched texts: the meeting list, the address list and the index-value file. A
 // server may answer anything, so every reader keeps only what has the documented layout and never
 // throws. Pure functions without state.
@@ -60,9 +62,12 @@ struct IndexValueEntry {
 struct IndexValueLine {
   char status = ' ';  // '1' published ahead of the race, '2' final
   int race = 0;
-  std::vector<IndexValueEntry> entries;  // in line order, empty entries (horse 00) left out
+  std::array<IndexValueEntry, kIndexEntries> entries{};  // in line order; horse 0 = an empty entry
   int percent = 0;
+
   std::string PercentText() const { return std::to_string(percent) + "%"; }
+  // The value of a horse among the first `searched` entries; 0 when it is not there.
+  int ValueOfHorse(int horse, int searched = kIndexEntries) const;
 };
 // REQUIRES: a line kept by IndexLinesOf.
 IndexValueLine DecodeIndexLine(std::string_view line);

@@ -76,6 +76,11 @@ class Emitter {
   bool overflow_ = false;
 };
 
+// Which positions of a triple use only their first runner.
+struct FirstOnly {
+  bool i = false, j = false, k = false;
+};
+
 // Which runners a position loop runs over.
 enum class Pool { kS2, kS3, kRunning };
 
@@ -179,18 +184,6 @@ class Generator {
     }
   }
 
-  // emit(i, j, k) for i with S1, j ≠ i and k ∉ {i, j} from their pools.
-  template <class Emit>
-  void Triples(Pool second, Pool third, Emit&& emit) {
-    Pairs(second, [&](int i, int j) {
-      for (int k = 1; k <= n_; ++k) {
-        if (k != i && k != j && In(third, k) && !emit(i, j, k))
-          return false;
-      }
-      return true;
-    });
-  }
-
   // 枠連: frame pairs from the frames of S1 and S2 runners.
   void BracketPairs() {
     std::array<bool, kMaxFrames + 1> first{}, second{};
@@ -260,57 +253,51 @@ class Generator {
     }
   }
 
-  // ３連複 without conversion.
-  void TrioSets() {
-    const bool only_first_i = method_ != kFormation && method_ != kBox;
-    const bool only_first_j = method_ == kTsujo || method_ == kNagashi12;
+  // emit(i, j, k) for i with S1, j ≠ i and k ∉ {i, j} from their pools, only the first of a position
+  // where asked; emit answers false to stop.
+  template <class Emit>
+  void Triples(Pool second, Pool third, Emit&& emit, FirstOnly first = {}) {
     for (int i = 1; i <= n_; ++i) {
       if (!S(i, 0))
         continue;
       for (int j = 1; j <= n_; ++j) {
-        if (j == i || !S(j, 1))
+        if (j == i || !In(second, j))
           continue;
         for (int k = 1; k <= n_; ++k) {
-          if (k == i || k == j || !S(k, 2))
+          if (k == i || k == j || !In(third, k))
             continue;
-          if (!out_.AddOnce(kSanrenpuku, i, j, k) || method_ == kTsujo)
+          if (!emit(i, j, k))
             return;
+          if (first.k)
+            break;
         }
-        if (only_first_j)
+        if (first.j)
           break;
       }
-      if (only_first_i)
+      if (first.i)
         return;
     }
   }
 
-  // ３連単, with the further orders of "ﾏﾙﾁ" for the ながし methods.
+  // ３連複 without conversion.
+  void TrioSets() {
+    const int m = method_;
+    const FirstOnly first{m != kFormation && m != kBox, m == kTsujo || m == kNagashi12, m == kTsujo};
+    Triples(
+        Pool::kS2, Pool::kS3, [&](int i, int j, int k) { return out_.AddOnce(kSanrenpuku, i, j, k); }, first);
+  }
+
+  // ３連単, with the further orders of "ﾏﾙﾁ" for the ながし methods; 通常 takes the first of each.
   void TrifectaTriples() {
     const int m = method_;
-    const bool only_first_i = m == kNagashi || m == kNagashi12 || m == kNagashi13;
-    const bool only_first_j = m == kNagashi2nd || m == kNagashi23;
-    const bool only_first_k = m == kNagashi3rd || m == kNagashi23;
+    const FirstOnly first{m == kTsujo || m == kNagashi || m == kNagashi12 || m == kNagashi13,
+                          m == kTsujo || m == kNagashi2nd || m == kNagashi23,
+                          m == kTsujo || m == kNagashi3rd || m == kNagashi23};
     const bool with_multi = multi_ && m >= kNagashi && m <= kNagashi23;
-    for (int i = 1; i <= n_; ++i) {
-      if (!S(i, 0))
-        continue;
-      for (int j = 1; j <= n_; ++j) {
-        if (j == i || !S(j, 1))
-          continue;
-        for (int k = 1; k <= n_; ++k) {
-          if (k == i || k == j || !S(k, 2))
-            continue;
-          if (!out_.Add(kSanrentan, i, j, k) || (with_multi && !MultiOrders(i, j, k)) || m == kTsujo)
-            return;
-          if (only_first_k)
-            break;
-        }
-        if (only_first_j)
-          break;
-      }
-      if (only_first_i)
-        return;
-    }
+    const auto emit = [&](int i, int j, int k) {
+      return out_.Add(kSanrentan, i, j, k) && (!with_multi || MultiOrders(i, j, k));
+    };
+    Triples(Pool::kS2, Pool::kS3, emit, first);
   }
 
   bool MultiOrders(int i, int j, int k) {

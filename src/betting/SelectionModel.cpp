@@ -144,7 +144,10 @@ bool& TSelectionModel::Tick(int column, int row) {
 }
 
 bool TSelectionModel::Ticked(int column, int row) const {
-  return const_cast<TSelectionModel*>(this)->Tick(column, row);
+  if (IsPositionColumn(column) && row >= 1 && row <= kMaxRunners)
+    return ticks_[column][row];
+  const int frame = FrameOfRow(row);
+  return IsFrameColumn(column) && frame != 0 && frame_ticks_[column - kColumnF1][frame];
 }
 
 void TSelectionModel::SetTick(int column, int row, bool ticked) {

@@ -56,41 +56,13 @@ struct TTohyoKaime::Layout {
 
 namespace {
 
+// The method character a merge writes for a bet-type character: '0' never merged, ' ' not a bet type.
 char CentralMethod(char type) {
-  switch (type) {
-    case '1':
-    case '2':
-      return '0';
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-      return '3';
-    case '7':
-    case '8':
-      return '6';
-    default:
-      return ' ';
-  }
+  return type >= '1' && type <= '8' ? "00333366"[type - '1'] : ' ';
 }
 
 char LocalMethod(char type) {
-  switch (type) {
-    case '1':
-    case '2':
-      return '0';
-    case '3':
-    case '4':
-    case '5':
-    case '6':
-    case '7':
-      return '1';
-    case '8':
-    case '9':
-      return '6';
-    default:
-      return ' ';
-  }
+  return type >= '1' && type <= '9' ? "001111166"[type - '1'] : ' ';
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Clock.h"
 #include "foundation/FileSystem.h"
@@ -64,6 +65,9 @@ class TConfig {
   void GetLastReadTimeNV(std::string_view kind, std::string& timestamp) const;
   void SetLastReadTimeNV(std::string_view kind, std::string_view timestamp);
 
+  // Reads the five IPAT account slots again (after the account dialog stored them).
+  void ReloadIpatAccounts();
+
   void RecordIpatBalance(int purchases, int payouts, int limit, int purchasable_count);
   void RecordNarBalance(int purchases, int payouts, int limit, int purchasable_count);
   void AddNarPurchase(int purchase, int limit, int purchasable_count);
@@ -75,6 +79,8 @@ class TConfig {
   // Bet selection rule: bet type 1–8 except 3 (枠連 has no rule), position 1–3 (ignored for 単勝/複勝).
   bool KaimeRule(int bet_type, Mark mark, int position) const;
   void SetKaimeRule(int bet_type, Mark mark, int position, bool value);
+  // The bet rule keys ("KaimeRuleUmarenMaru1", …) in file order: by bet type, mark, position.
+  static std::vector<std::string> KaimeRuleKeys();
 
   const std::string& program_folder() const { return program_folder_; }
   std::string SettingsPath() const { return SettingsPathIn(program_folder_); }
@@ -187,7 +193,6 @@ class TConfig {
   // Lists every key once with its member and default; now gives the time-based defaults.
   template <class Visitor>
   void VisitSettings(Visitor& visitor, const DateTime& now);
-  void ReadIpatAccounts();
 
   std::string program_folder_;
   Services services_;

@@ -46,6 +46,9 @@ bool IsFatalCode(int code);
 std::string IdentificationString(std::string_view registration_codes, std::string_view product,
                                  std::string_view version);
 
+// A link version of four digits as shown: the 2nd, 3rd and 4th digit joined by dots ("0420" → "4.2.0").
+std::string DottedLinkVersion(std::string_view version);
+
 class IDataLink {
  public:
   virtual ~IDataLink() = default;
@@ -125,6 +128,10 @@ DataLinkSettings LocalLinkSettings(const TConfig& config);
 
 // A link is installed when its feed folder is configured and exists.
 bool IsDataLinkPresent(IFileSystem& fs, const DataLinkSettings& settings);
+
+// Deletes the "data" and "cache" folders of a link's storage folder with everything in them: 0, -902 when
+// the storage folder is not named or does not exist, -900 when a deletion failed.
+int DeleteLinkCache(IFileSystem& fs, const std::string& storage_folder);
 
 // The link over its feed folder, or null when it is not installed.
 std::unique_ptr<IDataLink> CreateDataLink(IFileSystem& fs, const DataLinkSettings& settings);

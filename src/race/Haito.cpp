@@ -43,10 +43,14 @@ std::string CombinationOf(std::string_view digits, int width, char separator) {
 
 // "#," of the amount: thousands separated by ",".
 std::string YenText(int64_t amount) {
-  std::string digits = std::to_string(amount < 0 ? -amount : amount);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<size_t>(at), ",");
-  return (amount < 0 ? "-" : "") + digits + "円";
+  const std::string digits = std::to_string(amount < 0 ? -amount : amount);
+  std::string text(amount < 0 ? 1 : 0, '-');
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0)
+      text += ',';
+    text += digits[i];
+  }
+  return text + "円";
 }
 
 }  // namespace

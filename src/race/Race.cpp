@@ -235,7 +235,7 @@ void TRace::FillRunner(const rf::RecordView& view, _MemberInfo& runner) const {
   runner.sex = SexName(sex);
   runner.age = static_cast<int16_t>(Number(view, rf::se::kAge));
   runner.sex_age = SexAgeText(sex, runner.age);
-  runner.blinkers = view.Text(rf::se::kBlinkers) == "1" ? "B" : "";
+  runner.blinkers.assign(view.Text(rf::se::kBlinkers) == "1" ? 1 : 0, 'B');
   if (view.DataKind() >= rf::kind::kFirstResult) {
     runner.arrival_order = static_cast<uint8_t>(Number(view, rf::se::kArrivalOrder));
     runner.finish_position = static_cast<uint8_t>(Number(view, rf::se::kFinishPosition));

@@ -276,6 +276,9 @@ class TRace {
   void ClearOdds();
   bool IsRunning(int horse) const;
   int LoadOddsFile(int odds_type, int part);
+  // Reads the race's record of an odds day file into record_: 1, 0 when the race is not there, -1 when
+  // the file cannot be read.
+  int FindOddsRecord(IFile& file, int length);
   void RecomputePlaceCount();
   std::string RealtimePath(std::string_view type, bool with_race) const;
   bool HasResults() const;

@@ -6,7 +6,6 @@
 #include <memory>
 #include <stdexcept>
 #include <system_error>
-#include <tuple>
 
 #include "database/RecordFormats.h"
 #include "foundation/General.h"
@@ -65,6 +64,15 @@ int32_t Applied(int setting, int32_t lowest, int32_t highest) {
   if (setting == 1)
     return static_cast<int32_t>((static_cast<int64_t>(lowest) + highest) / 2);
   return setting == 2 ? highest : lowest;
+}
+
+// The numbers as the tables and the list keep them: 枠連, 馬連, ワイド and ３連複 ascending.
+Triple StoredOrder(int bet_type, int first, int second, int third) {
+  if (bet_type == kWakuren || bet_type == kUmaren || bet_type == kWide) {
+    const auto [low, high] = OrderPair(first, second);
+    return Triple{low, high, third};
+  }
+  return bet_type == kSanrenpuku ? SortTriple(first, second, third) : Triple{first, second, third};
 }
 
 }  // namespace
@@ -198,6 +206,63 @@ void TRace::StoreOddsEntry(int bet_type, std::string_view entry) {
     cell->popularity = static_cast<int32_t>(view.NumberOr(b.popularity, 99));
 }
 
+int TRace::FindOddsRecord(IFile& file, int length) {
+  uint64_t size = 0;
+  if (file.Size(size))
+    return -1;
+  const uint64_t count = size / static_cast<uint64_t>(length);
+  const int course = Code(header.course).value();
+  char head[rf::common::kRaceNumber.end()];
+  // The course and race of record i as numbers; false when it cannot be read.
+  const auto read_head = [&](uint64_t i, int64_t& head_course, int64_t& head_race) {
+    size_t read = 0;
+    if (file.ReadAt(i * static_cast<uint64_t>(length), std::span<char>(head, sizeof head), read) ||
+        read != sizeof head)
+      return false;
+    const rf::RecordView view(std::string_view(head, sizeof head));
+    head_course = view.NumberOr(rf::common::kCourse, -1);
+    head_race = view.NumberOr(rf::common::kRaceNumber, -1);
+    return true;
+  };
+  // A day file is kept in key order, so the race is searched by halves; a file not (yet) in order is
+  // read head by head, the first record of the race winning.
+  int64_t found = -1;
+  int64_t low = 0, high = static_cast<int64_t>(count) - 1;
+  while (low <= high) {
+    const int64_t mid = low + (high - low) / 2;
+    int64_t c = 0, r = 0;
+    if (!read_head(static_cast<uint64_t>(mid), c, r))
+      return -1;
+    const int order = c != course               ? (c < course ? -1 : 1)
+                      : r != header.race_number ? (r < header.race_number ? -1 : 1)
+                                                : 0;
+    if (order == 0) {
+      found = mid;
+      high = mid - 1;  // the first of equal keys
+    } else if (order < 0) {
+      low = mid + 1;
+    } else {
+      high = mid - 1;
+    }
+  }
+  for (uint64_t i = 0; found < 0 && i < count; ++i) {
+    int64_t c = 0, r = 0;
+    if (!read_head(i, c, r))
+      return -1;
+    if (c == course && r == header.race_number)
+      found = static_cast<int64_t>(i);
+  }
+  if (found < 0)
+    return 0;
+  record_.resize(static_cast<size_t>(length));
+  size_t read = 0;
+  if (file.ReadAt(static_cast<uint64_t>(found) * static_cast<uint64_t>(length), std::span<char>(record_),
+                  read) ||
+      read != record_.size())
+    return -1;
+  return 1;
+}
+
 int TRace::LoadOddsFile(int odds_type, int part) {
   const OddsFileSpec& spec = kOddsFiles[odds_type];
   try {
@@ -212,23 +277,14 @@ int TRace::LoadOddsFile(int odds_type, int part) {
       reader_.log().LogError(result::kException, spec.place, RaceDetails(), ec.message());
       return result::kFailed;
     }
-    std::string_view bytes;
-    if (std::error_code ec = file->MapForReading(bytes)) {
-      reader_.log().LogError(result::kException, spec.place, RaceDetails(), ec.message());
+    const int found = FindOddsRecord(*file, length);
+    if (found < 0) {
+      reader_.log().LogError(result::kException, spec.place, RaceDetails(), "read error");
       return result::kFailed;
     }
-    const int course = Code(header.course).value();
-    std::string_view record;
-    for (size_t at = 0; at + static_cast<size_t>(length) <= bytes.size(); at += static_cast<size_t>(length)) {
-      const rf::RecordView candidate(bytes.substr(at, static_cast<size_t>(length)));
-      if (candidate.NumberOr(rf::common::kCourse, -1) == course &&
-          candidate.NumberOr(rf::common::kRaceNumber, -1) == header.race_number) {
-        record = candidate.bytes();
-        break;
-      }
-    }
-    if (record.empty())
+    if (found == 0)
       return result::kOk;
+    const std::string_view record = record_;
     const rf::RecordView view(record);
     int first_type = kUmaren + odds_type - 2;
     int last_type = first_type;
@@ -379,13 +435,7 @@ bool TRace::LookUpOdds(int bet_type, int first, int second, int third, double& o
     const OddsCell* cell = Cell(bet_type, first, second, third);
     if (cell == nullptr)
       throw std::out_of_range("no such combination");
-    int a = first, b = second, c = third;
-    if (bet_type == kWakuren || bet_type == kUmaren || bet_type == kWide) {
-      std::tie(a, b) = OrderPair(first, second);
-    } else if (bet_type == kSanrenpuku) {
-      const Triple t = SortTriple(first, second, third);
-      a = t.first, b = t.second, c = t.third;
-    }
+    const auto [a, b, c] = StoredOrder(bet_type, first, second, third);
     odds = cell->odds / 10.0;
     text = CombinationText(bet_type, a, b, c).value_or("");
     return true;
@@ -442,13 +492,7 @@ bool TRace::IsValidCombination(int bet_type, int first, int second, int third) c
 
 bool TRace::AddCombination(int bet_type, int first, int second, int third) {
   try {
-    int a = first, b = second, c = third;
-    if (bet_type == kWakuren || bet_type == kUmaren || bet_type == kWide) {
-      std::tie(a, b) = OrderPair(first, second);
-    } else if (bet_type == kSanrenpuku) {
-      const Triple t = SortTriple(first, second, third);
-      a = t.first, b = t.second, c = t.third;
-    }
+    const auto [a, b, c] = StoredOrder(bet_type, first, second, third);
     if (!IsBetTypeOnSale(bet_type) || !IsValidCombination(bet_type, a, b, c) ||
         combination_count >= kCombinationCapacity)
       return false;

@@ -6,11 +6,13 @@
 #include "acquisition/IndexValues.h"
 #include "acquisition/MeetingList.h"
 #include "foundation/ResultCodes.h"
+#include "support/IndexValueLines.h"
 #include "support/TempDir.h"
 
 namespace turfline {
 namespace {
 
+using testing::IndexValueLineText;
 using testing::LoopbackServer;
 using testing::ReadFileBytes;
 using testing::TempDir;
@@ -22,20 +24,6 @@ std::string Meeting(const char* date, int course, int race, const char* start = 
   char text[32];
   std::snprintf(text, sizeof text, "%s%02d%02d%s%02d", date, course, race, start, runners);
   return text;
-}
-
-// One 96-digit index-value line: status, race, 18 entries (horse, three-digit value), percentage.
-std::string IndexLine(char status, int race, std::vector<std::pair<int, int>> values, int percent) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%c%02d", status, race);
-  std::string line = text;
-  for (size_t k = 0; k < 18; ++k) {
-    std::snprintf(text, sizeof text, "%02d%03d", k < values.size() ? values[k].first : 0,
-                  k < values.size() ? values[k].second : 0);
-    line += text;
-  }
-  std::snprintf(text, sizeof text, "%03d", percent);
-  return line + text;
 }
 
 class WebFetchesTest : public ::testing::Test {
@@ -82,9 +70,9 @@ TEST(MeetingFlagsTest, TodayTomorrowAndYesterday) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
-    EXPECT_EQ(MeetingFlagsOf({c.line}, today), c.flags);
+    EXPECT_EQ(ReadMeetingFlags({c.line}, today), c.flags);
   }
-  EXPECT_EQ(MeetingFlagsOf({Meeting("20261216", 5, 1), Meeting("20261217", 30, 1)}, today),
+  EXPECT_EQ(ReadMeetingFlags({Meeting("20261216", 5, 1), Meeting("20261217", 30, 1)}, today),
             (MeetingFlags{true, false, false, true}));
 }
 
@@ -193,7 +181,7 @@ class IndexValuesTest : public WebFetchesTest {
   void StoreLine(int course, char status) {
     char path[64];
     std::snprintf(path, sizeof path, "Data/TQV/2026/1216%02d.txt", course);
-    WriteFileBytes(dir.Path(path), IndexLine(status, 5, {{1, 150}, {2, 80}}, 60) + "\r\n");
+    WriteFileBytes(dir.Path(path), IndexValueLineText(status, 5, {{1, 150}, {2, 80}}, 60) + "\r\n");
   }
   TIndexValues Values() {
     config.AddressListURL.clear();
@@ -205,7 +193,7 @@ class IndexValuesTest : public WebFetchesTest {
 
 TEST_F(IndexValuesTest, NotFinalValuesAreFetchedFromTwentyFiveMinutesBeforeTheDeadline) {
   for (int course : {5, 44})
-    server.Serve(TqvPath(course), 200, IndexLine('1', 5, {{1, 170}, {3, 90}}, 70) + "\r\n");
+    server.Serve(TqvPath(course), 200, IndexValueLineText('1', 5, {{1, 170}, {3, 90}}, 70) + "\r\n");
   server.Start();
   const struct {
     int course;
@@ -238,8 +226,10 @@ TEST_F(IndexValuesTest, NotFinalValuesAreFetchedFromTwentyFiveMinutesBeforeTheDe
     EXPECT_EQ(values.fetched(), c.fetch);
     const IndexValueLine& line = *values.race_line();
     EXPECT_EQ(line.PercentText(), c.fetch ? "70%" : "60%");
-    EXPECT_EQ(line.entries, c.fetch ? (std::vector<IndexValueEntry>{{1, 70}, {3, 90}})
-                                    : (std::vector<IndexValueEntry>{{1, 50}, {2, 80}}));
+    EXPECT_EQ(line.ValueOfHorse(1), c.fetch ? 70 : 50);
+    EXPECT_EQ(line.ValueOfHorse(2), c.fetch ? 0 : 80);
+    EXPECT_EQ(line.ValueOfHorse(3), c.fetch ? 90 : 0);
+    EXPECT_EQ(line.ValueOfHorse(3, 1), 0);  // only the first entry searched
   }
 }
 
@@ -248,7 +238,8 @@ TEST_F(IndexValuesTest, AfterTheDeadlineEveryDisplayFetchesUntilTheValuesAreFina
   server.http().Get(
       R"(/default/tqv/newdata1/2026121605\.txt)", [&](const httplib::Request&, httplib::Response& response) {
         ++answers;
-        response.set_content(IndexLine(answers < 3 ? '1' : '2', 5, {{1, 120}}, 50) + "\r\n", "text/plain");
+        response.set_content(IndexValueLineText(answers < 3 ? '1' : '2', 5, {{1, 120}}, 50) + "\r\n",
+                             "text/plain");
       });
   server.Start();
   clock.Set(DateTime{2026, 12, 16, 15, 30, 0});
@@ -256,7 +247,8 @@ TEST_F(IndexValuesTest, AfterTheDeadlineEveryDisplayFetchesUntilTheValuesAreFina
   for (int display = 1; display <= 5; ++display)
     ASSERT_EQ(values.LoadIndexValues(Race(5)), result::kOk);
   EXPECT_EQ(answers, 3);
-  EXPECT_EQ(ReadFileBytes(dir.Path("Data/TQV/2026/121605.txt")), IndexLine('2', 5, {{1, 120}}, 50) + "\r\n");
+  EXPECT_EQ(ReadFileBytes(dir.Path("Data/TQV/2026/121605.txt")),
+            IndexValueLineText('2', 5, {{1, 120}}, 50) + "\r\n");
 }
 
 TEST_F(IndexValuesTest, AWebPageOrAFailedFetchKeepsTheStoredValues) {
@@ -283,7 +275,7 @@ TEST_F(IndexValuesTest, AWebPageOrAFailedFetchKeepsTheStoredValues) {
 }
 
 TEST_F(IndexValuesTest, NoLineForTheRaceAndArgumentsThatAreNotDigits) {
-  server.Serve(TqvPath(5), 200, IndexLine('2', 6, {{1, 120}}, 50) + "\r\n");
+  server.Serve(TqvPath(5), 200, IndexValueLineText('2', 6, {{1, 120}}, 50) + "\r\n");
   server.Start();
   TIndexValues values = Values();
   EXPECT_EQ(values.LoadIndexValues(Race(5)), result::kNothing);

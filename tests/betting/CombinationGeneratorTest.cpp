@@ -7,22 +7,16 @@
 #include <set>
 #include <vector>
 
-#include "FakeCombinationList.h"
+#include "MemoryRace.h"
+#include "foundation/General.h"
 
 namespace turfline {
 namespace {
 
-using testing::FakeCombinationList;
-using Entry = FakeCombinationList::Entry;
+using testing::FieldOf;
+using testing::MemoryRace;
+using Entry = MemoryRace::Entry;
 using List = std::vector<int>;
-
-RunnerField Field(int registered, List scratched = {}) {
-  RunnerField field;
-  field.registered = registered;
-  for (int h : scratched)
-    field.scratched[h] = true;
-  return field;
-}
 
 PositionFlags Flags(const List& s1, const List& s2 = {}, const List& s3 = {}) {
   PositionFlags flags{};
@@ -35,18 +29,23 @@ PositionFlags Flags(const List& s1, const List& s2 = {}, const List& s3 = {}) {
   return flags;
 }
 
-std::vector<Entry> Generate(const RunnerField& field, const PositionFlags& flags, int bet_type, int method,
-                            int conversion = 0, bool multi = false) {
-  FakeCombinationList list(field);
-  const GenerationResult result =
-      GenerateCombinationList(field, flags, bet_type, method, conversion, multi, list);
-  EXPECT_EQ(result.count, static_cast<int>(list.entries().size()));
-  EXPECT_FALSE(result.overflow);
-  return list.entries();
-}
+class CombinationGeneratorTest : public ::testing::Test {
+ protected:
+  std::vector<Entry> Generate(const RunnerField& field, const PositionFlags& flags, int bet_type, int method,
+                              int conversion = 0, bool multi = false) {
+    memory.Reset(field);
+    const GenerationResult result = memory.Generate(flags, bet_type, method, conversion, multi);
+    const std::vector<Entry> entries = memory.Entries();
+    EXPECT_EQ(result.count, static_cast<int>(entries.size()));
+    EXPECT_FALSE(result.overflow);
+    return entries;
+  }
 
-TEST(CombinationGeneratorTest, WorkedExamples) {
-  const RunnerField field = Field(12);  // frames 1–4 single, 5–8 two horses (5-6, 7-8, 9-10, 11-12)
+  MemoryRace memory;
+};
+
+TEST_F(CombinationGeneratorTest, WorkedExamples) {
+  const RunnerField field = FieldOf(12);  // frames 1–4 single, 5–8 two horses (5-6, 7-8, 9-10, 11-12)
   const struct {
     const char* name;
     int bet_type, method, conversion;
@@ -114,8 +113,8 @@ TEST(CombinationGeneratorTest, WorkedExamples) {
   }
 }
 
-TEST(CombinationGeneratorTest, ConversionsRespectScratchesAndRunnerCounts) {
-  const RunnerField field = Field(6, {4});
+TEST_F(CombinationGeneratorTest, ConversionsRespectScratchesAndRunnerCounts) {
+  const RunnerField field = FieldOf(6, {4});
   // 単勝 2 → 馬単: 2 over every other running runner.
   const auto exacta = Generate(field, Flags({2}), kTansho, kTsujo, 1);
   EXPECT_EQ(exacta, (std::vector<Entry>{{6, 2, 1, 0}, {6, 2, 3, 0}, {6, 2, 5, 0}, {6, 2, 6, 0}}));
@@ -136,7 +135,7 @@ TEST(CombinationGeneratorTest, ConversionsRespectScratchesAndRunnerCounts) {
 }
 
 // Box and formation lists must be exactly the valid combinations of the ticked columns, each once.
-TEST(CombinationGeneratorTest, RandomFormationsAndBoxesMatchTheTickedColumns) {
+TEST_F(CombinationGeneratorTest, RandomFormationsAndBoxesMatchTheTickedColumns) {
   std::mt19937 random(5150);
   for (int round = 0; round < 400; ++round) {
     const int registered = 2 + static_cast<int>(random() % 23);
@@ -145,7 +144,7 @@ TEST(CombinationGeneratorTest, RandomFormationsAndBoxesMatchTheTickedColumns) {
       if (random() % 7 == 0)
         scratched.push_back(h);
     }
-    const RunnerField field = Field(registered, scratched);
+    const RunnerField field = FieldOf(registered, scratched);
     List cols[3];
     for (auto& col : cols) {
       for (int h = 1; h <= registered; ++h) {
@@ -153,7 +152,6 @@ TEST(CombinationGeneratorTest, RandomFormationsAndBoxesMatchTheTickedColumns) {
           col.push_back(h);
       }
     }
-    FakeCombinationList checker(field);
     for (int bet_type : {kUmaren, kWide, kUmatan, kSanrenpuku, kSanrentan}) {
       for (int method : {kFormation, kBox}) {
         const bool triple = bet_type >= kSanrenpuku;
@@ -173,7 +171,7 @@ TEST(CombinationGeneratorTest, RandomFormationsAndBoxesMatchTheTickedColumns) {
                 const Triple t = SortTriple(i, j, k);
                 e = {bet_type, t.first, t.second, t.third};
               }
-              if (checker.IsValidCombination(e.bet_type, e.first, e.second, e.third))
+              if (memory.race().IsValidCombination(e.bet_type, e.first, e.second, e.third))
                 expected.insert(e);
             }
           }
@@ -190,7 +188,7 @@ TEST(CombinationGeneratorTest, RandomFormationsAndBoxesMatchTheTickedColumns) {
 }
 
 // The counts of every method over random fields of running runners.
-TEST(CombinationGeneratorTest, ResultingCountsHoldForRandomSelections) {
+TEST_F(CombinationGeneratorTest, ResultingCountsHoldForRandomSelections) {
   std::mt19937 random(77);
   for (int round = 0; round < 300; ++round) {
     const int registered = 8 + static_cast<int>(random() % 11);
@@ -204,7 +202,7 @@ TEST(CombinationGeneratorTest, ResultingCountsHoldForRandomSelections) {
     }
     std::shuffle(running.begin(), running.end(), random);
     const int r = static_cast<int>(running.size());
-    const RunnerField field = Field(registered, scratched);
+    const RunnerField field = FieldOf(registered, scratched);
     const int n = 2 + static_cast<int>(random() % std::min(6, r - 2));
     List box(running.begin(), running.begin() + n);
     const int axis = running[0];
@@ -241,30 +239,28 @@ TEST(CombinationGeneratorTest, ResultingCountsHoldForRandomSelections) {
   }
 }
 
-TEST(CombinationGeneratorTest, ASelectionBeyondTheListStopsFullAndSaysSo) {
+TEST_F(CombinationGeneratorTest, ASelectionBeyondTheListStopsFullAndSaysSo) {
   List all;
   for (int h = 1; h <= 24; ++h)
     all.push_back(h);
-  const RunnerField field = Field(24);
-  FakeCombinationList list(field);
-  const GenerationResult result =
-      GenerateCombinationList(field, Flags(all, all, all), kSanrentan, kBox, 0, false, list);
+  const RunnerField field = FieldOf(24);
+  memory.Reset(field);
+  const GenerationResult result = memory.Generate(Flags(all, all, all), kSanrentan, kBox);
   EXPECT_TRUE(result.overflow);
   EXPECT_EQ(result.count, kCombinationCapacity);
-  EXPECT_EQ(list.entries().size(), size_t{kCombinationCapacity});
-  EXPECT_EQ(list.entries().back(), (Entry{8, 10, 17, 13}));  // the 4896th in loop order
+  EXPECT_EQ(memory.Entries().size(), size_t{kCombinationCapacity});
+  EXPECT_EQ(memory.Entries().back(), (Entry{8, 10, 17, 13}));  // the 4896th in loop order
 
   // Exactly full is no overflow: a box of 18 fills the list.
-  const RunnerField eighteen = Field(18);
-  FakeCombinationList full(eighteen);
+  const RunnerField eighteen = FieldOf(18);
+  memory.Reset(eighteen);
   const List first18(all.begin(), all.begin() + 18);
-  const GenerationResult box18 =
-      GenerateCombinationList(eighteen, Flags(first18, first18, first18), kSanrentan, kBox, 0, false, full);
+  const GenerationResult box18 = memory.Generate(Flags(first18, first18, first18), kSanrentan, kBox);
   EXPECT_FALSE(box18.overflow);
   EXPECT_EQ(box18.count, kCombinationCapacity);
 }
 
-TEST(CombinationGeneratorTest, CapacitiesFollowTheResultingBetType) {
+TEST_F(CombinationGeneratorTest, CapacitiesFollowTheResultingBetType) {
   const struct {
     int bet_type, conversion, capacity;
   } cases[] = {{kTansho, 0, 24},      {kTansho, 1, 306},      {kTansho, 2, 4896},   {kFukusho, 0, 24},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "MemoryRace.h"
 #include "foundation/FaultInjectingFileSystem.h"
 #include "foundation/FileSystem.h"
 #include "foundation/General.h"
@@ -15,17 +16,10 @@
 namespace turfline {
 namespace {
 
+using testing::FieldOf;
 using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::WriteFileBytes;
-
-RunnerField Field(int registered, std::vector<int> scratched = {}) {
-  RunnerField field;
-  field.registered = registered;
-  for (int h : scratched)
-    field.scratched[h] = true;
-  return field;
-}
 
 // A marks line: key + the marks of runners 1.. given (UTF-8), padded to 18 with "　".
 std::string Line(const std::string& key, std::vector<std::string> marks) {
@@ -137,7 +131,7 @@ TEST(MarksFileTest, ACrashDuringTheSaveLeavesTheOldOrTheNewFile) {
 
 TEST(IndexRankTest, StableDescendingWithScratchedRunnersAtRankZero) {
   const double values[] = {0, 50.5, 60, 50.5, 70, 55};
-  const auto ranks = RankIndexValues(Field(5, {2}), values);
+  const auto ranks = RankIndexValues(FieldOf(5, {2}), values);
   const int expected[] = {3, 0, 4, 1, 2};
   for (int h = 1; h <= 5; ++h)
     EXPECT_EQ(ranks[h], expected[h - 1]) << h;
@@ -150,7 +144,7 @@ TEST(IndexMarksTest, TrianglesFollowTheFieldSizeAndTheCutOff) {
   for (int h = 1; h <= 16; ++h)
     values[h] = 100 - h;  // rank = horse number; the third's value is 97
   RaceMarks marks{};
-  ASSERT_TRUE(MarksFromIndexValues(Field(16), values, settings, marks));
+  ASSERT_TRUE(MarksFromIndexValues(FieldOf(16), values, settings, marks));
   const int expected[] = {1, 2, 3, 4, 4, 4, 0, 0};
   for (int h = 1; h <= 8; ++h)
     EXPECT_EQ(marks[h], expected[h - 1]) << h;
@@ -160,21 +154,21 @@ TEST(IndexMarksTest, TrianglesFollowTheFieldSizeAndTheCutOff) {
   values[4] = 92.9;  // 4.1 below 97: kept
   values[5] = 92;    // 5 below: dropped
   values[6] = 92.5;  // 4.5 below: kept
-  ASSERT_TRUE(MarksFromIndexValues(Field(16), values, settings, marks));
+  ASSERT_TRUE(MarksFromIndexValues(FieldOf(16), values, settings, marks));
   EXPECT_EQ(marks[4], kMarkSankaku);
   EXPECT_EQ(marks[5], kNoMark);
   EXPECT_EQ(marks[6], kMarkSankaku);
 
   // A scratched runner is unmarked and the count of running runners picks the setting.
   settings.triangles_by_running[14] = 0;
-  ASSERT_TRUE(MarksFromIndexValues(Field(16, {1}), values, settings, marks));
+  ASSERT_TRUE(MarksFromIndexValues(FieldOf(16, {1}), values, settings, marks));
   EXPECT_EQ(marks[1], kNoMark);
   EXPECT_EQ(marks[2], kMarkNijumaru);
   EXPECT_EQ(marks[5], kNoMark);
 
   RaceMarks untouched{};
   untouched[3] = kMarkChu;
-  EXPECT_FALSE(MarksFromIndexValues(Field(16), std::vector<double>(17, 0), settings, untouched));
+  EXPECT_FALSE(MarksFromIndexValues(FieldOf(16), std::vector<double>(17, 0), settings, untouched));
   EXPECT_EQ(untouched[3], kMarkChu);
 }
 

@@ -5,25 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "FakeCombinationList.h"
+#include "MemoryRace.h"
 #include "betting/MarkRules.h"
 #include "foundation/Config.h"
 
 namespace turfline {
 namespace {
 
-using testing::FakeCombinationList;
-using Entry = FakeCombinationList::Entry;
+using testing::FieldOf;
+using testing::MemoryRace;
+using Entry = MemoryRace::Entry;
 
 constexpr const char* kNoZorome = "ゾロ目はありません！\r\nもう一度、枠番を選択してください。";
-
-RunnerField Field(int registered, std::vector<int> scratched = {}) {
-  RunnerField field;
-  field.registered = registered;
-  for (int h : scratched)
-    field.scratched[h] = true;
-  return field;
-}
 
 // "2,5,7|3,6|4,8": the runners of S1, S2, S3.
 std::string FlagsText(const PositionFlags& flags) {
@@ -51,17 +44,17 @@ std::vector<std::string> Texts(const RecordingUserDialogs& dialogs) {
 class SelectionTest : public ::testing::Test {
  protected:
   // 12 runners: frames 1–4 hold horses 1–4, frames 5–8 the pairs 5-6, 7-8, 9-10, 11-12.
-  void Start(int bet_type, int method, RunnerField field = Field(12)) {
+  void Start(int bet_type, int method, RunnerField field = FieldOf(12)) {
     model.SetField(field);
     model.ChangeBetType(bet_type);
     model.ChangeMethod(method);
     dialogs.Clear();
   }
   std::vector<Entry> Combinations(int conversion = 0) {
-    FakeCombinationList list(model.field());
-    GenerateCombinationList(model.field(), model.CopySelectionsToRace(), model.bet_type(), model.method(),
-                            conversion, model.multi(), list);
-    return list.entries();
+    memory.Reset(model.field());
+    memory.Generate(model.CopySelectionsToRace(), model.bet_type(), model.method(), conversion,
+                    model.multi());
+    return memory.Entries();
   }
   std::vector<int> TickedRows(int column) {
     std::vector<int> rows;
@@ -74,6 +67,7 @@ class SelectionTest : public ::testing::Test {
 
   RecordingUserDialogs dialogs;
   TSelectionModel model{dialogs};
+  MemoryRace memory;
 };
 
 TEST(SelectionLayoutTest, EveryBetTypeAndMethodLaysOutItsColumns) {
@@ -248,7 +242,7 @@ TEST_F(SelectionTest, RefusedTicksWarnAndAreRemoved) {
   EXPECT_TRUE(model.ClickCheckBox(kColumnA, 3, false));  // unticking is always accepted
 
   // A scratched runner's row cannot be ticked.
-  Start(kTansho, kTsujo, Field(12, {4}));
+  Start(kTansho, kTsujo, FieldOf(12, {4}));
   EXPECT_FALSE(model.ClickCheckBox(kColumnA, 4, true));
   EXPECT_FALSE(model.ClickCheckBox(kColumnB, 1, true));  // hidden column
   EXPECT_TRUE(TickedRows(kColumnA).empty());
@@ -282,7 +276,7 @@ TEST_F(SelectionTest, BracketZoromeNeedsAFrameOfTwo) {
   EXPECT_FALSE(model.Ticked(kColumnF1, 2));
   EXPECT_TRUE(model.zorome());
   // Frame 5 holds two (horse 6 scratched still counts by the field size): the pair (5, 5).
-  Start(kWakuren, kTsujo, Field(12, {6}));
+  Start(kWakuren, kTsujo, FieldOf(12, {6}));
   ASSERT_TRUE(model.ClickZorome(true));
   ASSERT_TRUE(model.ClickCheckBox(kColumnF1, 6, true));
   EXPECT_TRUE(dialogs.shown().empty());
@@ -356,7 +350,7 @@ TEST_F(SelectionTest, ConflictCleanUpKeepsAxesOutOfThePartners) {
 }
 
 TEST_F(SelectionTest, HeaderAndHorseNumberToggles) {
-  Start(kUmatan, kNagashi, Field(6, {4}));
+  Start(kUmatan, kNagashi, FieldOf(6, {4}));
   ASSERT_TRUE(model.ClickCheckBox(kColumnA, 2, true));
   ASSERT_TRUE(model.ClickHeader(kColumnB));
   EXPECT_EQ(TickedRows(kColumnB), (std::vector<int>{1, 3, 5, 6}));  // not the axis, not the scratched
@@ -367,7 +361,7 @@ TEST_F(SelectionTest, HeaderAndHorseNumberToggles) {
   ASSERT_TRUE(model.ClickCheckBox(kColumnB, 5, true));
   EXPECT_EQ(Combinations(), (std::vector<Entry>{{6, 2, 5, 0}, {6, 5, 2, 0}}));
 
-  Start(kSanrentan, kFormation, Field(6, {4}));
+  Start(kSanrentan, kFormation, FieldOf(6, {4}));
   EXPECT_FALSE(model.ClickHorseNumber(4));
   ASSERT_TRUE(model.ClickHorseNumber(3));
   EXPECT_TRUE(model.Ticked(kColumnA, 3) && model.Ticked(kColumnB, 3) && model.Ticked(kColumnC, 3));
@@ -377,7 +371,7 @@ TEST_F(SelectionTest, HeaderAndHorseNumberToggles) {
   EXPECT_FALSE(model.multi());  // not offered for ﾌｫｰﾒｰｼｮﾝ
 
   // F1 header under 枠連 ボックス selects every frame with a running horse, then clears them.
-  Start(kWakuren, kBox, Field(6, {4}));
+  Start(kWakuren, kBox, FieldOf(6, {4}));
   ASSERT_TRUE(model.ClickHeader(kColumnF1));
   EXPECT_EQ(TickedRows(kColumnF1), (std::vector<int>{1, 2, 3, 5, 6}));
   ASSERT_TRUE(model.ClickHeader(kColumnF1));
@@ -436,7 +430,7 @@ TEST_F(SelectionTest, MarkRulesTickTheirColumnsUnderFormations) {
   config.SetKaimeRule(kSanrentan, Mark::kNijumaru, 3, true);
   config.SetKaimeRule(kSanrentan, Mark::kMaru, 2, true);
 
-  Start(kSanrentan, kFormation, Field(8, {7}));
+  Start(kSanrentan, kFormation, FieldOf(8, {7}));
   RaceMarks marks{};
   marks[7] = kMarkNijumaru;
   model.SetTick(kColumnB, 7, true);

@@ -5,26 +5,19 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "cli/CliProcess.h"
 #include "support/ProcessRun.h"
 #include "support/TempDir.h"
 
 namespace turfline {
 namespace {
 
+using testing::Answer;
+using testing::Cli;
+using testing::kCli;
 using testing::ProcessResult;
 using testing::RunProcess;
 using testing::TempDir;
-
-const std::string kCli = std::string(TURFLINE_BINARY_DIR) + "/turfline-cli";
-
-ProcessResult Cli(const TempDir& home, std::vector<std::string> args) {
-  args.insert(args.begin(), {"--home", home.path()});
-  return RunProcess(kCli, args);
-}
-
-nlohmann::json Answer(const ProcessResult& run) {
-  return nlohmann::json::parse(run.out, nullptr, /*allow_exceptions=*/false);
-}
 
 bool IsEmptyFolder(const std::string& path) {
   return std::filesystem::is_empty(path);

@@ -13,7 +13,7 @@
 // dispatcher: a function that adds them to the registry, and a static CliRoomRegistrar that names it.
 //
 //   namespace {
-//   struct CardOptions { std::string date, course; int race = 0; };
+//   struct CardOptions { std::string date, course, odds = "real"; int race = 0; };
 //
 //   int Card(CliRun& run, const CardOptions& options) {
 //     if (...) return run.Fail(result::kNothing, "no race " + options.date);  // exit 1
@@ -26,15 +26,17 @@
 //     auto options = std::make_shared<CardOptions>();
 //     CLI::App& card = cli.Add("card", "the race card of one race",
 //                              [options](CliRun& run) { return Card(run, *options); });
-//     AddDateValue(card, "date", options->date, "race date yyyymmdd")->required();
-//     AddCourseValue(card, "course", options->course, "course code CC")->required();
-//     AddRaceValue(card, "race", options->race, "race number RR")->required();
+//     AddDateValue(card, "date", options->date, "race date yyyymmdd");
+//     AddCourseValue(card, "course", options->course, "course code CC");
+//     AddRaceValue(card, "race", options->race, "race number RR");
+//     card.add_option("--odds", options->odds, "real or predicted odds")
+//         ->check(CLI::IsMember({"real", "predicted"}));
 //   }
 //   const CliRoomRegistrar card_commands(AddCardCommands);
 //   }  // namespace
 //
-// A name without dashes is a positional value, "--name" an option; CLI11 checks types, ranges and
-// required values before the command runs, and a fault there exits 2 with the command's usage.
+// A name without dashes is a positional value (required), "--name" an option; CLI11 checks types, ranges
+// and required values before the command runs, and a fault there exits 2 with the command's usage.
 namespace turfline::cli {
 
 // Keeps the fields in the order a command writes them.

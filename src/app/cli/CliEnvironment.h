@@ -29,6 +29,8 @@ class CliEnvironment {
   RecordingUserDialogs& dialogs() { return dialogs_; }
   TConfig& config() { return *config_; }
   TErrorLog& log() { return *log_; }
+  UserValueStore& user_values() { return user_values_; }
+  DataProtection& protector() { return protector_; }
 
  private:
   std::string home_;

@@ -1,0 +1,410 @@
+// vote, balance, deposit, account and history: betting through the configured service and the vote
+// history from the command line. Account codes are never echoed, logged or written in the clear.
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "app/cli/CliCommand.h"
+#include "app/cli/CliEnvironment.h"
+#include "betting/TohyoKaime.h"
+#include "database/ReadStructure.h"
+#include "foundation/General.h"
+#include "foundation/ResultCodes.h"
+#include "foundation/Text.h"
+#include "history/PaperJudge.h"
+#include "history/VoteHistory.h"
+#include "platform/SandboxBetting.h"
+#include "voting/IpatAccounts.h"
+#include "voting/IpatBridge.h"
+#include "voting/LocalBridge.h"
+
+namespace turfline::cli {
+namespace {
+
+// The betting service with what it needs: the database's payouts for the paper settlement.
+class Service {
+ public:
+  explicit Service(CliEnvironment& env)
+      : reader_(env.home(), env.fs(), env.log(), env.config()),
+        payouts_(reader_),
+        judge_(payouts_),
+        folder_(env.config().ResolveFolder(env.config().SandboxFolder)) {
+    if (!folder_.empty())
+      sandbox_ = std::make_unique<TSandboxBetting>(
+          folder_, TSandboxBetting::Services{env.fs(), env.clock(), env.protector(), judge_});
+  }
+  TSandboxBetting* sandbox() { return sandbox_.get(); }
+
+ private:
+  TReadStructure reader_;
+  TDatabasePayouts payouts_;
+  TPaperJudge judge_;
+  std::string folder_;
+  std::unique_ptr<TSandboxBetting> sandbox_;
+};
+
+// Nobody answers a dialog on the command line: the account must be stored first (account central).
+class NoAccountDialog final : public IIpatAccountDialog {
+ public:
+  bool Run() override { return false; }
+};
+
+constexpr char kNoService[] = "no betting service: set Platform SandboxFolder in Turfline.ini";
+constexpr char kNoAccount[] = "no IPAT account in use: store one with account central";
+
+bool IsLocalCourse(const std::string& course) {
+  return course > "10";
+}
+
+// "TYPE:N-N-N:YEN" rows, e.g. "4:1-2:500,8:3-1-12:100".
+std::optional<std::vector<TicketRow>> ParseRows(const std::vector<std::string>& texts, std::string& error) {
+  std::vector<TicketRow> rows;
+  for (const std::string& text : texts) {
+    const size_t first_colon = text.find(':');
+    const size_t last_colon = text.rfind(':');
+    bool ok = first_colon != std::string::npos && last_colon != first_colon;
+    TicketRow row;
+    row.ticked = true;
+    if (ok) {
+      row.bet_type = ParseInteger(text.substr(0, first_colon)).value_or(0);
+      row.amount = ParseInteger(text.substr(last_colon + 1)).value_or(-1);
+      ok = row.bet_type >= 1 && row.bet_type <= 8 && row.amount >= 0;
+    }
+    int* numbers[3] = {&row.first, &row.second, &row.third};
+    const std::string middle = ok ? text.substr(first_colon + 1, last_colon - first_colon - 1) : "";
+    size_t start = 0;
+    for (int k = 0; ok && start <= middle.size(); ++k) {
+      size_t dash = middle.find('-', start);
+      if (dash == std::string::npos)
+        dash = middle.size();
+      const int number = ParseInteger(middle.substr(start, dash - start)).value_or(0);
+      ok = k < 3 && number >= 1 && number <= 18;
+      if (ok)
+        *numbers[k] = number;
+      start = dash + 1;
+    }
+    if (!ok) {
+      error = text + " is not a row TYPE:N-N-N:YEN";
+      return std::nullopt;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+struct VoteOptions {
+  std::string date, course;
+  int race = 0;
+  std::vector<std::string> rows;
+  bool merge = false;
+};
+
+int Vote(CliRun& run, const VoteOptions& options) {
+  std::string message;
+  auto rows = ParseRows(options.rows, message);
+  if (!rows)
+    return run.UsageFail(message);
+  std::vector<std::string> tickets;
+  if (int code =
+          BuildTickets({options.date, options.course, options.race}, *rows, options.merge, tickets, message))
+    return run.Fail(code, message);
+  CliEnvironment env(run.home());
+  Service service(env);
+  if (!service.sandbox())
+    return run.Fail(result::kFailed, kNoService);
+  TVoteLogWriter vote_log(JoinPath(run.home(), "TohyoLog"), env.fs(), env.clock(), env.log());
+  std::vector<_TohyoKekkaWork> results;
+  const int count = static_cast<int>(rows->size());
+  int code = 0;
+  if (IsLocalCourse(options.course)) {
+    TLocalBridge bridge({env.config(), env.log(), env.dialogs(), *service.sandbox(), vote_log, env.clock()});
+    code = bridge.VoteLocal(count, tickets, options.date, results);
+  } else {
+    NoAccountDialog dialog;
+    TIpatBridge bridge(
+        {env.config(), env.log(), env.dialogs(), *service.sandbox(), vote_log, dialog, env.clock()});
+    code = bridge.VoteCentral(count, tickets, options.date, results);
+    if (code == result::kCancelled)
+      return run.Fail(code, kNoAccount);
+  }
+  if (code == result::kFailed && results.empty())
+    return run.Fail(code, "the vote was refused before sending");
+  Json& out = run.answer;
+  out["result"] = code;
+  out["blocks"] = Json::array();
+  int64_t accepted = 0;
+  for (size_t b = 0; b < results.size(); ++b) {
+    out["blocks"].push_back({{"block", b + 1},
+                             {"result", results[b].result},
+                             {"status", results[b].status},
+                             {"accepted_yen", results[b].values[0]}});
+    accepted += results[b].values[0];
+  }
+  out["accepted_yen"] = accepted;
+  if (code != 0) {
+    out["message"] = "the vote stopped at block " + std::to_string(results.size()) + " (see the error log)";
+    std::cerr << out["message"].get<std::string>() << '\n';
+  }
+  return code;
+}
+
+// Runs the balance query of a kind and answers the account panel's values.
+int AnswerBalance(CliRun& run, CliEnvironment& env, Service& service, bool local) {
+  TConfig& c = env.config();
+  TVoteLogWriter vote_log(JoinPath(run.home(), "TohyoLog"), env.fs(), env.clock(), env.log());
+  NoAccountDialog dialog;
+  int code = 0;
+  if (local) {
+    code =
+        TLocalBridge({c, env.log(), env.dialogs(), *service.sandbox(), vote_log, env.clock()}).QueryBalance();
+  } else {
+    code = TIpatBridge({c, env.log(), env.dialogs(), *service.sandbox(), vote_log, dialog, env.clock()})
+               .QueryBalance();
+  }
+  if (code != 0) {
+    const std::string message = BalanceErrorMessage(code);
+    env.dialogs().Clear();  // the message is the answer's
+    return run.Fail(code, message);
+  }
+  Json& out = run.answer;
+  out["result"] = 0;
+  out["balance"] = local ? c.NARLatestGendogaku : c.IpatLatestGendogaku;
+  out["purchase_limit"] = local ? c.NARLatestGendogaku : c.IpatLatestGendogaku;
+  out["purchased_today"] = local ? c.NARLatestKonyuKingaku : c.IpatLatestKonyuKingaku;
+  out["paid_today"] = local ? c.NARLatestHaraimodoshiKingaku : c.IpatLatestHaraimodoshiKingaku;
+  return 0;
+}
+
+struct MoneyOptions {
+  std::string kind;
+  int yen = 0;
+};
+
+int Balance(CliRun& run, const MoneyOptions& options) {
+  CliEnvironment env(run.home());
+  Service service(env);
+  if (!service.sandbox())
+    return run.Fail(result::kFailed, kNoService);
+  if (options.kind == "central" && env.config().current_ipat_slot == 0)
+    return run.Fail(result::kFailed, kNoAccount);
+  return AnswerBalance(run, env, service, options.kind == "local");
+}
+
+int Deposit(CliRun& run, const MoneyOptions& options) {
+  CliEnvironment env(run.home());
+  Service service(env);
+  if (!service.sandbox())
+    return run.Fail(result::kFailed, kNoService);
+  const bool local = options.kind == "local";
+  if (!local && env.config().current_ipat_slot == 0)
+    return run.Fail(result::kFailed, kNoAccount);
+  service.sandbox()->SetDepositAmount(options.yen);
+  TVoteLogWriter vote_log(JoinPath(run.home(), "TohyoLog"), env.fs(), env.clock(), env.log());
+  NoAccountDialog dialog;
+  const int code =
+      local
+          ? TLocalBridge({env.config(), env.log(), env.dialogs(), *service.sandbox(), vote_log, env.clock()})
+                .Deposit()
+          : TIpatBridge(
+                {env.config(), env.log(), env.dialogs(), *service.sandbox(), vote_log, dialog, env.clock()})
+                .IpatDeposit();
+  if (code != 0)
+    return run.Fail(code, "the deposit failed");
+  return AnswerBalance(run, env, service, local);
+}
+
+struct AccountOptions {
+  std::string kind;
+  int slot = 0;
+  std::string name, inet_id, subscriber, pin, pars;
+};
+
+int Account(CliRun& run, AccountOptions options) {
+  // Codes left out are read from stdin, one a line, so they need not stand in the process list.
+  for (std::string* code : {&options.subscriber, &options.pin, &options.pars}) {
+    if (code->empty() && !std::getline(std::cin, *code))
+      return run.UsageFail("the subscriber number, PIN and P-ARS number are needed (options or stdin lines)");
+    while (!code->empty() && (code->back() == '\r' || code->back() == '\n'))
+      code->pop_back();
+  }
+  CliEnvironment env(run.home());
+  IpatAccountRows rows = IpatAccountRowsOf(env.config());
+  for (auto& row : rows)
+    row.use = false;
+  rows[options.slot - 1] = {true,
+                            {options.name, options.inet_id, options.subscriber, options.pin, options.pars}};
+  IpatAccountFocus focus;
+  const bool saved =
+      SaveIpatAccounts(rows, env.dialogs(), env.config(), env.user_values(), env.protector(), focus);
+  if (!saved) {
+    const std::string message =
+        env.dialogs().shown().empty() ? "not saved" : env.dialogs().shown().back().text;
+    env.dialogs().Clear();
+    return run.Fail(result::kFailed, message);
+  }
+  run.answer["result"] = 0;
+  run.answer["slot"] = options.slot;
+  run.answer["in_use"] = env.config().current_ipat_slot == options.slot;
+  return 0;
+}
+
+struct HistoryOptions {
+  std::string from, to, area, course, csv;
+  int type = 0;
+  bool detail = false;
+};
+
+HistoryDateFields DateFields(const std::string& text) {
+  HistoryDateFields fields;
+  std::string* parts[3] = {&fields.year, &fields.month, &fields.day};
+  size_t start = 0;
+  for (int k = 0; k < 3 && start <= text.size(); ++k) {
+    size_t slash = text.find('/', start);
+    if (slash == std::string::npos)
+      slash = text.size();
+    *parts[k] = text.substr(start, slash - start);
+    start = slash + 1;
+  }
+  return fields;
+}
+
+Json HitJson(const _DetailBetInfo& ticket) {
+  if (!ticket.judged)
+    return nullptr;
+  return ticket.payout >= 1;
+}
+
+int History(CliRun& run, const HistoryOptions& options) {
+  CliEnvironment env(run.home());
+  HistoryDateField focus;
+  auto period = HistoryPeriodOf(DateFields(options.from), !options.to.empty(), DateFields(options.to),
+                                env.dialogs(), focus);
+  if (!period) {
+    const std::string message = env.dialogs().shown().back().text;
+    env.dialogs().Clear();
+    return run.UsageFail(message);
+  }
+  HistoryFilter filter;
+  filter.detail = options.detail || !options.area.empty() || !options.course.empty() || options.type != 0;
+  filter.area = options.area;
+  filter.course = options.course.empty() ? 0 : ParseInteger(options.course).value_or(0);
+  filter.bet_type = options.type;
+  TReadStructure reader(run.home(), env.fs(), env.log(), env.config());
+  TDatabasePayouts payouts(reader);
+  TVoteHistory history(run.home(), env.fs(), env.log(), env.dialogs(), payouts);
+  history.Search(*period, filter);
+  env.dialogs().Clear();  // "nothing found" is an empty answer here
+
+  Json& out = run.answer;
+  out["result"] = 0;
+  out["races"] = Json::array();
+  out["tickets"] = Json::array();
+  std::string csv = "date,course,race,votes,combos,purchase,refund,payout,hit,judged,balance\r\n";
+  for (const _RaceBetInfo& race : history.races()) {
+    const int64_t balance = race.payout + race.refund - race.purchase;
+    out["races"].push_back({{"date", race.race_date},
+                            {"course", race.course},
+                            {"race", race.race_number},
+                            {"votes", race.votes},
+                            {"combos", race.combinations},
+                            {"purchase", race.purchase},
+                            {"refund", race.refund},
+                            {"payout", race.payout},
+                            {"hit", race.hit},
+                            {"judged", race.judged},
+                            {"balance", balance}});
+    csv += race.race_date + "," + race.course + "," + std::to_string(race.race_number) + "," +
+           std::to_string(race.votes) + "," + std::to_string(race.combinations) + "," +
+           std::to_string(race.purchase) + "," + std::to_string(race.refund) + "," +
+           std::to_string(race.payout) + "," + (race.hit ? "1" : "0") + "," + (race.judged ? "1" : "0") +
+           "," + std::to_string(balance) + "\r\n";
+    for (const _DetailBetInfo& ticket : history.TicketsOf(race)) {
+      out["tickets"].push_back({{"date", ticket.race_date},
+                                {"course", ticket.course},
+                                {"race", ticket.race_number},
+                                {"time", ticket.vote_time},
+                                {"type", ticket.bet_type},
+                                {"method", std::string(1, ticket.method)},
+                                {"text", TicketText(ticket)},
+                                {"units", ticket.unit_price / 100},
+                                {"purchase", ticket.purchase},
+                                {"payout", ticket.payout},
+                                {"refund", ticket.refund},
+                                {"hit", HitJson(ticket)}});
+    }
+  }
+  const HistoryTotals& t = history.totals();
+  out["totals"] = {{"purchase", t.purchase},
+                   {"refund", t.refund},
+                   {"payout", t.payout},
+                   {"balance", t.balance()},
+                   {"races", t.races},
+                   {"hits", t.hit_races},
+                   {"hit_rate", t.HitRateText()},
+                   {"return_rate", t.ReturnRateText()}};
+  if (!options.csv.empty()) {
+    if (std::error_code ec = WriteFileAtomically(env.fs(), options.csv, csv))
+      return run.Fail(result::kFailed, "cannot write " + options.csv + ": " + ec.message());
+  }
+  return 0;
+}
+
+void AddVotingCommands(CliRegistry& cli) {
+  auto vote = std::make_shared<VoteOptions>();
+  CLI::App& vote_command = cli.Add("vote", "send bets through the configured betting service",
+                                   [vote](CliRun& run) { return Vote(run, *vote); });
+  AddDateValue(vote_command, "date", vote->date, "race date yyyymmdd");
+  AddCourseValue(vote_command, "course", vote->course, "course code CC (01-10 central, above local)");
+  AddRaceValue(vote_command, "race", vote->race, "race number RR");
+  vote_command.add_option("--rows", vote->rows, "rows TYPE:N-N-N:YEN, comma separated")
+      ->delimiter(',')
+      ->required();
+  vote_command.add_flag("--merge", vote->merge,
+                        "merge tickets into grouped lines (投票は流しに変換して買う)");
+
+  auto money = std::make_shared<MoneyOptions>();
+  CLI::App& balance = cli.Add("balance", "the account balance of a betting service",
+                              [money](CliRun& run) { return Balance(run, *money); });
+  balance.add_option("kind", money->kind, "central or local")
+      ->required()
+      ->check(CLI::IsMember({"central", "local"}));
+  auto deposit_options = std::make_shared<MoneyOptions>();
+  CLI::App& deposit = cli.Add("deposit", "an instant deposit into the betting account",
+                              [deposit_options](CliRun& run) { return Deposit(run, *deposit_options); });
+  deposit.add_option("kind", deposit_options->kind, "central or local")
+      ->required()
+      ->check(CLI::IsMember({"central", "local"}));
+  deposit.add_option("yen", deposit_options->yen, "amount in yen")
+      ->required()
+      ->check(WholeNumber(1, 99999999));
+
+  auto account = std::make_shared<AccountOptions>();
+  CLI::App& account_command = cli.Add("account", "store an IPAT account slot and use it",
+                                      [account](CliRun& run) { return Account(run, *account); });
+  account_command.add_option("kind", account->kind, "central")->required()->check(CLI::IsMember({"central"}));
+  account_command.add_option("--slot", account->slot, "slot 1-5")->required()->check(WholeNumber(1, 5));
+  account_command.add_option("--name", account->name, "a name for the slot");
+  account_command.add_option("--inet-id", account->inet_id, "INET-ID (8 characters)")->required();
+  account_command.add_option("--subscriber", account->subscriber,
+                             "subscriber number (8 characters; read from stdin when left out)");
+  account_command.add_option("--pin", account->pin, "PIN (4 characters; read from stdin when left out)");
+  account_command.add_option("--pars", account->pars,
+                             "P-ARS number (4 characters; read from stdin when left out)");
+
+  auto history = std::make_shared<HistoryOptions>();
+  CLI::App& history_command = cli.Add("history", "the vote history with payouts and totals",
+                                      [history](CliRun& run) { return History(run, *history); });
+  history_command.add_option("--from", history->from, "first day Y/M/D (parts may be left out)");
+  history_command.add_option("--to", history->to, "last day Y/M/D (a range)");
+  history_command.add_option("--area", history->area, "中央 or 地方")->check(CLI::IsMember({"中央", "地方"}));
+  AddCourseValue(history_command, "--course", history->course, "course code CC");
+  history_command.add_option("--type", history->type, "bet type 1-8")->check(WholeNumber(1, 8));
+  history_command.add_flag("--detail", history->detail, "apply the 詳細 conditions");
+  history_command.add_option("--csv", history->csv, "also write the races as a CSV file (UTF-8)");
+}
+
+const CliRoomRegistrar voting_commands(AddVotingCommands);
+
+}  // namespace
+}  // namespace turfline::cli

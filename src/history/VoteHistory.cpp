@@ -1,0 +1,249 @@
+#include "history/VoteHistory.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "foundation/General.h"
+#include "foundation/Text.h"
+#include "voting/VoteLog.h"
+
+namespace turfline {
+namespace {
+
+constexpr char kNothingFound[] = "該当する投票履歴データがありません";
+
+std::string Percent(int64_t numerator, int64_t denominator) {
+  if (numerator == 0 || denominator == 0)
+    return "0.0%";
+  char text[48];
+  std::snprintf(text, sizeof text, "%.1f%%",
+                static_cast<double>(numerator) / static_cast<double>(denominator) * 100.0);
+  return text;
+}
+
+bool LessIgnoringCase(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
+  });
+}
+
+_DetailBetInfo DetailOf(const std::vector<std::string>& items) {
+  _DetailBetInfo d;
+  d.race_date = items[5];
+  d.course = items[6];
+  d.race_number = static_cast<int>(HistoryNumber(items[7]));
+  d.receipt_number = items[2];
+  d.vote_time = items[3];
+  d.bet_type = static_cast<int>(HistoryNumber(items[8]));
+  d.method = items[9].empty() ? '0' : items[9][0];
+  for (size_t m = 0; m < 3; ++m)
+    d.masks[m] = items[10].size() >= 18 * (m + 1) ? items[10].substr(18 * m, 18) : std::string(18, '0');
+  d.multi = static_cast<int>(HistoryNumber(items[11]));
+  d.unit_price = HistoryNumber(items[12]) * 100;
+  d.combinations = HistoryNumber(items[15]);
+  d.judged = items[17] == "1";
+  d.purchase = HistoryNumber(items[16]);
+  d.payout = HistoryNumber(items[19]);
+  d.refund = HistoryNumber(items[21]);
+  return d;
+}
+
+bool PassesFilter(const std::vector<std::string>& items, const HistoryFilter& filter) {
+  if (!filter.detail)
+    return true;
+  if (filter.area == "中央" && !(items[6] <= "10"))
+    return false;
+  if (filter.area == "地方" && !(items[6] > "10"))
+    return false;
+  if (filter.course != 0 && HistoryNumber(items[6]) != filter.course)
+    return false;
+  return filter.bet_type == 0 || HistoryNumber(items[8]) == filter.bet_type;
+}
+
+}  // namespace
+
+std::string HistoryTotals::HitRateText() const {
+  return Percent(hit_races, races_not_refunded);
+}
+
+std::string HistoryTotals::ReturnRateText() const {
+  return Percent(payout + refund, purchase);
+}
+
+std::string MethodName(int bet_type, char method) {
+  if (bet_type <= 2 || bet_type > 8)
+    return "";
+  switch (method) {
+    case '1':
+      return "ﾌｫｰﾒｰｼｮﾝ";
+    case '2':
+      return "BOX";
+    case '3':
+      return bet_type == 6 || bet_type == 8 ? "1着流し" : bet_type == 7 ? "軸1頭流し" : "流し";
+    case '4':
+      return bet_type == 6 || bet_type == 8 ? "2着流し" : "";
+    case '5':
+      return bet_type == 8 ? "3着流し" : "";
+    case '6':
+      return bet_type == 7 ? "軸2頭流し" : bet_type == 8 ? "1-2着流し" : "";
+    case '7':
+      return bet_type == 8 ? "1-3着流し" : "";
+    case '8':
+      return bet_type == 8 ? "2-3着流し" : "";
+    case '9':
+      return bet_type >= 7 ? "軸1頭流しマルチ" : "";
+    case 'A':
+      return bet_type == 8 ? "軸2頭流しマルチ" : "";
+    default:
+      return "";
+  }
+}
+
+std::string TicketText(const _DetailBetInfo& ticket) {
+  std::string text =
+      BetTypeName(ticket.bet_type).value_or("") + " " + MethodName(ticket.bet_type, ticket.method) + " ";
+  const char* joiner = ticket.bet_type == 6 || ticket.bet_type == 8 ? ">" : "-";
+  for (size_t m = 0; m < 3; ++m) {
+    std::string group = FlagListText(ticket.masks[m]);
+    if (group.empty() && m > 0)
+      continue;
+    if (m > 0)
+      text += joiner;
+    text += group;
+  }
+  if (ticket.multi == 1)
+    text += " マルチ";
+  return text;
+}
+
+TVoteHistory::TVoteHistory(std::string program_folder, IFileSystem& fs, TErrorLog& log, IUserDialogs& dialogs,
+                           IPayoutLookup& payouts)
+    : folder_(JoinPath(program_folder, "TohyoLog")),
+      fs_(fs),
+      log_(log),
+      dialogs_(dialogs),
+      payouts_(payouts) {}
+
+void TVoteHistory::LoadDayFile(const std::string& path, std::vector<std::string>& lines) {
+  std::string text;
+  if (std::error_code ec = ReadWholeFile(fs_, path, text)) {
+    log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + path, ec.message());
+    return;
+  }
+  std::vector<std::vector<std::string>> file_items;
+  std::string rewritten;
+  bool changed = false;
+  ForEachLine(text, [&](std::string_view line) {
+    std::vector<std::string> items = SplitCommaText(line);
+    if (JudgeHistoryLine(items, set_, payouts_)) {
+      changed = true;
+      rewritten += JoinCommaText(items);
+    } else {
+      rewritten += line;
+    }
+    rewritten += "\r\n";
+    file_items.push_back(std::move(items));
+  });
+  if (changed) {
+    if (std::error_code ec = WriteFileAtomically(fs_, path, rewritten))
+      log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + path, ec.message());
+  }
+  for (auto& items : file_items) {
+    if (items.size() < 8)
+      continue;
+    items[0] = items[5] + items[6] + items[7];
+    lines.push_back(JoinCommaText(items));
+  }
+}
+
+bool TVoteHistory::Search(const HistoryPeriod& period, const HistoryFilter& filter) {
+  log_.AddInfo("投票履歴", "「検索」ボタン");
+  ConvertVoteLogs(folder_, fs_, log_);
+  races_.clear();
+  details_.clear();
+  totals_ = {};
+  dialogs_.SetBusyCursor(true);
+
+  const std::string from = FormatYmd(period.start), to = FormatYmd(period.end);
+  std::vector<std::string> lines;
+  for (DateTime month{period.start.year, period.start.month, 1};
+       month <= DateTime{period.end.year, period.end.month, 1}; month = AddMonths(month, 1)) {
+    const std::string folder =
+        JoinPath(folder_, FormatYmd(month).substr(0, 4) + "/" + FormatYmd(month).substr(4, 2));
+    if (!fs_.IsDirectory(folder))
+      continue;
+    std::vector<std::string> names;
+    ListFiles(fs_, folder, names);
+    for (std::string_view prefix : {"skjra", "sknar"}) {
+      for (const std::string& name : names) {
+        if (!name.starts_with(prefix) || !name.ends_with(".txt") || name.size() < 13)
+          continue;
+        const std::string date = name.substr(5, 8);
+        if (date >= from && date <= to)
+          LoadDayFile(JoinPath(folder, name), lines);
+      }
+    }
+  }
+  std::stable_sort(lines.begin(), lines.end(), LessIgnoringCase);
+
+  for (const std::string& line : lines) {
+    std::vector<std::string> items = SplitCommaText(line);
+    items.resize(std::max(items.size(), kHistoryItems), "0");
+    if (items[10].empty() || !PassesFilter(items, filter))
+      continue;
+    _DetailBetInfo detail = DetailOf(items);
+    if (races_.empty() || races_.back().race_date != detail.race_date ||
+        races_.back().course != detail.course || races_.back().race_number != detail.race_number) {
+      _RaceBetInfo race;
+      race.race_date = detail.race_date;
+      race.course = detail.course;
+      race.race_number = detail.race_number;
+      race.first_detail = details_.size();
+      races_.push_back(race);
+    }
+    _RaceBetInfo& race = races_.back();
+    ++race.votes;
+    race.combinations += detail.combinations;
+    race.purchase += detail.purchase;
+    race.refund += detail.refund;
+    race.payout += detail.payout;
+    race.hit = race.hit || detail.payout > 0;
+    race.judged = race.judged || detail.judged;
+    details_.push_back(std::move(detail));
+  }
+  for (const _RaceBetInfo& race : races_) {
+    ++totals_.races;
+    if (race.purchase != race.refund)
+      ++totals_.races_not_refunded;
+    if (race.hit)
+      ++totals_.hit_races;
+    if (race.judged) {
+      totals_.purchase += race.purchase;
+      totals_.refund += race.refund;
+      totals_.payout += race.payout;
+    }
+  }
+  dialogs_.SetBusyCursor(false);
+  if (races_.empty()) {
+    dialogs_.Show(DialogKind::kInformation, kNothingFound, DialogButtons::kOk);
+    return false;
+  }
+  return true;
+}
+
+std::vector<_DetailBetInfo> TVoteHistory::TicketsOf(const _RaceBetInfo& race) const {
+  std::vector<_DetailBetInfo> tickets(
+      details_.begin() + static_cast<ptrdiff_t>(race.first_detail),
+      details_.begin() + static_cast<ptrdiff_t>(race.first_detail + race.votes));
+  std::stable_sort(tickets.begin(), tickets.end(), [](const _DetailBetInfo& a, const _DetailBetInfo& b) {
+    if (a.bet_type != b.bet_type)
+      return a.bet_type < b.bet_type;
+    if (a.method != b.method)
+      return a.method < b.method;
+    return std::tie(b.masks[0], b.masks[1], b.masks[2]) < std::tie(a.masks[0], a.masks[1], a.masks[2]);
+  });
+  return tickets;
+}
+
+}  // namespace turfline

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/ErrorLog.h"
+#include "foundation/FileSystem.h"
+#include "foundation/UserDialogs.h"
+#include "history/HistoryJudge.h"
+#include "history/HistoryPeriod.h"
+
+// TfrmShushiKanri's logic without its grids: the search over the month folders of TohyoLog, the judging
+// of every line read (written back atomically when it changed), the 詳細 filters, the race records and
+// the period totals. Money sums are 64-bit. REQUIRES: the objects passed in outlive the search.
+namespace turfline {
+
+struct _DetailBetInfo {
+  std::string race_date;  // yyyymmdd
+  std::string course;
+  int race_number = 0;
+  std::string receipt_number;
+  std::string vote_time;  // hh:nn
+  int bet_type = 0;
+  char method = '0';
+  std::string masks[3];
+  int multi = 0;
+  int64_t unit_price = 0;
+  int64_t combinations = 0;
+  bool judged = false;
+  int64_t purchase = 0;
+  int64_t payout = 0;
+  int64_t refund = 0;
+};
+
+struct _RaceBetInfo {
+  std::string race_date;
+  std::string course;
+  int race_number = 0;
+  bool hit = false;
+  int votes = 0;
+  int64_t combinations = 0;
+  bool judged = false;
+  int64_t purchase = 0;
+  int64_t refund = 0;
+  int64_t payout = 0;
+  size_t first_detail = 0;  // its tickets are details()[first_detail, first_detail + votes)
+};
+
+struct HistoryTotals {
+  int64_t races = 0;
+  int64_t races_not_refunded = 0;  // purchase total differs from refund total: the hit-rate divisor
+  int64_t hit_races = 0;
+  int64_t purchase = 0;  // the sums are over judged races
+  int64_t refund = 0;
+  int64_t payout = 0;
+  int64_t balance() const { return payout + refund - purchase; }
+  std::string HitRateText() const;     // "12.5%", "0.0%" without a divisor
+  std::string ReturnRateText() const;  // (payout + refund) ÷ purchase
+};
+
+// The 詳細 conditions; used only when detail is set.
+struct HistoryFilter {
+  bool detail = false;
+  std::string area;  // "", "中央" or "地方"
+  int course = 0;    // 0 = any
+  int bet_type = 0;  // 0 = すべて
+};
+
+// "単勝", "３連単 1着流し 5>1,2,3", "馬単 BOX 1,2,3 マルチ".
+std::string TicketText(const _DetailBetInfo& ticket);
+// The method column's name of a bet type and method code; empty where the table has none.
+std::string MethodName(int bet_type, char method);
+
+class TVoteHistory {
+ public:
+  // program_folder holds TohyoLog.
+  TVoteHistory(std::string program_folder, IFileSystem& fs, TErrorLog& log, IUserDialogs& dialogs,
+               IPayoutLookup& payouts);
+
+  // The "検索" button after the period was read: converts the vote logs, loads and judges the day files
+  // of the period, and builds races and totals. Shows "該当する投票履歴データがありません" and answers
+  // false when nothing matches.
+  bool Search(const HistoryPeriod& period, const HistoryFilter& filter);
+
+  const std::vector<_RaceBetInfo>& races() const { return races_; }
+  const std::vector<_DetailBetInfo>& details() const { return details_; }
+  const HistoryTotals& totals() const { return totals_; }
+  // The tickets of a race in the detail grid's order (bet type, method, masks descending).
+  std::vector<_DetailBetInfo> TicketsOf(const _RaceBetInfo& race) const;
+
+ private:
+  void LoadDayFile(const std::string& path, std::vector<std::string>& lines);
+
+  std::string folder_;  // TohyoLog
+  IFileSystem& fs_;
+  TErrorLog& log_;
+  IUserDialogs& dialogs_;
+  IPayoutLookup& payouts_;
+  TCombinationSet set_;
+  std::vector<_RaceBetInfo> races_;
+  std::vector<_DetailBetInfo> details_;
+  HistoryTotals totals_;
+};
+
+}  // namespace turfline

@@ -1,0 +1,140 @@
+#include "voting/LocalBridge.h"
+
+#include <algorithm>
+
+#include "foundation/ResultCodes.h"
+#include "voting/IpatBridge.h"
+
+namespace turfline {
+namespace {
+
+// The logout rule: a code whose five-digit form has "8" in third place keeps the login.
+bool KeepsLogin(int code) {
+  if (code == 0)
+    return true;
+  return FiveDigitCode(code)[2] == '8';
+}
+
+}  // namespace
+
+std::string MakeNarMask(int number) {
+  return HorseSetText(number, 24, 16);
+}
+
+int TLocalBridge::Login() {
+  int code = s_.betting.BettingLogin(account_, password_);
+  if (code == -202) {
+    s_.betting.BettingLogout();
+    code = s_.betting.BettingLogin(account_, password_);
+  }
+  return code;
+}
+
+int TLocalBridge::VoteBlock(std::string_view ticket_text, _TohyoKekkaWork& result) {
+  result.values = {};
+  result.status.clear();
+  const int code = s_.betting.LocalVote(pin_, ticket_text, 0, result.values[0], result.values[1],
+                                        result.values[3], result.status);
+  if (code != 0)
+    s_.log.AddLine("楽天投票エラー エラーコード=" + std::to_string(code));
+  TConfig& c = s_.config;
+  if (result.values[0] > 0 && c.AutoZandakaKanri &&
+      DateOnly(s_.clock.Now()) == DateOnly(c.NARLatestKanriDate))
+    c.AddNarPurchase(result.values[0], result.values[3], result.values[1]);
+  return code;
+}
+
+int TLocalBridge::SendRakutenVote(std::span<const std::string> lines, std::string_view race_date,
+                                  std::vector<_TohyoKekkaWork>& results) {
+  results.assign(kLocalBlocks, _TohyoKekkaWork{});
+  size_t sent = 0;
+  int outcome = result::kOk;
+  for (int b = 0; b < kLocalBlocks; ++b) {
+    const std::string block = BlockText(lines, b);
+    if (b > 0 && block.empty())
+      break;
+    if (session_.logged_in &&
+        (session_.account != account_ || session_.password != password_ || session_.pin != pin_)) {
+      session_.logged_in = false;
+      s_.betting.BettingLogout();
+    }
+    if (int code = Login()) {
+      s_.log.LogError(code, "馬券ナビゲーション - 楽天ログイン", "", "");
+      outcome = code;
+      break;
+    }
+    _TohyoKekkaWork& record = results[b];
+    record.result = VoteBlock(block, record);
+    sent = b + 1;
+    if (KeepsLogin(record.result)) {
+      session_ = {true, account_, password_, pin_};
+    } else {
+      session_.logged_in = false;
+      s_.betting.BettingLogout();
+    }
+    if (record.values[0] == 0) {
+      s_.log.LogError(record.result, "馬券ナビゲーション - 楽天投票", "", "");
+      outcome = record.result != 0 ? record.result : result::kFailed;
+      break;
+    }
+    // The next block goes out only once this one is on the disk.
+    if (!s_.vote_log.WriteRakutenVoteLog(record, b, race_date, lines)) {
+      outcome = result::kException;
+      break;
+    }
+  }
+  results.resize(sent);
+  return outcome;
+}
+
+int TLocalBridge::VoteLocal(int bet_count, std::span<const std::string> lines, std::string_view race_date,
+                            std::vector<_TohyoKekkaWork>& results) {
+  results.clear();
+  if (bet_count > kLocalTicketLimit) {
+    s_.dialogs.Show(DialogKind::kWarning, TicketLimitMessage(kLocalTicketLimit), DialogButtons::kOk);
+    return result::kFailed;
+  }
+  s_.dialogs.SetBusyCursor(true);
+  const int code = SendRakutenVote(lines.subspan(0, std::min<size_t>(lines.size(), kLocalTicketLimit)),
+                                   race_date, results);
+  s_.dialogs.SetBusyCursor(false);
+  return code;
+}
+
+int TLocalBridge::GetBalance(int& purchase_limit, int& todays_purchases, int& todays_payouts,
+                             int& purchasable_count) {
+  Login();
+  const int code =
+      s_.betting.LocalBalance(purchase_limit, todays_purchases, todays_payouts, purchasable_count, pin_);
+  s_.betting.BettingLogout();
+  session_.logged_in = false;
+  return code;
+}
+
+int TLocalBridge::QueryBalance() {
+  s_.log.AddInfo("馬券ナビゲーション", "「残高照会」ボタン");
+  int limit = 0, purchases = 0, payouts = 0, count = 0;
+  const int code = GetBalance(limit, purchases, payouts, count);
+  if (code == 0)
+    s_.config.RecordNarBalance(purchases, payouts, limit, count);
+  else
+    s_.dialogs.Show(DialogKind::kError, BalanceErrorMessage(code), DialogButtons::kOk);
+  return code;
+}
+
+int TLocalBridge::Deposit() {
+  Login();
+  const int code = s_.betting.LocalDeposit();
+  s_.betting.BettingLogout();
+  session_.logged_in = false;
+  return code;
+}
+
+void TLocalBridge::ChangeAccount() {
+  if (s_.betting.BettingLogin("show", "form") == -202) {
+    s_.betting.BettingLogout();
+    s_.betting.BettingLogin("show", "form");
+  }
+}
+
+}  // namespace turfline

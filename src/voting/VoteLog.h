@@ -1,0 +1,63 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/Clock.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/FileSystem.h"
+#include "voting/VoteResult.h"
+
+// Vote logs: every ticket line a betting service accepted becomes one comma-text line in a small file
+// per second of voting (TohyoLog/ipat<yymmddhhnnss>.log, nar…), appended and synced before the vote goes
+// on; ConvertVoteLogs later files the lines into one history file per race day and kind. Lines are ASCII
+// (the only text is the masked INET-ID), so they are written without conversion.
+namespace turfline {
+
+// Comma text: items joined by ","; an item holding a blank, a comma or a double quote is quoted with
+// double quotes doubled inside. Split reads quoted items back and never fails.
+std::vector<std::string> SplitCommaText(std::string_view line);
+std::string JoinCommaText(const std::vector<std::string>& items);
+
+// The central codes of a local bet type and method; a code outside the tables stays as it is.
+char CentralBetTypeOfLocal(char local_bet_type);
+char CentralMethodOfLocal(char local_method);
+
+// The fifteen items of a log line. REQUIRES: a 72-character central or 90-character local ticket line.
+std::vector<std::string> IpatLogItems(std::string_view ticket, std::string_view race_date,
+                                      const DateTime& now, std::string_view inet_id, int slot);
+std::vector<std::string> RakutenLogItems(std::string_view ticket, std::string_view race_date,
+                                         const DateTime& now);
+
+class TVoteLogWriter {
+ public:
+  // folder: the program's TohyoLog folder.
+  TVoteLogWriter(std::string folder, IFileSystem& fs, const IClock& clock, TErrorLog& log);
+
+  // Appends a line for every ticket line of block `block` whose status character is "0" and syncs the
+  // file. False (logged as an error entry) when the lines could not be made durable.
+  bool WriteIpatVoteLog(const _TohyoKekkaWork& result, int block, std::span<const std::string> lines,
+                        std::string_view race_date, std::string_view inet_id, int slot);
+  bool WriteRakutenVoteLog(const _TohyoKekkaWork& result, int block, std::string_view race_date,
+                           std::span<const std::string> lines);
+
+ private:
+  bool Write(std::string_view prefix, std::string_view text, const char* place);
+
+  std::string folder_;
+  IFileSystem& fs_;
+  const IClock& clock_;
+  TErrorLog& log_;
+};
+
+// Files every line of the vote logs in folder (TohyoLog) into TohyoLog/<yyyy>/<mm>/skjra<yyyymmdd>.txt,
+// sknar… or skwin5…, then deletes the log. Each line is filed exactly once even when a run is cut off:
+// a progress record (convert.progress) names the run of lines being appended and the size its target
+// had before, so the next run cuts the target back and appends that run again. A line whose race date
+// is not eight digits is logged and left out. 0, or -999 when a file could not be written (the log is
+// kept and converted again later).
+int ConvertVoteLogs(const std::string& folder, IFileSystem& fs, TErrorLog& log);
+
+}  // namespace turfline

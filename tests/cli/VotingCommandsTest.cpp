@@ -1,0 +1,102 @@
+// vote, balance, deposit, account and history driven as processes against the sandbox service.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "support/ProcessRun.h"
+#include "support/TempDir.h"
+
+namespace turfline {
+namespace {
+
+using testing::ProcessResult;
+using testing::ReadFileBytes;
+using testing::RunProcess;
+using testing::TempDir;
+
+const std::string kCli = std::string(TURFLINE_BINARY_DIR) + "/turfline-cli";
+
+class VotingCommandsTest : public ::testing::Test {
+ protected:
+  ProcessResult Cli(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--home", home_.path()});
+    ProcessResult run = RunProcess(kCli, args, {"XDG_CONFIG_HOME=" + home_.Path("xdg")});
+    for (const char* secret : {"98765432", "4711", "8642", "AB123456"}) {
+      EXPECT_EQ(run.out.find(secret), std::string::npos) << secret;
+      EXPECT_EQ(run.err.find(secret), std::string::npos) << secret;
+    }
+    return run;
+  }
+  static nlohmann::json Answer(const ProcessResult& run) {
+    return nlohmann::json::parse(run.out, nullptr, false);
+  }
+
+  TempDir home_;
+};
+
+TEST_F(VotingCommandsTest, AVoteIsBoughtLoggedAndShownInTheHistory) {
+  ASSERT_EQ(Cli({"init"}).exit_code, 0);
+  // No account in use yet.
+  ProcessResult run = Cli({"vote", "20261216", "05", "11", "--rows", "1:3:100"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(Answer(run)["message"], "no IPAT account in use: store one with account central");
+
+  run = Cli({"account", "central", "--slot", "2", "--inet-id", "AB123456", "--subscriber", "98765432",
+             "--pin", "4711", "--pars", "8642"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Answer(run)["in_use"], true);
+  run = Cli({"account", "central", "--slot", "1", "--inet-id", "SHORT", "--subscriber", "98765432", "--pin",
+             "4711", "--pars", "8642"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(Answer(run)["message"], "INET-IDは8文字でなければなりません");
+
+  run = Cli({"vote", "20261216", "05", "11", "--rows", "4:1-2:500,1:3:100,1:7:50"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  nlohmann::json answer = Answer(run);
+  EXPECT_EQ(answer["accepted_yen"], 600);
+  ASSERT_EQ(answer["blocks"].size(), 1u);
+  EXPECT_EQ(answer["blocks"][0]["status"], "00");
+
+  run = Cli({"vote", "20261216", "44", "3", "--rows", "6:2-1:200"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Answer(run)["accepted_yen"], 200);
+
+  run = Cli({"balance", "central"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Answer(run)["balance"], 100000 - 600);
+  EXPECT_EQ(Answer(run)["purchased_today"], 600);
+  run = Cli({"deposit", "local", "3000"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Answer(run)["balance"], 100000 - 200 + 3000);
+
+  run = Cli({"history", "--from", "2026/12", "--csv", home_.Path("history.csv")});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  answer = Answer(run);
+  ASSERT_EQ(answer["races"].size(), 2u);
+  EXPECT_EQ(answer["races"][0]["purchase"], 600);
+  EXPECT_EQ(answer["races"][0]["judged"], false);
+  EXPECT_EQ(answer["tickets"].size(), 3u);
+  EXPECT_EQ(answer["tickets"][2]["text"], "馬単  2>1");
+  EXPECT_EQ(answer["totals"]["races"], 2);
+  EXPECT_EQ(ReadFileBytes(home_.Path("history.csv")).substr(0, 5), "date,");
+  run = Cli({"history", "--area", "地方"});
+  EXPECT_EQ(Answer(run)["races"].size(), 1u);
+  run = Cli({"history", "--from", "2026/2/30"});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(Answer(run)["message"], "日付の値が不正です");
+
+  run = Cli({"vote", "20261216", "05", "11", "--rows", "9:1:100"});
+  EXPECT_EQ(run.exit_code, 2);
+
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
+    if (!entry.is_regular_file())
+      continue;
+    const std::string bytes = ReadFileBytes(entry.path().string());
+    for (const char* secret : {"98765432", "4711", "8642", "AB123456"})
+      EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace turfline
