@@ -1,0 +1,68 @@
+// The value checks every command shares, through a parser of their own.
+#include <gtest/gtest.h>
+
+#include "app/cli/CliCommand.h"
+
+namespace turfline::cli {
+namespace {
+
+struct Values {
+  std::string date, timestamp, course;
+  int race = 0;
+  std::vector<int> horses;
+};
+
+// Parses words after a command made of every shared value; the fault's text, empty when they are good.
+std::string Parse(const std::vector<std::string>& words, Values& values) {
+  CLI::App command("values", "values");
+  AddDateValue(command, "date", values.date, "race date");
+  AddCourseValue(command, "course", values.course, "course code");
+  AddRaceValue(command, "race", values.race, "race number");
+  AddTimestampValue(command, "--from", values.timestamp, "a time");
+  AddNumberList(command, "--horses", values.horses, 1, 18, "horse numbers");
+  std::vector<std::string> args{"values"};
+  args.insert(args.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
+  try {
+    command.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::ParseError& error) {
+    return error.what();
+  }
+  return std::string();
+}
+
+TEST(CliValues, SharedValuesAreCheckedAndTheFaultNamesTheValue) {
+  const struct {
+    std::vector<std::string> words;
+    std::string fault;
+  } cases[] = {
+      {{"20240229", "05", "11"}, ""},
+      {{"20240229", "05", "01", "--from", "20240301093000", "--horses", "1,5,18"}, ""},
+      {{"20230229", "05", "11"}, "date: 20230229 is not a real date in the form yyyymmdd"},
+      {{"2024-2-29", "05", "11"}, "date: 2024-2-29 is not a real date in the form yyyymmdd"},
+      {{"20240229", "5", "11"}, "course: 5 is not a course code of two digits, 01 to 99"},
+      {{"20240229", "00", "11"}, "course: 00 is not a course code of two digits, 01 to 99"},
+      {{"20240229", "05", "13"}, "race: 13 is not a whole number from 1 to 12"},
+      {{"20240229", "05", "x"}, "race: x is not a whole number from 1 to 12"},
+      {{"20240229", "05", "11", "--from", "20240301250000"},
+       "--from: 20240301250000 is not a real time in the form yyyymmddhhnnss (or a day yyyymmdd)"},
+      {{"20240229", "05", "11", "--horses", "1,19"}, "--horses: 19 is not a whole number from 1 to 18"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.words));
+    Values values;
+    EXPECT_EQ(Parse(c.words, values), c.fault);
+  }
+  Values values;
+  ASSERT_EQ(Parse({"20240229", "05", "01", "--from", "20240301", "--horses", "3,1,18"}, values), "");
+  EXPECT_EQ(values.date, "20240229");
+  EXPECT_EQ(values.course, "05");
+  EXPECT_EQ(values.race, 1);
+  EXPECT_EQ(values.timestamp, "20240301");
+  EXPECT_EQ(values.horses, (std::vector<int>{3, 1, 18}));
+}
+
+}  // namespace
+}  // namespace turfline::cli
