@@ -281,7 +281,9 @@ int main(int argc, char** argv) {
   feedgen::FeedOptions years;
   years.out = JoinPath(work, "feed10");
   years.from = DateTime{2015, 1, 1, 0, 0, 0};
-  years.days = 3650;
+  // TURFLINE_BENCH_DAYS shortens the generated history (a smaller disk and a quicker run).
+  const char* days = std::getenv("TURFLINE_BENCH_DAYS");
+  years.days = days != nullptr && std::atoi(days) > 0 ? std::atoi(days) : 3650;
   years.seed = 9;
   years.lean = true;
   years.recent_days = 1;

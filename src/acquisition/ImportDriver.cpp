@@ -18,6 +18,7 @@ struct ImportProfile {
   const char* import_place;   // exception place of one entry
   const char* open_info;      // information line before the open
   const char* close_place;    // error place of a failed close
+  const char* read_place;     // error place of what the link refused or failed on
   const char* status_prefix;  // status panel 1
   const char* start_line;
   const char* end_line;
@@ -41,6 +42,7 @@ const ImportProfile kCentralImport = {
     "FormJVLink - ImportJVData",
     "JVLink - JVOpen実行(",
     "JV-Link JVClose()",
+    "JV-Link JVRead()",
     "JV-Link : ",
     "JRA-VAN Data Lab.蓄積系データ インポート開始",
     "JRA-VAN Data Lab.蓄積系データ インポート終了",
@@ -64,6 +66,7 @@ const ImportProfile kLocalImport = {
     "FormNVLink - ImportNVData",
     "NVLink - NVOpen実行(",
     "NV-Link NVClose()",
+    "NV-Link NVRead()",
     "UmaConn : ",
     "地方競馬 蓄積系データ インポート開始",
     "地方競馬 蓄積系データ インポート終了",
@@ -210,14 +213,7 @@ std::string TImportDriver::Place(std::string_view operation) const {
 }
 
 std::string TImportDriver::VersionText() const {
-  const std::string version = link_.Version();
-  std::string text = profile_.status_prefix;
-  for (size_t i = 1; i < version.size() && i < 4; ++i) {
-    if (i > 1)
-      text += '.';
-    text += version[i];
-  }
-  return text;
+  return profile_.status_prefix + DottedLinkVersion(link_.Version());
 }
 
 bool TImportDriver::SetupOffered() const {
@@ -226,8 +222,7 @@ bool TImportDriver::SetupOffered() const {
 
 ImportChoices TImportDriver::FormCreate(intptr_t main_window) {
   log_.AddInfo(profile_.caption, "生成");
-  link_.Init(IdentificationString(profile_.local ? config_.LocalSid : config_.CentralSid, kProductWord,
-                                  kProductVersion));
+  link_.Init(IdentificationText());
   if (!profile_.local && link_.Version() >= "0200")
     link_.SetParentWindow(main_window);
   ImportChoices choices;
@@ -383,6 +378,7 @@ int TImportDriver::btnExecDownloadClickSetup(ImportChoices& choices) {
 
 int TImportDriver::RunEntries(bool setup) {
   int run_result = result::kOk;
+  refused_ = 0;
   try {
     Line(profile_.start_line);
     dialogs_.SetBusyCursor(true);
@@ -439,24 +435,34 @@ void TImportDriver::StoreTimestamp(const _ImportPara& para) {
 }
 
 int TImportDriver::ImportData(const _ImportPara& para) {
+  const int64_t refused_before = refused_;
   try {
     sink_.SetStatus(2, "データ種別：" + para.dataspec + "を処理中");
     Line("");
     Line("データ種別：" + para.dataspec);
     const int downloaded = DownloadData(para);
-    const int read = downloaded == result::kOk ? ReadData(false) : result::kOk;
+    int read = downloaded == result::kOk ? ReadData(false) : result::kOk;
     CloseLink();
     switch (downloaded) {
       case result::kOk:
-        if (read != result::kOk) {
+        if (read == result::kOk && refused_ > refused_before)
+          read = result::kRefused;  // files the link refused before the pass
+        if (read != result::kOk && read != result::kRefused) {
           Line("DBに反映されなかったデータがあります");
           Line("読込処理エラーコード = " + std::to_string(read));
+          if (const std::string cause = reflector_.storage_error(); !cause.empty())
+            Line("書込エラー：" + cause);
           return result::kCancelled;
         }
-        Line("全件DBに反映されました");
+        // Refused records and files are in the error log; fetching them again would not change them.
+        if (read == result::kRefused)
+          Line("DBに反映されなかったレコードがあります（" + std::to_string(refused_ - refused_before) +
+               "件、エラーログ参照）");
+        else
+          Line("全件DBに反映されました");
         StoreTimestamp(para);
         config_.SaveSettings();
-        return result::kOk;
+        return read;
       case result::kException:
       case result::kFatalLink:
         Line("処理を中止します");
@@ -484,8 +490,7 @@ int TImportDriver::DownloadData(const _ImportPara& para) {
   cancel_requested_ = false;
   Line("");
   Line("> ダウンロード開始");
-  const std::string sid = IdentificationString(profile_.local ? config_.LocalSid : config_.CentralSid,
-                                               kProductWord, kProductVersion);
+  const std::string sid = IdentificationText();
   int code = 0;
   files_to_read_ = 0;
   files_to_download_ = 0;
@@ -509,6 +514,7 @@ int TImportDriver::DownloadData(const _ImportPara& para) {
     link_.Init(sid);
     return result::kException;
   }
+  LogLinkNotices();
   sink_.SetDownloadBar(files_to_download_, 0);
   read_bar_maximum_ = files_to_read_;
   sink_.SetReadBar(files_to_read_, 0);
@@ -522,6 +528,7 @@ int TImportDriver::DownloadData(const _ImportPara& para) {
       sink_.SetDownloadBar(1, 1);
     }
   }
+  LogLinkNotices();
   int outcome;
   if (code == link::kOk) {
     outcome = result::kOk;
@@ -574,6 +581,8 @@ int TImportDriver::ReadData(bool silent) {
   sink_.SetCurrentCount(0);
   std::string target, target2;
   std::string record, file_name;
+  reflector_.ResetCounts();
+  const int64_t refused_before = refused_;
   auto close_targets = [&] {
     reflector_.CloseOutFile();
     reflector_.CloseOutFile2();
@@ -597,6 +606,11 @@ int TImportDriver::ReadData(bool silent) {
       const std::string_view text = std::string_view(record.data(), length)
                                         .substr(0, std::string_view(record.data(), length).find('\0'));
       const std::string type(text.substr(0, 2));
+      if (text.empty() || text == "\r\n") {
+        // An empty line is not a record: the records after it are read as usual.
+        Line("> " + file_name + " " + std::to_string(in_file + 1) + "件目 空行を読み飛ばしました");
+        continue;
+      }
       if (first_of_file) {
         sink_.SetStatus(3, file_name);
         sink_.SetCurrentCount(0);
@@ -626,6 +640,7 @@ int TImportDriver::ReadData(bool silent) {
       sink_.SetCurrentCount(in_file);
       const int reflected = reflector_.ReflectRecord(text);
       if (reflected != result::kOk && reflected != result::kNotReflected) {
+        LogLinkNotices();
         Line("> " + DeliveredFileDisplayName(file_name) + " " + std::to_string(in_file) + "件目でエラー");
         close_targets();
         return reflected;
@@ -639,22 +654,54 @@ int TImportDriver::ReadData(bool silent) {
       in_file = 0;
       first_of_file = true;
     } else if (n == link::kEndOfData) {
+      LogLinkNotices();
       // A pass whose records did not all reach the disk and the indexes is not complete.
       if (const int stored = close_targets(); stored != result::kOk)
         return stored;
       sink_.SetReadBar(read_bar_maximum_, read_bar_maximum_);
       if (!silent)
         Line("> 読込処理終了");
-      return result::kOk;
+      if (const int64_t records = reflector_.refused_records(); records > 0) {
+        refused_ += records;
+        Line("> 反映できなかったレコード " + std::to_string(records) + "件");
+      }
+      return refused_ > refused_before ? result::kRefused : result::kOk;
     } else {
+      LogLinkNotices();
       close_targets();
       Line("> " + DeliveredFileDisplayName(file_name) + " エラー" + std::to_string(n));
+      // The file behind the code, so the user knows what to delete or fetch again.
+      log_.LogError(n, profile_.read_place, file_name, ErrorText(n));
       return n;
     }
   }
 }
 
+void TImportDriver::LogLinkNotices() {
+  for (const std::string& notice : link_.TakeNotices()) {
+    ++refused_;
+    log_.LogError(result::kRefused, profile_.read_place, notice, "配信ファイルを読み込めません");
+    Line("> " + notice);
+  }
+}
+
+int TImportDriver::ReadRealtimeData() {
+  cancel_requested_ = false;
+  realtime_pass_ = true;
+  const int read = ReadData(true);
+  realtime_pass_ = false;
+  return read;
+}
+
+std::string TImportDriver::IdentificationText() const {
+  return IdentificationString(profile_.local ? config_.LocalSid : config_.CentralSid, kProductWord,
+                              kProductVersion);
+}
+
 int TImportDriver::FilterRecordType(std::string_view type) const {
+  // A real-time pass carries only what its dataspec asked for.
+  if (realtime_pass_)
+    return result::kOk;
   const bool race = choices_.kobetsu[kBoxRACE].checked;
   const bool diff = choices_.kobetsu[kBoxDIFF].checked;
   bool take = false;
@@ -691,8 +738,7 @@ int TImportDriver::CheckOpen(const IClock& clock) {
   sink_.ProcessMessages();
   try {
     const std::string from_time = FormatTimestamp(AddDays(clock.Now(), -profile_.check_open_days));
-    link_.Init(IdentificationString(profile_.local ? config_.LocalSid : config_.CentralSid, kProductWord,
-                                    kProductVersion));
+    link_.Init(IdentificationText());
     int to_read = 0, to_download = 0;
     std::string timestamp;
     const int code = link_.Open("RACE", from_time, 1, to_read, to_download, timestamp);

@@ -122,11 +122,18 @@ class TImportDriver : public ICancelQuery {
   // The control a refused parameter step put the focus on (empty when none).
   const std::string& focus() const { return focus_; }
 
-  // One entry, open to close (ImportJVData / ImportNVData).
+  // One entry, open to close (ImportJVData / ImportNVData). -908 (a warning) when records or delivered
+  // files were refused and logged while the rest was stored; the timestamp then advances.
   int ImportData(const _ImportPara& para);
+  // Records and delivered files the run refused.
+  int64_t refused_records() const { return refused_; }
   int DownloadData(const _ImportPara& para);
   int CheckDownloadStatus();
   int ReadData(bool silent);
+  // The silent read pass of a real-time fetch: every record type the link delivers is reflected.
+  int ReadRealtimeData();
+  // The identification string the link is initialised with.
+  std::string IdentificationText() const;
   int FilterRecordType(std::string_view type) const;
   int CloseLink();
   std::string ErrorText(int code) const;
@@ -147,6 +154,8 @@ class TImportDriver : public ICancelQuery {
   std::string Place(std::string_view operation) const;
   void Line(std::string_view text) { sink_.AddLog(text); }
   void StoreTimestamp(const _ImportPara& para);
+  // Logs what the link refused or failed on (each counts as refused).
+  void LogLinkNotices();
 
   const ImportProfile& profile_;
   IDataLink& link_;
@@ -162,10 +171,12 @@ class TImportDriver : public ICancelQuery {
   std::vector<_ImportPara> params_;
   std::string focus_;
   bool cancel_requested_ = false;
+  bool realtime_pass_ = false;
   int files_to_read_ = 0;
   int files_to_download_ = 0;
   int64_t read_bar_maximum_ = 0;
   std::string last_file_timestamp_;
+  int64_t refused_ = 0;  // records and delivered files refused in the run
 };
 
 // The display name of a delivered file: its type, a blank and the date, "RA (2024年3月16日)".

@@ -78,12 +78,15 @@ bool MakeKeys(IndexKind kind, std::string_view record, std::string& line_key, st
 
 bool TIndexBatch::empty() const {
   return std::all_of(std::begin(held_), std::end(held_),
-                     [](const HeldLines& lines) { return lines.empty(); });
+                     [](const HeldLines& lines) { return lines.empty(); }) &&
+         renumbered_[1].empty() && renumbered_[2].empty();
 }
 
 void TIndexBatch::Drop() {
   for (HeldLines& lines : held_)
     lines.clear();
+  for (auto& records : renumbered_)
+    records.clear();
 }
 
 int TIndexBatch::Refuse(const char* place, std::string_view details, std::string_view message,
@@ -121,12 +124,10 @@ int TIndexBatch::Lookup(IndexKind kind, std::string_view record, int64_t& number
     case IndexKind::kSD:
       number = kind == IndexKind::kSE ? reader_.FindSE(std::string_view(line_key).substr(0, 24))
                                       : reader_.FindSD(std::string_view(line_key).substr(0, 24));
-      // The index step rewrites the line's horse number in place when it changed.
-      if (number >= 0) {
-        const int step = kind == IndexKind::kSE ? reader_.SetIndexSE(record) : reader_.SetIndexSD(record);
-        if (step == result::kFailed)
-          return step;
-      }
+      // A line takes a changed horse number with the pass's other index changes, once the record that
+      // carries it is on the disk.
+      if (number >= 0)
+        renumbered_[static_cast<int>(kind)][match_key] = std::string(record);
       break;
   }
   return number >= 0 ? 2 : 1;
@@ -148,6 +149,14 @@ int64_t TIndexBatch::FindRA(std::string_view race_key) {
 int TIndexBatch::Commit() {
   int code = result::kOk;
   bool runners = false;
+  for (IndexKind kind : {IndexKind::kSE, IndexKind::kSD}) {
+    for (const auto& [match, record] : renumbered_[static_cast<int>(kind)]) {
+      const int step = kind == IndexKind::kSE ? reader_.SetIndexSE(record) : reader_.SetIndexSD(record);
+      if (step == result::kFailed)
+        code = result::kFailed;
+    }
+    renumbered_[static_cast<int>(kind)].clear();
+  }
   for (IndexKind kind : {IndexKind::kRA, IndexKind::kSE, IndexKind::kSD, IndexKind::kHR, IndexKind::kUM}) {
     HeldLines& held = held_[static_cast<int>(kind)];
     if (held.empty())

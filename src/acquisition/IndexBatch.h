@@ -35,7 +35,7 @@ class TIndexBatch {
   // The index step of a record: 0 not indexed (drop it), 1 key absent (the caller writes the record
   // and calls Add with its number), 2 key present with its record number, -900 refused (logged with the
   // place text, e.g. "FormMain - SetIndexRA"). SE and SD: a runner found under another horse number
-  // takes the new horse number in its line, as the index step does.
+  // takes the new horse number in its line at the commit, as the index step does.
   int Lookup(IndexKind kind, std::string_view record, int64_t& number);
   // REQUIRES: Lookup answered 1 for this record.
   void Add(IndexKind kind, std::string_view record, int64_t number);
@@ -68,6 +68,9 @@ class TIndexBatch {
 
   TReadStructure& reader_;
   HeldLines held_[5];
+  // Runners found in SE.IDX / SD.IDX (indexes 1 and 2 of IndexKind; 0 unused): match key -> the latest
+  // record, whose horse number the line takes at the commit.
+  std::map<std::string, std::string> renumbered_[3];
   int64_t min_delta_lines_ = 65536;
 };
 

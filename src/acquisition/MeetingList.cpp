@@ -13,21 +13,6 @@ constexpr char kFileName[] = "speedKaisaiInfo.txt";
 
 }  // namespace
 
-MeetingFlags MeetingFlagsOf(const std::vector<std::string>& lines, const DateTime& today) {
-  const std::string today_text = FormatYmd(today);
-  const std::string yesterday_text = FormatYmd(AddDays(today, -1));
-  MeetingFlags flags;
-  for (const std::string& line : lines) {
-    const MeetingLine meeting = DecodeMeetingLine(line);
-    const bool local = meeting.course >= 11;
-    if (meeting.date == today_text)
-      (local ? flags.local_today : flags.central_today) = true;
-    else if (meeting.date != yesterday_text)
-      (local ? flags.local_tomorrow : flags.central_tomorrow) = true;
-  }
-  return flags;
-}
-
 TMeetingList::TMeetingList(WebServices services) : services_(services) {}
 
 std::string TMeetingList::EndpointURL() const {

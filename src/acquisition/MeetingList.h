@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "acquisition/WebClient.h"
+#include "acquisition/WebText.h"
 #include "foundation/DateTime.h"
 
 // The meeting list of the main window: which races run today and on the next racing day, fetched from
@@ -11,21 +12,8 @@
 // flags read from it. Only lines of the documented layout are kept. Single-threaded.
 namespace turfline {
 
-struct MeetingFlags {
-  bool central_today = false;
-  bool local_today = false;
-  bool central_tomorrow = false;
-  bool local_tomorrow = false;
-
-  friend bool operator==(const MeetingFlags&, const MeetingFlags&) = default;
-};
-
 // Where the meeting lines of the last Load came from.
 enum class MeetingSource { kNone, kFetched, kStored };
-
-// The flags of meeting lines: a line of today sets a today flag, a line of any other day but yesterday a
-// tomorrow flag; course codes 11 and above are local.
-MeetingFlags MeetingFlagsOf(const std::vector<std::string>& lines, const DateTime& today);
 
 class TMeetingList {
  public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,11 @@ class IRecordReflector {
   // and the indexes. 0, or -901 when some record of the pass could not be stored (a write, sync or index
   // merge failed): the pass must not count as complete, so its data is fetched again.
   virtual int FinishPass() = 0;
+  // Records refused (logged, not stored) and the first system error of a failed write ("No space left on
+  // device"), since ResetCounts.
+  virtual int64_t refused_records() const { return 0; }
+  virtual std::string storage_error() const { return {}; }
+  virtual void ResetCounts() {}
 };
 
 }  // namespace turfline

@@ -34,6 +34,24 @@ constexpr size_t kMaxOpenFiles = 128;
 constexpr uint64_t kMaxHeldBytes = 4 << 20;
 constexpr const char* kNotOpen = "出力ファイルが開かれていません";
 constexpr const char* kBadLength = "レコード長が不正です";
+constexpr const char* kBadKey = "レコードのキー項目が不正です";
+
+// Every field of the record that makes a key or names a file is digits of its width; false when one is
+// not, so that the record is refused before any of its targets is written.
+bool HasDigitKeys(std::string_view type, const rf::RecordView& view) {
+  const auto digits = [&view](std::initializer_list<rf::Field> fields) {
+    return std::all_of(fields.begin(), fields.end(),
+                       [&view](rf::Field field) { return view.IsDigits(field); });
+  };
+  const bool race = digits({rf::common::kDate, rf::common::kCourse, rf::common::kRaceNumber});
+  if (type == "UM")
+    return digits({rf::um::kRegistrationNumber});
+  if (type == "SE")
+    return race && digits({rf::se::kHorseNumber, rf::se::kRegistrationNumber});
+  if (type == "RA" || type == "HR" || rf::IsOddsType(type))
+    return race;
+  return true;
+}
 
 // The stored record at number, blank-filled; false when the file does not hold it whole.
 bool ReadStored(WriteBehindFile& file, int64_t number, int length, std::string& stored) {
@@ -62,7 +80,7 @@ std::string TRecordTables::TargetPath(std::string_view record, int which) {
   return reader_.RecordPath(record, which);
 }
 
-WriteBehindFile* TRecordTables::DataFile(const std::string& path) {
+WriteBehindFile* TRecordTables::DataFile(const std::string& path, std::string_view type, bool second) {
   if (auto it = open_files_.find(path); it != open_files_.end())
     return it->second.get();
   if (open_files_.size() >= kMaxOpenFiles) {
@@ -79,10 +97,73 @@ WriteBehindFile* TRecordTables::DataFile(const std::string& path) {
   Check(reader_.fs().Open(path, OpenMode::kReadWrite, file));
   uint64_t size = 0;
   Check(file->Size(size));
+  if (checked_files_.insert(path).second)
+    size = CutTail(path, type, second, *file, size);
   auto held = std::make_unique<WriteBehindFile>(std::move(file), size, kMaxHeldBytes);
   WriteBehindFile* raw = held.get();
   open_files_.emplace(path, std::move(held));
   return raw;
+}
+
+// The record a data file holds at number is the one its index names for the record's key.
+bool TRecordTables::IsIndexed(std::string_view type, std::string_view record, int64_t number, bool second) {
+  const rf::RecordView view(record);
+  if (!HasDigitKeys(type, view))
+    return false;
+  int64_t named = -1;
+  if (type == "RA")
+    named = reader_.FindRA(view.MakeRaceKey().view());
+  else if (type == "HR")
+    named = reader_.FindHR(view.MakeRaceKey().view());
+  else if (type == "UM")
+    named = reader_.FindUM(view.Text(rf::um::kRegistrationNumber));
+  else if (type == "SE")
+    named =
+        second ? reader_.FindSD(view.MakeByRaceKey().view()) : reader_.FindSE(view.MakeByHorseKey().view());
+  return named == number;
+}
+
+uint64_t TRecordTables::CutTail(const std::string& path, std::string_view type, bool second, IFile& file,
+                                uint64_t size) {
+  const int length = rf::RecordLength(type);
+  if (length <= 0)
+    return size;
+  const uint64_t record_length = static_cast<uint64_t>(length);
+  uint64_t kept = size - size % record_length;
+  // Records after the last one an index names were written by a pass that never finished (a crash, a
+  // failed write): no line names them, and the pass's data is fetched again, so the re-run writes them
+  // anew in their place instead of piling up copies. Not while a rebuild is due: then the indexes do
+  // not yet name every record. The set-up kind appends without indexes and sorts afterwards.
+  if (!append_mode_ && IndexesCurrent(type, second)) {
+    std::string record(static_cast<size_t>(length), '\0');
+    while (kept > 0) {
+      size_t got = 0;
+      Check(file.ReadAt(kept - record_length, std::span<char>(record.data(), record.size()), got));
+      if (got == record.size() &&
+          IsIndexed(type, record, static_cast<int64_t>(kept / record_length) - 1, second))
+        break;
+      kept -= record_length;
+    }
+  }
+  if (kept == size)
+    return size;
+  reader_.log().LogError(result::kFailed, Place("OpenOutFile"), path,
+                         "索引のない末尾 " + std::to_string(size - kept) + " バイトを切り詰めました");
+  Check(file.Truncate(kept));
+  return kept;
+}
+
+bool TRecordTables::IndexesCurrent(std::string_view type, bool second) const {
+  const TConfig& config = reader_.config();
+  if (type == "RA")
+    return !config.RAImportFlg;
+  if (type == "HR")
+    return !config.HRImportFlg;
+  if (type == "UM")
+    return !config.UMImportFlg;
+  if (type == "SE")
+    return !(second ? config.SDImportFlg : config.SEImportFlg);
+  return false;
 }
 
 void TRecordTables::Open(Target& target, std::string_view record, const std::string& path, bool second) {
@@ -118,19 +199,16 @@ void TRecordTables::Open(Target& target, std::string_view record, const std::str
       target.has_image = true;
       stage = exists ? "ファイル読込後" : "ファイル作成後";
     } else {
-      WriteBehindFile* file = DataFile(path);
+      WriteBehindFile* file =
+          DataFile(path, patch ? std::string_view("RA") : std::string_view(target.type), second);
       stage = second ? "fs2初期化後" : "fs初期化後";
       stage = exists ? "ファイル読込前" : "ファイル作成前";
       target.records = length > 0 ? static_cast<int64_t>(file->size() / static_cast<uint64_t>(length)) : 0;
-      if (target.type == "SE") {
-        // The counters saved at the last close may be behind a file that grew before a crash: the next
-        // new record must not get a number that already belongs to a record.
-        TRecordCounters& counters = second ? reader_.sd_counters() : reader_.se_counters();
-        const std::string stem = FileNameOf(path).substr(0, 3);
-        auto it = counters.counters().find(stem);
-        if (it == counters.counters().end() || it->second < target.records)
-          counters.Set(stem, target.records);
-      }
+      // The next new runner of the file goes right after its last record: the saved counters may be
+      // behind a file that grew before a crash, or ahead of one whose failed pass was cut off.
+      if (target.type == "SE")
+        (second ? reader_.sd_counters() : reader_.se_counters())
+            .Set(FileNameOf(path).substr(0, 3), target.records);
       target.file = file;
       stage = exists ? "ファイル読込後" : "ファイル作成後";
     }
@@ -163,6 +241,7 @@ void TRecordTables::OpenOutFile2(std::string_view record, const std::string& pat
 void TRecordTables::Check(std::error_code ec) {
   if (ec) {
     storage_failed_ = true;
+    NoteStorageError(ec);
     throw std::system_error(ec);
   }
 }
@@ -208,11 +287,13 @@ int TRecordTables::FinishPass() {
   for (auto& [path, file] : open_files_)
     SyncDataFile(path, *file);
   open_files_.clear();
-  const bool synced = !sync_failed_;
-  bool complete = synced && !storage_failed_;
+  checked_files_.clear();
+  // A write that failed anywhere in the pass may have left a gap under a held line: no line of the pass
+  // goes in, its records form a tail that the next pass cuts off, and the data is fetched again.
+  bool complete = !sync_failed_ && !storage_failed_;
   storage_failed_ = false;
   sync_failed_ = false;
-  if (!synced)
+  if (!complete)
     batch_.Drop();
   else if (!batch_.empty() && batch_.Commit() != result::kOk)
     complete = false;
@@ -222,21 +303,35 @@ int TRecordTables::FinishPass() {
 void TRecordTables::SyncDataFile(const std::string& path, WriteBehindFile& file) {
   if (auto ec = file.Sync()) {
     reader_.log().ReportError(result::kFailed, Place("CloseOutFile"), path, ec.message());
+    NoteStorageError(ec);
     sync_failed_ = true;
   }
 }
 
+void TRecordTables::NoteStorageError(std::error_code ec) {
+  if (storage_error_.empty())
+    storage_error_ = ec.message();
+}
+
 void TRecordTables::Fail(const char* step, std::string_view details, std::string_view message) {
+  ++refused_;
   reader_.log().ReportError(result::kFailed, Place(step), Cp932ToUtf8(details), message);
   reader_.log().AddLine(Cp932ToUtf8(record_));
 }
 
 int TRecordTables::ReflectRecord(std::string_view record) {
+  const int64_t refused_before = refused_;
   try {
     record_.assign(record);
     type_.assign(record.substr(0, 2));
     if (splash_)
       splash_(profile_.splash_word + Cp932ToUtf8(record));
+    // A key field that is not digits would be refused by one target and stored in the other, or make a
+    // line that loading an index skips: the record goes nowhere.
+    if (!HasDigitKeys(type_, rf::RecordView(record_))) {
+      Fail("ReflectRecord", std::string_view(record_).substr(0, 30), kBadKey);
+      return result::kNotReflected;
+    }
     const bool runner_drawn =
         !(profile_.drop_undrawn && rf::RecordView(record_).Text(rf::se::kHorseNumber) == "00");
     if (type_ == "UM") {
@@ -266,7 +361,7 @@ int TRecordTables::ReflectRecord(std::string_view record) {
     } else if (type_ == "TC" || type_ == "CC") {
       ReflectSokuhoTC();
     }
-    return result::kOk;
+    return refused_ == refused_before ? result::kOk : result::kNotReflected;
   } catch (const std::exception&) {
     return result::kFailed;
   }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,9 +24,10 @@
 // real-time records are collected in a list. In append mode (the set-up kind) records are appended
 // unsorted and the file sorter puts them in order afterwards.
 //
-// Records are kept byte for byte. A record whose length is not its type's record length is refused and
-// logged, since it would overlap its neighbours in a fixed-length file. Single-threaded; one object
-// per import window.
+// Records are kept byte for byte. A record whose length is not its type's record length, or whose key
+// fields are not digits, is refused and logged (counted), since it would overlap its neighbours in a
+// fixed-length file or make a key no index can hold; a runner goes into both of its files or neither.
+// Single-threaded; one object per import window.
 namespace turfline {
 
 struct TablesProfile;
@@ -49,6 +51,12 @@ class TRecordTables : public IRecordReflector {
   int ReflectRecord(std::string_view record) override;
   void SetAppendMode(bool append) override { append_mode_ = append; }
   int FinishPass() override;
+  int64_t refused_records() const override { return refused_; }
+  std::string storage_error() const override { return storage_error_; }
+  void ResetCounts() override {
+    refused_ = 0;
+    storage_error_.clear();
+  }
 
   // ---- The per-type steps, on the current record.
   void ReflectRAText();
@@ -82,7 +90,15 @@ class TRecordTables : public IRecordReflector {
 
   void Open(Target& target, std::string_view record, const std::string& path, bool second);
   void Close(Target& target);
-  WriteBehindFile* DataFile(const std::string& path);
+  // The pass's held file of path (records of type; second: the by-race runner file).
+  WriteBehindFile* DataFile(const std::string& path, std::string_view type, bool second);
+  // On a data file's first opening in a pass: cuts a torn last record and, outside append mode, the
+  // records after the last one its index names. Answers the size kept.
+  uint64_t CutTail(const std::string& path, std::string_view type, bool second, IFile& file, uint64_t size);
+  bool IsIndexed(std::string_view type, std::string_view record, int64_t number, bool second);
+  // No rebuild of the type's index is due.
+  bool IndexesCurrent(std::string_view type, bool second) const;
+  void NoteStorageError(std::error_code ec);
   // Writes out and syncs a data file; a failure makes the pass drop its index lines.
   void SyncDataFile(const std::string& path, WriteBehindFile& file);
   void ReflectIndexed(Target& target, IndexKind kind, int length, const char* step);
@@ -102,6 +118,9 @@ class TRecordTables : public IRecordReflector {
   Target primary_, second_;
   // Data files written during the pass, kept open until it ends so they are written and synced once.
   std::map<std::string, std::unique_ptr<WriteBehindFile>> open_files_;
+  std::set<std::string> checked_files_;  // data files whose tail this pass has cut
+  int64_t refused_ = 0;                  // records logged and not stored, since ResetCounts
+  std::string storage_error_;            // the first system error of a write, since ResetCounts
   std::string record_;
   std::string type_;
   bool append_mode_ = false;

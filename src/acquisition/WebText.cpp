@@ -54,6 +54,21 @@ MeetingLine DecodeMeetingLine(std::string_view line) {
   return out;
 }
 
+MeetingFlags MeetingFlagsOf(const std::vector<std::string>& lines, const DateTime& today) {
+  const std::string today_text = FormatYmd(today);
+  const std::string yesterday_text = FormatYmd(AddDays(today, -1));
+  MeetingFlags flags;
+  for (const std::string& line : lines) {
+    const MeetingLine meeting = DecodeMeetingLine(line);
+    const bool local = meeting.course >= 11;
+    if (meeting.date == today_text)
+      (local ? flags.local_today : flags.central_today) = true;
+    else if (meeting.date != yesterday_text)
+      (local ? flags.local_tomorrow : flags.central_tomorrow) = true;
+  }
+  return flags;
+}
+
 std::optional<std::string> IndexBaseAddressOf(std::string_view text) {
   const size_t end = text.find('\n');
   std::string_view first = text.substr(0, end);
@@ -81,13 +96,19 @@ IndexValueLine DecodeIndexLine(std::string_view line) {
   IndexValueLine out;
   out.status = line[0];
   out.race = DigitsValue(line.substr(1, 2));
-  for (size_t k = 0; k < kIndexEntries; ++k) {
-    const int horse = DigitsValue(line.substr(3 + 5 * k, 2));
-    if (horse != 0)
-      out.entries.push_back({horse, DigitsValue(line.substr(6 + 5 * k, 2))});
-  }
+  for (size_t k = 0; k < kIndexEntries; ++k)
+    out.entries[k] = {DigitsValue(line.substr(3 + 5 * k, 2)), DigitsValue(line.substr(6 + 5 * k, 2))};
   out.percent = DigitsValue(line.substr(93, 3));
   return out;
+}
+
+int IndexValueLine::ValueOfHorse(int horse, int searched) const {
+  const int limit = std::clamp(searched, 0, kIndexEntries);
+  for (int k = 0; k < limit; ++k) {
+    if (horse != 0 && entries[static_cast<size_t>(k)].horse == horse)
+      return entries[static_cast<size_t>(k)].value;
+  }
+  return 0;
 }
 
 std::optional<IndexValueLine> FindIndexLine(const std::vector<std::string>& lines, int race) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/DateTime.h"
+
 // Readers of the three fetched texts: the meeting list, the address list and the index-value file. A
 // server may answer anything, so every reader keeps only what has the documented layout and never
 // throws. Pure functions without state.
@@ -37,6 +39,19 @@ struct MeetingLine {
 // REQUIRES: a line kept by MeetingLinesOf.
 MeetingLine DecodeMeetingLine(std::string_view line);
 
+struct MeetingFlags {
+  bool central_today = false;
+  bool local_today = false;
+  bool central_tomorrow = false;
+  bool local_tomorrow = false;
+
+  friend bool operator==(const MeetingFlags&, const MeetingFlags&) = default;
+};
+
+// The flags of meeting lines kept by MeetingLinesOf: a line of today sets a today flag, a line of any
+// other day but yesterday a tomorrow flag; course codes 11 and above are local.
+MeetingFlags MeetingFlagsOf(const std::vector<std::string>& lines, const DateTime& today);
+
 // ---- Address list: the first line is the base address of the index-value files.
 
 // The first line without blanks around it when it is an http, https or file address without blanks or
@@ -60,9 +75,12 @@ struct IndexValueEntry {
 struct IndexValueLine {
   char status = ' ';  // '1' published ahead of the race, '2' final
   int race = 0;
-  std::vector<IndexValueEntry> entries;  // in line order, empty entries (horse 00) left out
+  std::array<IndexValueEntry, kIndexEntries> entries{};  // in line order; horse 0 = an empty entry
   int percent = 0;
+
   std::string PercentText() const { return std::to_string(percent) + "%"; }
+  // The value of a horse among the first `searched` entries; 0 when it is not there.
+  int ValueOfHorse(int horse, int searched = kIndexEntries) const;
 };
 // REQUIRES: a line kept by IndexLinesOf.
 IndexValueLine DecodeIndexLine(std::string_view line);

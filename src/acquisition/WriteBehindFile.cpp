@@ -41,8 +41,8 @@ std::error_code WriteBehindFile::ReadAt(uint64_t offset, std::string& out, size_
 }
 
 std::error_code WriteBehindFile::WriteAt(uint64_t offset, std::string_view data) {
-  if (data.empty())
-    return {};
+  if (failed_ || data.empty())
+    return failed_;
   const uint64_t end = offset + data.size();
   size_ = std::max(size_, end);
   // Runs that overlap or touch the write, from the one that starts at or before it.
@@ -81,21 +81,23 @@ std::error_code WriteBehindFile::WriteAt(uint64_t offset, std::string_view data)
 }
 
 std::error_code WriteBehindFile::WriteHeld() {
-  std::error_code failed;
   for (const auto& [offset, bytes] : held_) {
-    if (auto ec = file_->WriteAt(offset, bytes); ec && !failed)
-      failed = ec;
-    disk_size_ = std::max<uint64_t>(disk_size_, offset + bytes.size());
+    if (failed_)
+      break;
+    failed_ = file_->WriteAt(offset, bytes);
+    if (!failed_)
+      disk_size_ = std::max<uint64_t>(disk_size_, offset + bytes.size());
   }
   held_.clear();
   held_bytes_ = 0;
-  return failed;
+  return failed_;
 }
 
 std::error_code WriteBehindFile::Sync() {
   if (auto ec = WriteHeld())
     return ec;
-  return file_->Sync();
+  failed_ = file_->Sync();
+  return failed_;
 }
 
 }  // namespace turfline

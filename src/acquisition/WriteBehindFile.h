@@ -16,7 +16,8 @@
 //
 // Nothing changes for a crash: a pass's records were never durable before its closing sync, and the
 // index lines that name them are written only after it. Reads see the held writes; writes still held
-// when the object goes are dropped, as a crash would drop them.
+// when the object goes are dropped, as a crash would drop them. Once a write to the disk failed, every
+// later write and the sync answer that error: nothing lands behind a gap the failed write left.
 namespace turfline {
 
 class WriteBehindFile {
@@ -39,6 +40,7 @@ class WriteBehindFile {
   std::error_code WriteHeld();
 
   std::unique_ptr<IFile> file_;
+  std::error_code failed_;
   uint64_t disk_size_;
   uint64_t size_;
   uint64_t max_held_bytes_;

@@ -1,6 +1,8 @@
-// TurflineService: the central link's cache refresher. No window, no output; the exit code tells.
+// TurflineService: the central link's cache refresher. No window, no output but its help; the exit code
+// tells.
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <thread>
 
@@ -11,26 +13,56 @@
 
 namespace {
 
-// The program folder: --home DIR, else TURFLINE_HOME, else the executable's folder.
-std::string ProgramFolder(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--home")
-      return argv[i + 1];
+constexpr const char* kHelp =
+    "usage: TurflineService [--home DIR]\n"
+    "On Saturdays has the central link download five kinds of stored data of the last seven days into\n"
+    "its cache; on other days only checks that the link is installed. Writes nothing; the exit code tells:\n"
+    "  33   done (the cache refreshed on a Saturday, the link found on other days)\n"
+    "  999  the central link is not installed (a shell sees 231)\n"
+    "  2    a usage fault\n\n"
+    "  --home DIR   the program folder (default: $TURFLINE_HOME, else the program's own folder)\n"
+    "  -h, --help   this help\n";
+
+constexpr int kExitUsage = 2;
+
+// The program folder: --home DIR, else TURFLINE_HOME, else the executable's folder. False for an
+// argument it does not know.
+bool ProgramFolder(int argc, char** argv, std::string& folder) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--home" && i + 1 < argc)
+      folder = argv[++i];
+    else
+      return false;
   }
+  if (!folder.empty())
+    return true;
   if (const char* env = std::getenv("TURFLINE_HOME"); env != nullptr && *env != '\0')
-    return env;
-  return turfline::ExecutableFolder();
+    folder = env;
+  else
+    folder = turfline::ExecutableFolder();
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace turfline;
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::cout << kHelp;
+      return 0;
+    }
+  }
+  std::string folder;
+  if (!ProgramFolder(argc, argv, folder)) {
+    std::cerr << kHelp;
+    return kExitUsage;
+  }
   try {
     IFileSystem& fs = DefaultFileSystem();
     SystemClock clock;
     RecordingUserDialogs dialogs;  // the program has no window to show a box in
-    TConfig config(ProgramFolder(argc, argv), TConfig::Services{fs, clock, dialogs});
+    TConfig config(folder, TConfig::Services{fs, clock, dialogs});
     config.LoadSettings();
     companion::ServiceEnvironment environment{
         [&] { return CreateDataLink(fs, CentralLinkSettings(config)); }, clock,

@@ -55,17 +55,36 @@ constexpr size_t kLine = kRunnerIndexLine;
 constexpr size_t kKey = rf::kRunnerKeyLength;
 constexpr size_t kPiece = 1 << 20;  // bytes written at a time
 
-// Puts line numbers (of lines of kLine bytes at base) in key order, of equal keys the line given first,
-// and keeps only the first line of each key, as the index tree does.
-void SortUnique(const char* base, std::vector<uint32_t>& order) {
+// The bytes of a runner line that name the runner: everything of the key but the horse number (by horse
+// characters 23-24, by race 13-14), which a corrected draw changes.
+struct RunnerName {
+  explicit RunnerName(bool by_horse) : horse(by_horse ? 22 : 12) {}
+  int Compare(const char* a, const char* b) const {
+    if (const int c = std::memcmp(a, b, horse))
+      return c;
+    return std::memcmp(a + horse + 2, b + horse + 2, kKey - horse - 2);
+  }
+  size_t horse;
+};
+
+// Puts line numbers (of lines of kLine bytes at base) in key order, one line per runner: of the lines of
+// one runner the one given last, which names the newest copy of its record (a re-run after a crash
+// appends a runner again; updates then go to that copy).
+void SortUnique(const char* base, std::vector<uint32_t>& order, bool by_horse) {
   auto at = [base](uint32_t i) { return base + static_cast<size_t>(i) * kLine; };
+  const RunnerName name(by_horse);
   std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    const int c = std::memcmp(at(a), at(b), kKey);
-    return c != 0 ? c < 0 : a < b;
+    const int c = name.Compare(at(a), at(b));
+    return c != 0 ? c < 0 : a > b;
   });
   order.erase(std::unique(order.begin(), order.end(),
-                          [&](uint32_t a, uint32_t b) { return std::memcmp(at(a), at(b), kKey) == 0; }),
+                          [&](uint32_t a, uint32_t b) { return name.Compare(at(a), at(b)) == 0; }),
               order.end());
+  // By horse the runner's name orders the lines already; by race the horse number comes first.
+  if (!by_horse) {
+    std::sort(order.begin(), order.end(),
+              [&](uint32_t a, uint32_t b) { return std::memcmp(at(a), at(b), kKey) < 0; });
+  }
 }
 
 // Writes runner index lines in key order while they are read. The data files are in key order after a
@@ -75,7 +94,7 @@ void SortUnique(const char* base, std::vector<uint32_t>& order) {
 // all lines together.
 class RunnerLineStream {
  public:
-  explicit RunnerLineStream(IFile& out) : out_(out) {}
+  RunnerLineStream(IFile& out, bool by_horse) : out_(out), by_horse_(by_horse) {}
 
   void Add(const char* line) {
     if (!group_.empty() && std::memcmp(group_.data(), line, kGroup) != 0)
@@ -105,7 +124,7 @@ class RunnerLineStream {
     has_previous_ = true;
     order_.resize(group_.size() / kLine);
     std::iota(order_.begin(), order_.end(), 0u);
-    SortUnique(group_.data(), order_);
+    SortUnique(group_.data(), order_, by_horse_);
     for (uint32_t i : order_)
       piece_.append(group_, static_cast<size_t>(i) * kLine, kLine);
     group_.clear();
@@ -117,6 +136,7 @@ class RunnerLineStream {
   }
 
   IFile& out_;
+  const bool by_horse_;
   std::string group_;
   std::vector<uint32_t> order_;
   std::string piece_;
@@ -128,10 +148,10 @@ class RunnerLineStream {
 
 }  // namespace
 
-std::vector<uint32_t> SortRunnerLines(std::string_view lines) {
+std::vector<uint32_t> SortRunnerLines(std::string_view lines, bool by_horse) {
   std::vector<uint32_t> order(lines.size() / kLine);
   std::iota(order.begin(), order.end(), 0u);
-  SortUnique(lines.data(), order);
+  SortUnique(lines.data(), order, by_horse);
   return order;
 }
 
@@ -230,13 +250,19 @@ bool TMakeIndex::RebuildRecordIndex(const RecordIndex& index) {
   auto key_at = [&](size_t i) { return std::string_view(lines.data() + i * line_length, key_length); };
   std::vector<size_t> order(count);
   std::iota(order.begin(), order.end(), 0);
+  // Strictly ascending keys are the sorted file's lines as they are; else the lines go in key order, one
+  // per key: the last record of a key in the file, the newest copy (a re-run after a crash appends
+  // a record again, and updates then go to that copy).
   if (!std::is_sorted(order.begin(), order.end(),
-                      [&](size_t a, size_t b) { return key_at(a) < key_at(b); })) {
+                      [&](size_t a, size_t b) { return key_at(a) <= key_at(b); })) {
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key_at(a) < key_at(b); });
     std::string sorted;
     sorted.reserve(lines.size());
-    for (size_t i : order)
-      sorted.append(lines, i * line_length, line_length);
+    for (size_t i = 0; i < count; ++i) {
+      if (i + 1 < count && key_at(order[i]) == key_at(order[i + 1]))
+        continue;
+      sorted.append(lines, order[i] * line_length, line_length);
+    }
     lines.swap(sorted);
   }
   const std::error_code ec = WriteFileAtomically(fs, reader_.IndexPath(index.kind), lines);
@@ -308,7 +334,7 @@ bool TMakeIndex::RebuildRunnerIndex(const RunnerIndex& index) {
   // so far.
   std::error_code read;
   const std::error_code ec = WriteFileAtomically(fs, reader_.IndexPath(index.kind), [&](IFile& file) {
-    RunnerLineStream stream(file);
+    RunnerLineStream stream(file, by_horse);
     read = read_lines([&](const char* line) { stream.Add(line); });
     if (read && !Cancelled(read))
       return read;
@@ -324,7 +350,7 @@ bool TMakeIndex::RebuildRunnerIndex(const RunnerIndex& index) {
     read = read_lines([&](const char* line) { lines.append(line, kLine); });
     if (read && !Cancelled(read))
       return read;
-    const std::vector<uint32_t> order = SortRunnerLines(lines);
+    const std::vector<uint32_t> order = SortRunnerLines(lines, by_horse);
     std::string piece;
     for (size_t i = 0; i < order.size(); ++i) {
       piece.append(lines, static_cast<size_t>(order[i]) * kLine, kLine);

@@ -44,10 +44,10 @@ class TMakeIndex {
   const ICancelQuery* caller_ = nullptr;
 };
 
-// The positions of runner index lines (37 bytes each) in ascending order of their 24-character key, one
-// line per key (the first one given): the lines a TRbtreeSEIndex / TRbtreeSDIndex rewrite writes, found
-// without building a tree, which is several times faster for the millions of lines of a rebuild.
-std::vector<uint32_t> SortRunnerLines(std::string_view lines);
+// The positions of runner index lines (37 bytes each, by horse or by race) in ascending order of their
+// 24-character key, one line per runner whatever its horse number (the last one given), found without
+// building a tree, which is several times faster for the millions of lines of a rebuild.
+std::vector<uint32_t> SortRunnerLines(std::string_view lines, bool by_horse);
 
 // The two choices of the index rebuild window "インデックス再作成" (both ticked when it opens).
 struct IndexRemakeChoices {

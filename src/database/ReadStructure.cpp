@@ -96,7 +96,7 @@ class IndexFile {
   }
   bool is_open() const { return file_ != nullptr; }
   int64_t lines() const { return static_cast<int64_t>(bytes_.size() / static_cast<size_t>(line_length_)); }
-  // The whole file as mapped (a partial last line included); valid until the next insert.
+  // The whole lines of the file as mapped; valid until the next insert.
   std::string_view bytes() const { return bytes_; }
 
   // Binary search. Found: position is the line and line() its bytes. Not found: position is where the
@@ -166,12 +166,20 @@ class IndexFile {
   }
 
  private:
-  // A file that cannot be mapped is closed, so that no lookup reads a stale view.
+  // A file that cannot be mapped is closed, so that no lookup reads a stale view. A last line with the
+  // key of the line before it is the copy a failed insert left when cutting it off failed too: it is
+  // not counted, and the next insert writes over it.
   std::error_code Map() {
     if (auto ec = file_->MapForReading(bytes_)) {
       Close();
       return ec;
     }
+    const size_t length = static_cast<size_t>(line_length_);
+    const size_t key = length - 10;
+    bytes_.remove_suffix(bytes_.size() % length);
+    if (bytes_.size() >= 2 * length &&
+        bytes_.compare(bytes_.size() - length, key, bytes_.substr(bytes_.size() - 2 * length, key)) == 0)
+      bytes_.remove_suffix(length);
     return {};
   }
 
@@ -580,7 +588,64 @@ int TReadStructure::ClearDelta(IndexKind kind) {
 int64_t TReadStructure::FindSD(std::string_view key) {
   if (key.size() != rf::kRunnerKeyLength)
     return -1;
-  return Lookup(Index(IndexKind::kSD), RunnerKey(key, IndexKind::kSD), 27);
+  const int64_t position = FindRunnerInRace(key);
+  std::string line;
+  if (position < 0 || !ReadSDIndexLine(position, line))
+    return -1;
+  return ParseNumber(line.data() + 27);
+}
+
+// By race the horse number comes before the registration number, so a search steered by the whole key
+// misses a runner whose horse number changed: the race's lines are read instead (a few dozen at most).
+int64_t TReadStructure::FindRunnerInRace(std::string_view key) {
+  IndexFile& index = Index(IndexKind::kSD);
+  if (!index.is_open())
+    return -1;
+  const std::string first_of_race = std::string(key.substr(0, rf::kRaceKeyLength)) + "000000000000";
+  bool found = false;
+  int64_t position = 0;
+  if (index.Search(WholeKey(first_of_race), found, position))
+    return -1;
+  const std::string_view bytes = index.bytes();
+  const std::string_view registration = key.substr(14, 10);
+  for (; position < index.lines(); ++position) {
+    const std::string_view line =
+        bytes.substr(static_cast<size_t>(position) * kRunnerIndexLine, kRunnerIndexLine);
+    if (line.compare(0, rf::kRaceKeyLength, key.substr(0, rf::kRaceKeyLength)) != 0)
+      break;
+    if (line.compare(14, 10, registration) == 0)
+      return position;
+  }
+  return -1;
+}
+
+std::error_code TReadStructure::MoveRaceRunner(int64_t position, std::string_view full_key) {
+  IndexFile& index = Index(IndexKind::kSD);
+  const std::string_view bytes = index.bytes();
+  const size_t length = kRunnerIndexLine;
+  const auto line_at = [&](int64_t i) { return bytes.substr(static_cast<size_t>(i) * length, length); };
+  const std::string_view race = full_key.substr(0, rf::kRaceKeyLength);
+  int64_t first = position;
+  while (first > 0 && line_at(first - 1).substr(0, race.size()) == race)
+    --first;
+  int64_t end = position + 1;
+  while (end < index.lines() && line_at(end).substr(0, race.size()) == race)
+    ++end;
+  std::vector<std::string> lines;
+  for (int64_t i = first; i < end; ++i) {
+    if (i != position)
+      lines.emplace_back(line_at(i));
+  }
+  const std::string moved = std::string(full_key) + std::string(line_at(position).substr(full_key.size()));
+  lines.insert(std::upper_bound(lines.begin(), lines.end(), moved,
+                                [](const std::string& a, const std::string& b) {
+                                  return a.compare(0, rf::kRunnerKeyLength, b, 0, rf::kRunnerKeyLength) < 0;
+                                }),
+               moved);
+  std::string block;
+  for (const std::string& line : lines)
+    block += line;
+  return index.Overwrite(first, block);
 }
 
 int64_t TReadStructure::FindUM(std::string_view registration_number) {
@@ -703,8 +768,19 @@ int TReadStructure::SetIndexRunner(IndexKind kind, std::string_view record, cons
     int64_t position = 0;
     if (auto ec = index.Search(RunnerKey(full_key, kind), found, position))
       throw std::system_error(ec);
-    if (found) {
-      // The horse number changed (drawn since): the line takes the new key in place.
+    if (!by_horse) {
+      if (const int64_t runner = FindRunnerInRace(full_key); runner >= 0) {
+        // Drawn since: the line keeps its record number and moves to its place among the race's lines.
+        std::string line;
+        if (ReadSDIndexLine(runner, line) && line.compare(0, full_key.size(), full_key) != 0) {
+          if (auto ec = MoveRaceRunner(runner, full_key))
+            throw std::system_error(ec);
+        }
+        return 2;
+      }
+    } else if (found) {
+      // The horse number changed (drawn since): by horse it is the last key part of the runner's only
+      // line, so the line takes the new key in place.
       if (index.line().compare(0, full_key.size(), full_key) != 0) {
         if (auto ec = index.Overwrite(position, full_key))
           throw std::system_error(ec);

@@ -180,6 +180,10 @@ class TReadStructure {
   int ReadRecord(DataFile& data, int record_length, int64_t number, std::string& buffer);
   int SetIndexRace(IndexKind kind, std::string_view record, const char* place);
   int SetIndexRunner(IndexKind kind, std::string_view record, const char* place);
+  // The SD.IDX line of the runner (race and registration number of key, any horse number), or -1.
+  int64_t FindRunnerInRace(std::string_view key);
+  // Rewrites the race's lines with the runner at position under full_key, in key order.
+  std::error_code MoveRaceRunner(int64_t position, std::string_view full_key);
   int FailIndexStep(const char* place, std::string_view details, std::string_view message,
                     std::string_view record);
   std::error_code LoadDelta(IndexKind kind);

@@ -106,6 +106,13 @@ std::string Numbered(const char* stem, size_t index) {
   return stem + std::to_string(index + 1);
 }
 
+std::string KaimeRuleKey(size_t bet_type, size_t mark, int position) {
+  std::string key = std::string("KaimeRule") + kRuleBetTypes[bet_type].word + kMarkWords[mark];
+  if (kRuleBetTypes[bet_type].positions > 1)
+    key += std::to_string(position + 1);
+  return key;
+}
+
 }  // namespace
 
 TConfig::TConfig(std::string program_folder, Services services)
@@ -214,10 +221,8 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   for (size_t b = 0; b < 7; ++b) {
     for (size_t m = 0; m < 6; ++m) {
       for (int p = 0; p < kRuleBetTypes[b].positions; ++p) {
-        std::string key = std::string("KaimeRule") + kRuleBetTypes[b].word + kMarkWords[m];
-        if (kRuleBetTypes[b].positions > 1)
-          key += std::to_string(p + 1);
-        v(section, key, kaime_rule_[b][m][static_cast<size_t>(p)], kRuleDefaults[b][m][p] == '1');
+        v(section, KaimeRuleKey(b, m, p), kaime_rule_[b][m][static_cast<size_t>(p)],
+          kRuleDefaults[b][m][p] == '1');
       }
     }
   }
@@ -524,6 +529,17 @@ int TConfig::WeightChangeColor(int weight, std::string_view change_text) const {
   if (*change <= -DenmaKyochoBorderBataijyu2)
     return DenmaKyochoColorBataijyu2;
   return 0;
+}
+
+std::vector<std::string> TConfig::KaimeRuleKeys() {
+  std::vector<std::string> keys;
+  for (size_t b = 0; b < 7; ++b) {
+    for (size_t m = 0; m < 6; ++m) {
+      for (int p = 0; p < kRuleBetTypes[b].positions; ++p)
+        keys.push_back(KaimeRuleKey(b, m, p));
+    }
+  }
+  return keys;
 }
 
 bool TConfig::KaimeRule(int bet_type, Mark mark, int position) const {

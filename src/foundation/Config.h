@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/Clock.h"
 #include "foundation/FileSystem.h"
@@ -78,6 +79,8 @@ class TConfig {
   // Bet selection rule: bet type 1–8 except 3 (枠連 has no rule), position 1–3 (ignored for 単勝/複勝).
   bool KaimeRule(int bet_type, Mark mark, int position) const;
   void SetKaimeRule(int bet_type, Mark mark, int position, bool value);
+  // The bet rule keys ("KaimeRuleUmarenMaru1", …) in file order: by bet type, mark, position.
+  static std::vector<std::string> KaimeRuleKeys();
 
   const std::string& program_folder() const { return program_folder_; }
   std::string SettingsPath() const { return SettingsPathIn(program_folder_); }

@@ -11,6 +11,8 @@ inline constexpr int kNothing = -902;       // nothing new; record or file missi
 inline constexpr int kSkipped = -903;       // record type skipped
 inline constexpr int kFatalLink = -905;     // fatal data-link error: stop the run
 inline constexpr int kNotReflected = -907;  // record not reflected; go on
+inline constexpr int kRefused =
+    -908;  // warning: some records or delivered files refused (logged), the rest stored
 inline constexpr int kOtherRaceKey = -927;  // record found under another race key
 inline constexpr int kException = -999;     // exception caught at an operation's edge
 

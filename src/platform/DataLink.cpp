@@ -1,5 +1,6 @@
 #include "platform/DataLink.h"
 
+#include "foundation/ResultCodes.h"
 #include "platform/FileDataLink.h"
 
 namespace turfline {
@@ -50,6 +51,26 @@ std::unique_ptr<IDataLink> CreateDataLink(IFileSystem& fs, const DataLinkSetting
   if (!IsDataLinkPresent(fs, settings))
     return nullptr;
   return std::make_unique<TFileDataLink>(fs, settings);
+}
+
+std::string DottedLinkVersion(std::string_view version) {
+  std::string text;
+  for (size_t i = 1; i < version.size() && i < 4; ++i) {
+    if (i > 1)
+      text += '.';
+    text += version[i];
+  }
+  return text;
+}
+
+int DeleteLinkCache(IFileSystem& fs, const std::string& storage_folder) {
+  if (storage_folder.empty() || !fs.IsDirectory(storage_folder))
+    return result::kNothing;
+  for (const char* folder : {"data", "cache"}) {
+    if (fs.RemoveTree(JoinPath(storage_folder, folder)))
+      return result::kFailed;
+  }
+  return result::kOk;
 }
 
 }  // namespace turfline

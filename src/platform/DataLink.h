@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/FileSystem.h"
 
@@ -45,6 +46,9 @@ bool IsFatalCode(int code);
 std::string IdentificationString(std::string_view registration_codes, std::string_view product,
                                  std::string_view version);
 
+// A link version of four digits as shown: the 2nd, 3rd and 4th digit joined by dots ("0420" → "4.2.0").
+std::string DottedLinkVersion(std::string_view version);
+
 class IDataLink {
  public:
   virtual ~IDataLink() = default;
@@ -65,6 +69,9 @@ class IDataLink {
   virtual void Cancel() = 0;
   // Ends an Open or RTOpen session. 0 closed.
   virtual int Close() = 0;
+  // What the link refused or failed on since the last call, one text each, naming the delivered file
+  // (and line) so the user knows what to delete or fetch again: the import logs them.
+  virtual std::vector<std::string> TakeNotices() { return {}; }
   // Real-time dataspec ("0B12") and key (date "yyyymmdd" or race key) → 0 records follow, -1 no data.
   virtual int RTOpen(std::string_view dataspec, std::string_view key) = 0;
 
@@ -121,6 +128,10 @@ DataLinkSettings LocalLinkSettings(const TConfig& config);
 
 // A link is installed when its feed folder is configured and exists.
 bool IsDataLinkPresent(IFileSystem& fs, const DataLinkSettings& settings);
+
+// Deletes the "data" and "cache" folders of a link's storage folder with everything in them: 0, -902 when
+// the storage folder is not named or does not exist, -900 when a deletion failed.
+int DeleteLinkCache(IFileSystem& fs, const std::string& storage_folder);
 
 // The link over its feed folder, or null when it is not installed.
 std::unique_ptr<IDataLink> CreateDataLink(IFileSystem& fs, const DataLinkSettings& settings);

@@ -1,5 +1,7 @@
 #include "platform/FileDataLink.h"
 
+#include <utility>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -179,41 +181,45 @@ int TFileDataLink::SelectDeliveries(std::string_view dataspec, std::string_view 
     return ec == std::errc::no_such_file_or_directory ? link::kNoData : link::kDownloadFailed;
   }
   const bool not_earlier = option >= 3;
-  int code = link::kOk;
+  // A bad line is refused by itself, with its line number, and the other deliveries still go out: one
+  // bad delivery must not block every later import.
+  int line_number = 0;
+  auto refuse = [&](std::string_view reason, std::string_view text) {
+    notices_.push_back(std::string(kManifest) + " " + std::to_string(line_number) + "行目 " +
+                       std::string(reason) + ": " + std::string(text));
+  };
   ForEachLine(manifest, [&](std::string_view line) {
-    if (code != link::kOk || line.empty() || line.front() == '#')
+    ++line_number;
+    if (line.empty() || line.front() == '#')
       return;
     size_t tab1 = line.find('\t');
     size_t tab2 = tab1 == std::string_view::npos ? tab1 : line.find('\t', tab1 + 1);
-    if (tab2 == std::string_view::npos) {
-      code = link::kBadFileContents;
-      return;
-    }
+    if (tab2 == std::string_view::npos)
+      return refuse("項目が足りません", line);
     std::string_view kind = line.substr(0, tab1);
     std::string_view timestamp = line.substr(tab1 + 1, tab2 - tab1 - 1);
     std::string_view path = line.substr(tab2 + 1);
-    if (!IsValidDataspec(kind) || kind.size() != 4 || !IsValidTimestamp(timestamp) ||
-        !IsSafeRelativePath(path)) {
-      code = link::kBadFileContents;
-      return;
-    }
+    if (!IsValidDataspec(kind) || kind.size() != 4)
+      return refuse("データ種別が不正です", line);
     bool wanted = false;
     for (size_t i = 0; i < dataspec.size(); i += 4)
       wanted = wanted || dataspec.substr(i, 4) == kind;
-    if (!wanted || (not_earlier ? timestamp < from_time : timestamp <= from_time))
+    if (!wanted)
+      return;
+    if (!IsValidTimestamp(timestamp))
+      return refuse("提供日時が不正です", line);
+    if (!IsSafeRelativePath(path))
+      return refuse("フィードフォルダの外を指すパスです", path);
+    if (not_earlier ? timestamp < from_time : timestamp <= from_time)
       return;
     Delivery delivery;
     delivery.timestamp = timestamp;
     delivery.relative_path = path;
-    if (fs_.FileSize(SourcePath(delivery), delivery.size)) {
-      code = link::kFileNotFound;
-      return;
-    }
+    if (fs_.IsDirectory(SourcePath(delivery)) || fs_.FileSize(SourcePath(delivery), delivery.size))
+      return refuse("ファイルが見つかりません", path);
     delivery.cached = IsCached(delivery);
     deliveries_.push_back(std::move(delivery));
   });
-  if (code != link::kOk)
-    return code;
   if (deliveries_.empty())
     return link::kNoData;
   std::sort(deliveries_.begin(), deliveries_.end(), [](const Delivery& a, const Delivery& b) {
@@ -347,8 +353,10 @@ int TFileDataLink::Status() try {
     Delivery& delivery = deliveries_[next_download_++];
     if (delivery.cached)
       continue;
-    if (int code = CopyToCache(delivery); code != link::kOk)
+    if (int code = CopyToCache(delivery); code != link::kOk) {
+      notices_.push_back(delivery.relative_path + " " + std::to_string(code));
       return code;
+    }
     delivery.cached = true;
     delivery.copied_now = true;
     ++downloaded_;
@@ -400,37 +408,86 @@ int TFileDataLink::Read(std::string& record, std::string& file_name) try {
   }
   file_name = FileNameOf(deliveries_[current_file_].relative_path);
   if (file_ == nullptr) {
-    if (int code = OpenCurrentFile(); code != link::kOk)
+    if (int code = OpenCurrentFile(); code != link::kOk) {
+      FileFailed(code);
       return code;
+    }
   }
-  size_t end = std::string_view(window_.data(), window_size_).find("\r\n", window_offset_);
-  if (end == std::string::npos) {
-    // The rest of the window and the next part of the file; a CR LF may straddle the two.
-    window_.resize(kWindowBytes);  // allocated once, reused for every file
+  for (;;) {
+    size_t end = 0;
+    if (!FindLineEnd(end)) {
+      FileFailed(link::kDownloadFailed);
+      return link::kDownloadFailed;
+    }
+    if (window_size_ == 0) {
+      NextFile();
+      return link::kNoData;
+    }
+    end = end == std::string::npos ? window_size_ : end + 2;
+    const size_t length = end - window_offset_;
+    if (length > static_cast<size_t>(link::kMaxRecordSize)) {
+      // No record is this long: the line is passed over (a notice names it) and reading goes on.
+      notices_.push_back(deliveries_[current_file_].relative_path + " " +
+                         std::to_string(records_delivered_ + 1) + "件目 長すぎる行を読み飛ばしました");
+      if (!SkipLongLine()) {
+        FileFailed(link::kDownloadFailed);
+        return link::kDownloadFailed;
+      }
+      continue;
+    }
+    record.assign(window_.data() + window_offset_, length);
+    window_offset_ = end;
+    ++records_delivered_;
+    return static_cast<int>(length);
+  }
+} catch (...) {
+  return link::kInternalError;
+}
+
+bool TFileDataLink::FindLineEnd(size_t& end) {
+  end = std::string_view(window_.data(), window_size_).find("\r\n", window_offset_);
+  if (end != std::string::npos)
+    return true;
+  // The rest of the window and the next part of the file; a CR LF may straddle the two.
+  window_.resize(kWindowBytes);  // allocated once, reused for every file
+  const size_t kept = window_size_ - window_offset_;
+  std::memmove(window_.data(), window_.data() + window_offset_, kept);
+  window_offset_ = 0;
+  size_t got = 0;
+  if (file_->ReadAt(file_offset_, std::span<char>(window_.data() + kept, kWindowBytes - kept), got))
+    return false;
+  file_offset_ += got;
+  window_size_ = kept + got;
+  end = std::string_view(window_.data(), window_size_).find("\r\n", kept > 0 ? kept - 1 : 0);
+  return true;
+}
+
+void TFileDataLink::FileFailed(int code) {
+  notices_.push_back(deliveries_[current_file_].relative_path + " " + std::to_string(code));
+}
+
+bool TFileDataLink::SkipLongLine() {
+  for (;;) {
+    const size_t end = std::string_view(window_.data(), window_size_).find("\r\n", window_offset_);
+    if (end != std::string::npos) {
+      window_offset_ = end + 2;
+      return true;
+    }
+    // Keep the last byte: it may be the CR of a CR LF across the refill.
+    window_offset_ = window_size_ > 0 ? window_size_ - 1 : 0;
+    size_t got = 0;
     const size_t kept = window_size_ - window_offset_;
     std::memmove(window_.data(), window_.data() + window_offset_, kept);
     window_offset_ = 0;
-    size_t got = 0;
     if (file_->ReadAt(file_offset_, std::span<char>(window_.data() + kept, kWindowBytes - kept), got))
-      return link::kDownloadFailed;
+      return false;
     file_offset_ += got;
     window_size_ = kept + got;
-    end = std::string_view(window_.data(), window_size_).find("\r\n", kept > 0 ? kept - 1 : 0);
+    if (got == 0) {
+      window_offset_ = window_size_;
+      return true;
+    }
   }
-  if (window_size_ == 0) {
-    NextFile();
-    return link::kNoData;
-  }
-  end = end == std::string::npos ? window_size_ : end + 2;
-  const size_t length = end - window_offset_;
-  if (length > static_cast<size_t>(link::kMaxRecordSize))
-    return link::kBadFileContents;
-  record.assign(window_.data() + window_offset_, length);
-  window_offset_ = end;
-  ++records_delivered_;
-  return static_cast<int>(length);
-} catch (...) {
-  return link::kInternalError;
 }
 
 void TFileDataLink::NextFile() {
@@ -448,6 +505,10 @@ void TFileDataLink::Skip() {
 
 void TFileDataLink::Cancel() {
   cancelled_ = true;
+}
+
+std::vector<std::string> TFileDataLink::TakeNotices() {
+  return std::exchange(notices_, {});
 }
 
 int TFileDataLink::Close() {

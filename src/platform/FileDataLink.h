@@ -24,7 +24,8 @@
 // timestamp of each cached file and either its version (inode, size, time; for a second name of the
 // delivered file) or its size and CRC-32 (for a copy): a file delivered again under its old name is
 // fetched again, and so is one a crash tore or left behind (the cache is written without syncing; it can
-// always be fetched again).
+// always be fetched again). A malformed manifest line, a listed file that is missing, and a line longer
+// than any record are refused by themselves (TakeNotices names them) while the rest is delivered.
 namespace turfline {
 
 class TFileDataLink final : public IDataLink {
@@ -39,6 +40,7 @@ class TFileDataLink final : public IDataLink {
   void Skip() override;
   void Cancel() override;
   int Close() override;
+  std::vector<std::string> TakeNotices() override;
   int RTOpen(std::string_view dataspec, std::string_view key) override;
 
   int SettingsDialog() override { return link::kOk; }
@@ -86,6 +88,13 @@ class TFileDataLink final : public IDataLink {
   // Reads the delivery's stamp.
   bool IsCached(Delivery& delivery);
   int OpenCurrentFile();
+  // The next CR LF from the window's next record on, reading on into the file when the window has none
+  // (npos when the file ends first; window_size_ is 0 at its end). False on a read error.
+  bool FindLineEnd(size_t& end);
+  // Passes over the rest of an overlong line. False on a read error.
+  bool SkipLongLine();
+  // A notice naming the current file and the code it failed with.
+  void FileFailed(int code);
   void NextFile();
   void StartSession();
   int CopyPicture(const std::string& source, const std::string& target_path);
@@ -118,6 +127,7 @@ class TFileDataLink final : public IDataLink {
   uint64_t file_offset_ = 0;  // the file's bytes read into windows so far
   int64_t current_file_size_ = 0;
   long long records_delivered_ = 0;
+  std::vector<std::string> notices_;  // for TakeNotices
 };
 
 }  // namespace turfline

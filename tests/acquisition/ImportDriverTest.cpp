@@ -18,6 +18,7 @@ namespace turfline {
 namespace {
 
 using ::testing::_;
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::DoAll;
 using ::testing::ElementsAre;
@@ -48,6 +49,7 @@ class MockLink : public IDataLink {
   MOCK_METHOD(int64_t, CurrentFileSize, (), (const, override));
   MOCK_METHOD(intptr_t, ParentWindow, (), (const, override));
   MOCK_METHOD(void, SetParentWindow, (intptr_t), (override));
+  MOCK_METHOD(std::vector<std::string>, TakeNotices, (), (override));
 };
 
 // Records what the reflector was asked to do; a record can be made to fail.
@@ -62,8 +64,15 @@ class FakeReflector : public IRecordReflector {
   void CloseOutFile2() override { calls.push_back("close2"); }
   int ReflectRecord(std::string_view record) override {
     reflected.emplace_back(record);
+    if (record.find("REFUSED") != std::string_view::npos) {
+      ++refused;
+      return result::kNotReflected;
+    }
     return record.find("FAIL") != std::string_view::npos ? result::kFailed : result::kOk;
   }
+  int64_t refused_records() const override { return refused; }
+  std::string storage_error() const override { return storage; }
+  void ResetCounts() override { refused = 0; }
   void SetAppendMode(bool append) override { append_mode = append_mode || append; }
   int FinishPass() override {
     ++finished;
@@ -75,6 +84,8 @@ class FakeReflector : public IRecordReflector {
   bool append_mode = false;
   int finished = 0;
   int finish_code = 0;
+  int64_t refused = 0;
+  std::string storage;
 };
 
 class TestSink : public IImportSink {
@@ -534,6 +545,40 @@ TEST_F(ImportDriverTest, PassWhoseRecordsDidNotAllReachTheDiskIsNotComplete) {
   EXPECT_TRUE(Logged("読込処理エラーコード = -901"));
   EXPECT_FALSE(Logged("全件DBに反映されました"));
   EXPECT_EQ(config_.RACE, "20240301000000");
+}
+
+// Refused records (and what the link refused) do not pass for a complete import: the entry says how
+// many, answers the warning code and still advances its timestamp, since fetching them again would not
+// change them. An empty line is read past.
+TEST_F(ImportDriverTest, RefusedRecordsAndFilesAreCountedAndAnswerAWarning) {
+  Serve(0, 1, 0, "20240316120000", {{kRaceFile, {"RA1", "\r\n", "RAREFUSED", "RA3"}}});
+  EXPECT_CALL(link_, TakeNotices())
+      .WillOnce(Return(std::vector<std::string>{"manifest.tsv 3行目 提供日時が不正です: RACE\t2024\tx.jvd"}))
+      .WillRepeatedly(Return(std::vector<std::string>{}));
+  EXPECT_EQ(driver_.ImportData(_ImportPara{"RACE", true, "20240301000000", 1}), result::kRefused);
+  EXPECT_THAT(reflector_.reflected, ElementsAre("RA1", "RAREFUSED", "RA3")) << "the rest of the file is read";
+  EXPECT_TRUE(Logged("> RAVM20240316abc.jvd 2件目 空行を読み飛ばしました"));
+  EXPECT_TRUE(Logged("> manifest.tsv 3行目 提供日時が不正です: RACE\t2024\tx.jvd"));
+  EXPECT_TRUE(Logged("> 反映できなかったレコード 1件"));
+  EXPECT_TRUE(Logged("DBに反映されなかったレコードがあります（2件、エラーログ参照）"));
+  EXPECT_FALSE(Logged("全件DBに反映されました"));
+  EXPECT_EQ(driver_.refused_records(), 2);
+  EXPECT_EQ(config_.RACE, "20240316120000");
+  EXPECT_THAT(log_.lines(), Contains(HasSubstr("manifest.tsv 3行目")));
+}
+
+// A failed write names its system error; a link error names the delivered file behind the code.
+TEST_F(ImportDriverTest, FailuresNameTheirCauseAndTheirFile) {
+  Serve(0, 1, 0, "20240316120000", {{kRaceFile, {"RA1"}}});
+  reflector_.finish_code = result::kCancelled;
+  reflector_.storage = "No space left on device";
+  EXPECT_EQ(driver_.ImportData(_ImportPara{"RACE", true, "20240301000000", 1}), result::kCancelled);
+  EXPECT_TRUE(Logged("書込エラー：No space left on device"));
+
+  reflector_.finish_code = 0;
+  Serve(0, 1, 0, "20240316120000", {{kRaceFile, {"RA1", "ERR"}}});
+  EXPECT_EQ(driver_.ImportData(_ImportPara{"RACE", true, "20240301000000", 1}), result::kCancelled);
+  EXPECT_THAT(log_.lines(), Contains(AllOf(HasSubstr(kRaceFile), HasSubstr("-403"))));
 }
 
 TEST_F(ImportDriverTest, RunStopsOnFatalCodesAndGoesOnOtherwise) {

@@ -2,6 +2,8 @@
 // followed by updates equals updates alone, and a crash at any moment never makes the database lie.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -275,7 +277,26 @@ TEST(ImportEndToEndTest, SetupThenUpdatesEqualsUpdatesAlone) {
   }
 }
 
-TEST(ImportEndToEndTest, CrashAtRandomMomentsNeverMakesTheDatabaseLie) {
+// The bytes of the data files (.DAT) under Data.
+uint64_t DataBytes(const std::string& home) {
+  uint64_t total = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(JoinPath(home, "Data"))) {
+    if (entry.is_regular_file() && entry.path().extension() == ".DAT")
+      total += entry.file_size();
+  }
+  return total;
+}
+
+int EnvOr(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && std::atoi(value) > 0 ? std::atoi(value) : fallback;
+}
+
+// Imports of each kind killed or failed (a full disk, an I/O error, once or from then on) at random
+// moments, then run again and rebuilt: every time the indexes find the records a clean import finds, no
+// key twice, no line naming a missing record, and the data files no larger than the clean import's.
+// TURFLINE_TRIAL_SEED and TURFLINE_TRIAL_ROUNDS change the trial.
+TEST(ImportEndToEndTest, KilledAndFailedImportsNeverMakeTheDatabaseLie) {
   testing::TempDir dir;
   feedgen::FeedOptions options = SmallFeed(dir.Path("feed"));
   options.days = 2;
@@ -283,45 +304,77 @@ TEST(ImportEndToEndTest, CrashAtRandomMomentsNeverMakesTheDatabaseLie) {
   options.races = 2;
   Generate(options);
   const std::string feed = dir.Path("feed/central");
-  const ShoriKubun kinds[] = {ShoriKubun::kSabun, ShoriKubun::kSetup};
-  // Clean runs of each kind: the expected databases and the number of writes to crash among.
-  Snapshot expected[2];
-  int operations[2];
-  for (int k = 0; k < 2; ++k) {
+  const ShoriKubun kinds[] = {ShoriKubun::kSabun, ShoriKubun::kKobetsu, ShoriKubun::kSetup};
+  auto prepare = [](Workstation& station) {
+    station.config.RACE = station.config.DIFF = "20240101000000";
+    for (auto& box : station.choices.kobetsu) {
+      box.date = "20240101";
+      box.time = "000000";
+    }
+  };
+  // Clean runs of each kind: the expected databases and the number of writes to fail among.
+  Snapshot expected[3];
+  int operations[3];
+  uint64_t bytes[3];
+  for (int k = 0; k < 3; ++k) {
     FaultInjectingFileSystem counting(DefaultFileSystem());
     const std::string home = dir.Path("clean" + std::to_string(k));
     Workstation clean(home, counting, feed, false);
-    clean.config.RACE = clean.config.DIFF = "20240101000000";
+    prepare(clean);
     ASSERT_EQ(clean.Run(kinds[k]), 0);
     operations[k] = counting.mutating_operations();
     expected[k] = TakeSnapshot(home);
+    bytes[k] = DataBytes(home);
     ASSERT_TRUE(expected[k].problems.empty());
   }
-  std::mt19937 random(5);
-  for (int round = 0; round < 60; ++round) {
-    const int k = round % 2;
-    const int crash_after = std::uniform_int_distribution<int>(0, operations[k] - 1)(random);
-    SCOPED_TRACE("round " + std::to_string(round) + ", crash after " + std::to_string(crash_after));
-    const std::string home = dir.Path("crash" + std::to_string(round));
+  const int seed = EnvOr("TURFLINE_TRIAL_SEED", 5);
+  const int rounds = EnvOr("TURFLINE_TRIAL_ROUNDS", 30);
+  std::mt19937 random(static_cast<unsigned>(seed));
+  for (int round = 0; round < rounds; ++round) {
+    const int k = round % 3;
+    const int at = std::uniform_int_distribution<int>(1, operations[k])(random);
+    const int way = std::uniform_int_distribution<int>(0, 4)(random);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ", kind " +
+                 std::to_string(k) + ", way " + std::to_string(way) + " at " + std::to_string(at));
+    const std::string home = dir.Path("trial" + std::to_string(round));
     FaultInjectingFileSystem fault(DefaultFileSystem());
     {
       Workstation first(home, fault, feed, false);
-      first.config.RACE = first.config.DIFF = "20240101000000";
+      prepare(first);
       first.config.SaveSettings();
-      fault.CrashAfter(crash_after);
+      switch (way) {
+        case 0:  // killed
+        case 1:  // killed, and what was not synced is lost (a power cut)
+          fault.CrashAfter(at);
+          break;
+        case 2:
+          fault.FailNth(FaultInjectingFileSystem::Op::kWrite, at, ENOSPC, true);
+          break;
+        case 3:
+          fault.FailNth(FaultInjectingFileSystem::Op::kWrite, std::max(1, at / 2), EIO);
+          break;
+        default:
+          fault.FailNth(FaultInjectingFileSystem::Op::kSync, std::max(1, at / 8), ENOSPC);
+          break;
+      }
       first.Run(kinds[k]);
     }
-    // Half of the crashes also lose what was never synced, as a power cut would.
-    if (round % 4 >= 2)
+    if (way == 1)
       fault.DropUnsyncedData();
     fault.Reset();
-    const Snapshot after_crash = TakeSnapshot(home);
-    EXPECT_TRUE(after_crash.problems.empty()) << after_crash.problems.front();
+    const Snapshot after_failure = TakeSnapshot(home);
+    EXPECT_TRUE(after_failure.problems.empty()) << after_failure.problems.front();
     {
       Workstation again(home, fault, feed, false);
-      again.Run(kinds[k]);
+      prepare(again);
+      EXPECT_EQ(again.Run(kinds[k]), 0);
+      ExpectSameDatabase(expected[k], TakeSnapshot(home));
+      EXPECT_LE(DataBytes(home), bytes[k]) << "copies piled up";
+      // Every index rebuilt from the data files finds the same records.
+      EXPECT_EQ(ExecIndexRemake(IndexRemakeChoices{}, again.config, again.builder, again.sink, *again.driver),
+                0);
+      ExpectSameDatabase(expected[k], TakeSnapshot(home));
     }
-    ExpectSameDatabase(expected[k], TakeSnapshot(home));
     if (::testing::Test::HasFailure())
       break;
   }

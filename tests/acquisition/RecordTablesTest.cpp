@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,7 +55,7 @@ class RecordTablesTest : public DatabaseFixture {
           target2 = path;
         }
       }
-      EXPECT_EQ(tables.ReflectRecord(record), 0);
+      EXPECT_THAT(tables.ReflectRecord(record), ::testing::AnyOf(0, result::kNotReflected));
     }
     tables.CloseOutFile();
     tables.CloseOutFile2();
@@ -294,6 +295,7 @@ TEST_F(RecordTablesTest, RealtimeRecordsAndRefusedRecords) {
   Pass(jv_, {escaping, short_race});
   EXPECT_TRUE(LogMentions("ClassReadStructure - RecordPath"));
   EXPECT_TRUE(LogMentions("ClassTablesJV - ReflectRAText"));
+  EXPECT_EQ(jv_.refused_records(), 2);
   EXPECT_EQ(reader_->FindRA("202403160507"), -1);
   EXPECT_FALSE(DefaultFileSystem().Exists(dir_.Path("Data/1234567")));
   std::vector<DirectoryEntry> entries;
@@ -329,12 +331,60 @@ TEST_F(RecordTablesTest, StorageFailuresMakeThePassIncomplete) {
   }
 }
 
-TEST_F(RecordTablesTest, CountersBehindAGrownFileAreReconciled) {
-  Pass(jv_, {RunnerRecord("20240316", 5, 1, 1, "2019100001", '2')});
-  // A crash after a record reached the file but before the counters were saved.
+// A corrected draw: by race the horse number comes before the registration number, so a runner whose
+// number changed must be found among its race's lines and its line moved to its new place, keeping its
+// record number; stored again it would be a second runner.
+TEST_F(RecordTablesTest, ACorrectedDrawMovesTheRunnersLinesAndAddsNone) {
+  const struct {
+    const char* name;
+    int runners;
+    int (*first)(int runner, int runners);
+    int (*second)(int runner, int runners);
+  } cases[] = {
+      {"reversed, then right", 16, [](int i, int n) { return n - i; }, [](int i, int) { return i + 1; }},
+      {"undrawn, then drawn backwards", 8, [](int, int) { return 0; }, [](int i, int n) { return n - i; }},
+  };
+  int race = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++race;
+    for (auto* numbering : {c.first, c.second}) {
+      std::vector<std::string> records;
+      for (int i = 0; i < c.runners; ++i) {
+        const std::string registration = std::to_string(2019100000 + race * 100 + i);
+        records.push_back(RunnerRecord("20240316", 21, race, numbering(i, c.runners), registration.c_str(),
+                                       '2', numbering == c.first ? "20240314" : "20240315"));
+      }
+      EXPECT_EQ(Pass(nv_, records), 0);
+    }
+  }
+  const std::string index = ReadData("SD/SD.IDX");
+  const std::string data = ReadData("SD/202.DAT");
+  EXPECT_EQ(index.size(), 24u * 37);
+  EXPECT_EQ(data.size(), 24u * rf::se::kLength);
+  for (size_t at = 0; at + 37 <= index.size(); at += 37) {
+    if (at > 0) {
+      EXPECT_LT(index.substr(at - 37, 24), index.substr(at, 24)) << "out of order at line " << at / 37;
+    }
+    const size_t number = std::stoul(index.substr(at + 27, 8));
+    EXPECT_EQ(rf::RecordView(data.substr(number * rf::se::kLength, rf::se::kLength)).MakeByRaceKey().view(),
+              index.substr(at, 24));
+  }
+}
+
+// A crash after records reached the data files but before their index lines (and the counters) were
+// written: the next pass cuts those records off and writes the fresh delivery in their place, so the
+// files do not grow with copies that only a rebuild would find (and then prefer).
+TEST_F(RecordTablesTest, AnUnindexedTailIsCutBeforeTheNextPass) {
+  const std::string race = RaceRecord("RA", "20240316", 5, 1, '2');
+  const std::string runner = RunnerRecord("20240316", 5, 1, 1, "2019100001", '2');
+  Pass(jv_, {race, runner});
+  const std::string orphan_race = RaceRecord("RA", "20240316", 5, 2, '2');
   const std::string orphan = RunnerRecord("20240316", 5, 1, 2, "2019100002", '2');
-  WriteData("SE/201.DAT", ReadData("SE/201.DAT") + orphan);
-  WriteData("SD/202.DAT", ReadData("SD/202.DAT") + orphan);
+  const std::string torn = orphan.substr(0, 100);
+  WriteData("RA/RA.DAT", race + orphan_race + orphan_race);
+  WriteData("SE/201.DAT", runner + orphan + torn);
+  WriteData("SD/202.DAT", runner + orphan + orphan + torn);
   WriteData("SE/SEMaxRow.IDX", "20100000001\r\n");
   reader_->CloseAll();
   reader_ = std::make_unique<TReadStructure>(dir_.path(), DefaultFileSystem(), log_, config_);
@@ -342,14 +392,104 @@ TEST_F(RecordTablesTest, CountersBehindAGrownFileAreReconciled) {
   TSortFileName sorter(*reader_, dialogs_);
   TJVTables tables(*reader_, sorter, dialogs_);
   const std::string next = RunnerRecord("20240316", 5, 1, 3, "2019100003", '2');
-  Pass(tables, {next});
+  EXPECT_EQ(Pass(tables, {orphan_race, next}), 0);
+  EXPECT_EQ(ReadData("RA/RA.DAT"), race + orphan_race);
+  EXPECT_EQ(ReadData("SE/201.DAT"), runner + next);
+  EXPECT_EQ(ReadData("SD/202.DAT"), runner + next);
   EXPECT_EQ(reader_->FindSE("2019100003"
                             "20240316050103"),
-            2);
-  EXPECT_EQ(reader_->FindSE("2019100001"
-                            "20240316050101"),
-            0);
-  EXPECT_EQ(ReadData("SE/201.DAT").substr(2 * rf::se::kLength), next);
+            1);
+  EXPECT_EQ(reader_->FindSD("20240316050103"
+                            "2019100003"),
+            1);
+  EXPECT_EQ(reader_->FindRA("202403160502"), 1);
+  EXPECT_TRUE(LogMentions("切り詰めました"));
+
+  // While a rebuild is due the indexes do not name every record yet: nothing is cut.
+  config_.RAImportFlg = true;
+  WriteData("RA/RA.DAT", race + orphan_race + orphan_race);
+  TJVTables flagged(*reader_, sorter, dialogs_);
+  Pass(flagged, {RaceRecord("RA", "20240316", 5, 1, '3')});
+  EXPECT_EQ(ReadData("RA/RA.DAT").size(), 3u * rf::ra::kLength);
+}
+
+// A set-up import appends at a record boundary: a torn last record left by a crash or a full disk is cut
+// off first (and logged), or every record after it would be shifted.
+TEST_F(RecordTablesTest, SetupAppendsAfterCuttingATornLastRecord) {
+  const std::string first = RunnerRecord("20240316", 5, 1, 1, "2019100001", '2');
+  const std::string torn =
+      RunnerRecord("20240316", 5, 1, 2, "2019100002", '2').substr(0, 1000 - rf::se::kLength);
+  WriteData("SD/202.DAT", first + torn);
+  const std::string second = RunnerRecord("20240316", 5, 1, 3, "2019100003", '2');
+  const std::string third = RunnerRecord("20240316", 5, 2, 1, "2019100004", '2');
+  jv_.SetAppendMode(true);
+  EXPECT_EQ(Pass(jv_, {second, third}), 0);
+  EXPECT_EQ(ReadData("SD/202.DAT"), first + second + third);
+  EXPECT_TRUE(LogMentions("切り詰めました"));
+}
+
+// A record is refused as a whole when any key field is not digits: it would be stored in one of a runner's
+// files and refused by the other, or make an index line that loading skips (and so be stored again by
+// every import). Refused records are counted.
+TEST_F(RecordTablesTest, RecordsWithKeyFieldsThatAreNotDigitsAreStoredNowhere) {
+  std::string bad_year = RunnerRecord("20240316", 5, 1, 1, "2019100001", '2');
+  bad_year.replace(rf::common::kYear.offset, 4, "2X24");
+  std::string bad_date = RaceRecord("RA", "20240316", 5, 1, '2');
+  bad_date.replace(rf::common::kMonthDay.offset, 4, "XX02");
+  const struct {
+    const char* name;
+    std::string record;
+  } cases[] = {
+      {"registration stem", RunnerRecord("20240316", 5, 1, 1, "ABC1000001", '2')},
+      {"line feed in a registration number", RunnerRecord("20240316", 5, 1, 1, "2019\n00001", '2')},
+      {"year stem", bad_year},
+      {"race date", bad_date},
+      {"horse master", HorseRecord("20191000A1", '1')},
+  };
+  for (bool append : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (append ? " (append)" : ""));
+      TJVTables tables(*reader_, sorter_, dialogs_);
+      tables.SetAppendMode(append);
+      for (int run = 0; run < 2; ++run)
+        Pass(tables, {c.record});
+      EXPECT_EQ(tables.refused_records(), 2);
+      for (const char* file :
+           {"SE/ABC.DAT", "SE/201.DAT", "SD/202.DAT", "SD/2X2.DAT", "RA/RA.DAT", "UM/UM.DAT"})
+        EXPECT_EQ(ReadData(file), "") << file;
+      for (const char* index : {"RA/RA.IDX", "SD/SD.IDX", "UM/UM.IDX", "UM/UMDelta.IDX", "SE/SEDelta.IDX"})
+        EXPECT_EQ(ReadData(index), "") << index;
+    }
+  }
+}
+
+// A held write that fails in the middle of a pass (more than the held limit, on a full disk) loses its
+// records: the pass keeps none of its index lines, even when the later writes and the closing sync work,
+// and it names the system error.
+TEST_F(RecordTablesTest, AFailedWriteDropsThePassIndexLines) {
+  WriteData("RA/RA.DAT", "");
+  std::vector<std::string> races;
+  for (int day = 0; races.size() * rf::ra::kLength < (5u << 20); ++day) {
+    char date[16];
+    std::snprintf(date, sizeof date, "2024%.2d%.2d", 1 + day / 28, 1 + day % 28);
+    for (int race = 1; race <= 12; ++race)
+      races.push_back(RaceRecord("RA", date, 5, race, '2'));
+  }
+  faults_.FailNth(FaultInjectingFileSystem::Op::kWrite, 1, ENOSPC);
+  EXPECT_EQ(Pass(jv_, races), result::kCancelled);
+  EXPECT_THAT(jv_.storage_error(), ::testing::HasSubstr("No space left on device"));
+  const std::string index = ReadData("RA/RA.IDX");
+  const std::string data = ReadData("RA/RA.DAT");
+  for (size_t at = 0; at + 22 <= index.size(); at += 22) {
+    const size_t number = std::stoul(index.substr(at + 12, 8));
+    ASSERT_LE((number + 1) * rf::ra::kLength, data.size()) << index.substr(at, 20);
+    EXPECT_EQ(rf::RecordView(data.substr(number * rf::ra::kLength, rf::ra::kLength)).MakeRaceKey().view(),
+              index.substr(at, 12));
+  }
+  // Delivered again on a healthy disk: everything is stored once, the failed pass's records cut off.
+  EXPECT_EQ(Pass(jv_, races), 0);
+  EXPECT_EQ(ReadData("RA/RA.IDX").size(), races.size() * 22);
+  EXPECT_EQ(ReadData("RA/RA.DAT").size(), races.size() * rf::ra::kLength);
 }
 
 }  // namespace

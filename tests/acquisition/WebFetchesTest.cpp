@@ -238,8 +238,10 @@ TEST_F(IndexValuesTest, NotFinalValuesAreFetchedFromTwentyFiveMinutesBeforeTheDe
     EXPECT_EQ(values.fetched(), c.fetch);
     const IndexValueLine& line = *values.race_line();
     EXPECT_EQ(line.PercentText(), c.fetch ? "70%" : "60%");
-    EXPECT_EQ(line.entries, c.fetch ? (std::vector<IndexValueEntry>{{1, 70}, {3, 90}})
-                                    : (std::vector<IndexValueEntry>{{1, 50}, {2, 80}}));
+    EXPECT_EQ(line.ValueOfHorse(1), c.fetch ? 70 : 50);
+    EXPECT_EQ(line.ValueOfHorse(2), c.fetch ? 0 : 80);
+    EXPECT_EQ(line.ValueOfHorse(3), c.fetch ? 90 : 0);
+    EXPECT_EQ(line.ValueOfHorse(3, 1), 0);  // only the first entry searched
   }
 }
 

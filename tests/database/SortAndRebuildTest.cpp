@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <random>
+#include <set>
+#include <string>
 
 #include "DatabaseFixture.h"
 #include "database/MakeIndex.h"
@@ -171,7 +174,7 @@ TEST_F(SortAndRebuildTest, RunnerRebuildReadsEachDataFileAndCountsItsRecords) {
   const std::string a_new = RunnerRecord("20240310", 6, 11, 5, "2001000001");
   const std::string a_old = RunnerRecord("20230312", 6, 10, 2, "2001000001");
   const std::string b = RunnerRecord("20240310", 6, 11, 7, "2011000002");
-  WriteData("SE/200.DAT", a_new + a_old + a_new);  // the same runner twice: one line, the first
+  WriteData("SE/200.DAT", a_new + a_old + a_new);  // the same runner twice: one line, the newest copy
   WriteData("SE/201.DAT", b);
   WriteData("SE/201.DAT.tmp", b + b);  // left by a crash: not a data file
   WriteData("SE/SEMaxRow.IDX", "99900000042\r\n");
@@ -184,7 +187,7 @@ TEST_F(SortAndRebuildTest, RunnerRebuildReadsEachDataFileAndCountsItsRecords) {
   config_.SEImportFlg = true;
   EXPECT_EQ(builder_.RebuildIndexes(sink_, not_cancelled_), 0);
   EXPECT_EQ(ReadData("SE/SE.IDX"), Line("200100000120230312061002200", 1) +
-                                       Line("200100000120240310061105200", 0) +
+                                       Line("200100000120240310061105200", 2) +
                                        Line("201100000220240310061107201", 0));
   EXPECT_EQ(ReadData("SE/SEDelta.IDX"), "");
   EXPECT_EQ(reader_->FindSE("201100000320240310061108"), -1);
@@ -205,10 +208,33 @@ TEST_F(SortAndRebuildTest, RunnerRebuildSortsLinesOfAnUnsortedDataFile) {
   config_.SDImportFlg = true;
   EXPECT_EQ(builder_.RebuildIndexes(sink_, not_cancelled_), 0);
   EXPECT_EQ(ReadData("SD/SD.IDX"),
-            Line("201903100611012015100009201", 0) + Line("202403100611012019100009202", 1) +
+            Line("201903100611012015100009201", 0) + Line("202403100611012019100009202", 3) +
                 Line("202403110601012019100001202", 2) + Line("202403110601022019100002202", 0));
   EXPECT_EQ(ReadData("SD/SDMaxRow.IDX"), "20100000001\r\n20200000004\r\n");
   EXPECT_FALSE(config_.SDImportFlg);
+}
+
+// Records a crashed pass left before its re-run stored fresh copies: the rebuild keeps one line per key
+// (per runner, whatever its horse number), the copy latest in the file, which the updates went to.
+TEST_F(SortAndRebuildTest, RebuildKeepsOneLinePerKeyTheLatestCopy) {
+  const std::string card = RaceRecord("RA", "20240310", 6, 11, '2');
+  const std::string result = RaceRecord("RA", "20240310", 6, 11, '7');
+  const std::string other = RaceRecord("RA", "20240310", 6, 12, '2');
+  WriteData("RA/RA.DAT", card + other + result);
+  const std::string undrawn = RunnerRecord("20240310", 6, 11, 0, "2019100001", '2');
+  const std::string drawn = RunnerRecord("20240310", 6, 11, 5, "2019100001", '7');
+  const std::string next = RunnerRecord("20240310", 6, 11, 3, "2019100002", '7');
+  WriteData("SD/202.DAT", undrawn + next + drawn);
+  WriteData("SE/201.DAT", undrawn + next + drawn);
+  WriteData("UM/UM.DAT", HorseRecord("2019100002") + HorseRecord("2019100001") + HorseRecord("2019100002"));
+  config_.RAImportFlg = config_.SDImportFlg = config_.SEImportFlg = config_.UMImportFlg = true;
+  EXPECT_EQ(builder_.RebuildIndexes(sink_, not_cancelled_), 0);
+  EXPECT_EQ(ReadData("RA/RA.IDX"), Line("202403100611", 2) + Line("202403100612", 1));
+  EXPECT_EQ(ReadData("SD/SD.IDX"),
+            Line("202403100611032019100002202", 1) + Line("202403100611052019100001202", 2));
+  EXPECT_EQ(ReadData("SE/SE.IDX"),
+            Line("201910000120240310061105201", 2) + Line("201910000220240310061103201", 1));
+  EXPECT_EQ(ReadData("UM/UM.IDX"), "201910000100000001\r\n201910000200000002\r\n");
 }
 
 TEST_F(SortAndRebuildTest, StoppedRebuildKeepsItsFlagAndTheCounters) {
@@ -276,28 +302,38 @@ TEST_F(SortAndRebuildTest, RecordIndexesComeOutInKeyOrderAndAMissingFileIsSkippe
   EXPECT_EQ(reader_->FindUM("2019100009"), -1);
 }
 
-// The rebuild sorts runner lines without the tree; the result must be the tree's, byte for byte, also
-// with duplicate keys, keys that differ only in their last bytes, and bytes above ASCII.
-TEST(SortRunnerLinesTest, WritesWhatTheIndexTreeWrites) {
+// The rebuild sorts runner lines itself: by key, one line per runner whatever its horse number, the
+// last one given; also with keys that differ only in their last bytes and bytes above ASCII.
+TEST(SortRunnerLinesTest, OneLinePerRunnerTheLastGivenInKeyOrder) {
   std::mt19937 random(5);
   const char alphabet[] = {'0', '1', '9', ' ', '\x81', '\xFF'};
-  for (int size : {0, 1, 2, 50, 3000}) {
-    std::string lines;
-    for (int i = 0; i < size; ++i) {
-      std::string line(35, '0');
-      for (int at : {0, 7, 8, 15, 16, 23, 30})
-        line[static_cast<size_t>(at)] = alphabet[random() % sizeof alphabet];
-      line[34] = static_cast<char>('0' + i % 10);
-      lines += line + "\r\n";
+  for (bool by_horse : {true, false}) {
+    const size_t horse = by_horse ? 22 : 12;
+    for (int size : {0, 1, 2, 50, 3000}) {
+      std::string lines;
+      for (int i = 0; i < size; ++i) {
+        std::string line(35, '0');
+        for (int at : {0, 7, 8, 13, 15, 16, 23, 30})
+          line[static_cast<size_t>(at)] = alphabet[random() % sizeof alphabet];
+        line[34] = static_cast<char>('0' + i % 10);
+        lines += line + "\r\n";
+      }
+      std::map<std::string, std::string> runners;  // name -> last line
+      for (size_t at = 0; at < lines.size(); at += 37) {
+        const std::string line = lines.substr(at, 37);
+        runners[line.substr(0, horse) + line.substr(horse + 2, 24 - horse - 2)] = line;
+      }
+      std::set<std::string> expected_lines;
+      for (const auto& [name, line] : runners)
+        expected_lines.insert(line);
+      std::string expected;
+      for (const std::string& line : expected_lines)
+        expected += line;
+      std::string sorted;
+      for (uint32_t line : SortRunnerLines(lines + "partial", by_horse))
+        sorted += lines.substr(line * 37u, 37);
+      EXPECT_EQ(sorted, expected) << size << (by_horse ? " by horse" : " by race");
     }
-    TRbtreeSEIndex tree;
-    tree.AddAll(lines);
-    std::string expected;
-    tree.Walk(tree.root(), [&](const TNode& node) { expected.append(node.record, 37); });
-    std::string sorted;
-    for (uint32_t line : SortRunnerLines(lines + "partial"))
-      sorted += lines.substr(line * 37u, 37);
-    EXPECT_EQ(sorted, expected) << size;
   }
 }
 

@@ -212,6 +212,61 @@ TEST(FeedGeneratorTest, DeliveriesAfterNowAreLeftOut) {
   EXPECT_TRUE(ValidateFeed(DefaultFileSystem(), dir.Path("central")).ok());
 }
 
+// The race records of one delivered RA file, as name and condition texts.
+std::vector<std::pair<std::string, std::string>> RaceNames(const std::string& file) {
+  std::vector<std::pair<std::string, std::string>> names;
+  std::istringstream lines(ReadFileBytes(file));
+  for (std::string record; std::getline(lines, record);) {
+    const records::RecordView race(record);
+    names.emplace_back(race.TextUtf8(records::ra::kRaceName), race.TextUtf8(records::ra::kConditionName));
+  }
+  return names;
+}
+
+TEST(FeedGeneratorTest, AWeekdayGetsCentralMeetingsOnRequestAndLocalRacesCarryNamesAndConditions) {
+  for (const bool every_day : {false, true}) {
+    SCOPED_TRACE(every_day);
+    TempDir dir;
+    FeedOptions options = OneDay(dir.path());
+    options.from = DateTime{2024, 3, 6, 0, 0, 0};  // a Wednesday
+    options.central_meetings = 1;
+    options.local_meetings = 1;
+    options.races = 12;
+    options.central_every_day = every_day;
+    FeedStats stats;
+    std::string error;
+    ASSERT_EQ(GenerateFeed(DefaultFileSystem(), options, stats, error), 0) << error;
+    EXPECT_EQ(std::filesystem::exists(dir.Path("central/RACE/2024/RAVD20240306.jvd")), every_day);
+
+    const auto local = RaceNames(dir.Path("local/RACE/2024/RAVD20240306.jvd"));
+    ASSERT_EQ(local.size(), 12u);
+    std::set<std::string> names, conditions;
+    for (const auto& [name, condition] : local) {
+      EXPECT_FALSE(name.empty());
+      names.insert(name);
+      conditions.insert(condition);
+    }
+    EXPECT_EQ(names.size(), 12u);
+    EXPECT_GE(conditions.size(), 6u);
+    EXPECT_EQ(local[0].first, "Ｃ３－１");
+    EXPECT_EQ(local[0].second, "一般　Ｃ３");
+    EXPECT_EQ(local[1].first, "Ｃ３－２");
+    EXPECT_EQ(local[11].second, "一般　Ａ１");
+    EXPECT_TRUE(ValidateFeed(DefaultFileSystem(), dir.Path("local")).ok());
+  }
+}
+
+TEST(FeedGeneratorTest, AFolderThatIsNotAFeedIsLeftAlone) {
+  TempDir dir;
+  WriteFileBytes(dir.Path("Turfline.ini"), "[System]\r\n");
+  std::filesystem::create_directories(dir.Path("Data"));
+  FeedStats stats;
+  std::string error;
+  EXPECT_NE(GenerateFeed(DefaultFileSystem(), OneDay(dir.path()), stats, error), 0);
+  EXPECT_NE(error.find("is not a feed of turfline-feedgen"), std::string::npos) << error;
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
 TEST(FeedGeneratorTest, CommandLineRefusesNumbersThatDoNotFitTheirOption) {
   const struct {
     std::vector<std::string> arguments;
@@ -241,10 +296,15 @@ TEST(FeedGeneratorTest, CommandLineRefusesNumbersThatDoNotFitTheirOption) {
   }
   CommandLine line;
   std::string bad;
-  ASSERT_TRUE(ParseCommandLine({"--out", "x", "--local", "--validate"}, line, bad));
+  ASSERT_TRUE(ParseCommandLine({"--out", "x", "--local", "--validate", "--central-every-day"}, line, bad));
   EXPECT_FALSE(line.options.central);
   EXPECT_TRUE(line.options.local);
   EXPECT_TRUE(line.validate);
+  EXPECT_TRUE(line.options.central_every_day);
+  for (const char* help : {"-h", "--help"}) {
+    ASSERT_TRUE(ParseCommandLine({help}, line, bad));  // no --out needed
+    EXPECT_TRUE(line.help);
+  }
 }
 
 // The validator must notice a broken feed: each case damages one generated file.

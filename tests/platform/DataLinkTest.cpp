@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -448,27 +449,66 @@ TEST_F(DataLinkTest, FaultsFromLinkIniAreInjected) {
   link.Close();
 }
 
-TEST_F(DataLinkTest, BrokenManifestOrMissingFileIsAnError) {
+// One bad manifest line must not block every later import: it is refused by itself, with its line
+// number, and the other deliveries go out.
+TEST_F(DataLinkTest, ABadManifestLineIsRefusedAloneAndTheRestDelivered) {
   const struct {
-    const char* manifest;
-    int code;
+    const char* line;
+    const char* notice;  // "" = not refused
   } cases[] = {
-      {"RACE\t20240102000000\t../outside.jvd\n", link::kBadFileContents},
-      {"RACE\t20240102000000\t/etc/passwd\n", link::kBadFileContents},
-      {"RACE\t20240102000000\n", link::kBadFileContents},
-      {"RACE\t2024010200\tok.jvd\n", link::kBadFileContents},
-      {"RACE\t20240102000000\tmissing.jvd\n", link::kFileNotFound},
-      {"# comment\r\n\r\nRACE\t20240102000000\tok.jvd\r\n", link::kOk},
+      {"RACE\t20240102000000\t../outside.jvd", "フィードフォルダの外を指すパスです: ../outside.jvd"},
+      {"RACE\t20240102000000\t/etc/passwd", "フィードフォルダの外を指すパスです: /etc/passwd"},
+      {"RACE\t20240102000000", "項目が足りません"},
+      {"RACE\t2024010200\tok.jvd", "提供日時が不正です"},
+      {"RACE\t20240102000000\tmissing.jvd", "ファイルが見つかりません: missing.jvd"},
+      {"RACE\t20240102000000\tfolder", "ファイルが見つかりません: folder"},
+      {"# comment", ""},
+      {"", ""},
   };
-  Write("ok.jvd", "A\r\n");
+  Write("ok.jvd", "RA1\r\n");
+  std::filesystem::create_directories(settings_.feed_folder + "/folder");
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.manifest);
-    Write("manifest.tsv", c.manifest);
+    SCOPED_TRACE(c.line);
+    Write("manifest.tsv", std::string(c.line) + "\r\nRACE\t20240103000000\tok.jvd\r\n");
     TFileDataLink link(DefaultFileSystem(), settings_);
     link.Init("sid");
-    EXPECT_EQ(OpenLink(link, "RACE", "20240101000000"), c.code);
+    ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
+    EXPECT_EQ(to_read_, 1);
+    const std::vector<std::string> notices = link.TakeNotices();
+    if (*c.notice == '\0') {
+      EXPECT_TRUE(notices.empty());
+    } else {
+      ASSERT_EQ(notices.size(), 1u);
+      EXPECT_THAT(notices[0], ::testing::StartsWith("manifest.tsv 1行目 "));
+      EXPECT_THAT(notices[0], ::testing::HasSubstr(c.notice));
+    }
+    EXPECT_TRUE(link.TakeNotices().empty()) << "each notice is taken once";
+    link.Status();
+    const std::vector<Answer> answers = ReadAll(link);
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers[0].record, "RA1\r\n");
     link.Close();
   }
+}
+
+// A line longer than any record is passed over with a notice naming the file; the records around it
+// are delivered.
+TEST_F(DataLinkTest, AnOverlongLineIsPassedOverWithANotice) {
+  const std::string huge(3u << 20, 'X');
+  Deliver("RACE", "20240102000000", "RA/RAVM20240102.jvd", "RA1\r\n" + huge + "\r\nRA2\r\n" + huge);
+  TFileDataLink link(DefaultFileSystem(), settings_);
+  link.Init("sid");
+  ASSERT_EQ(OpenLink(link, "RACE", "20240101000000"), 0);
+  link.Status();
+  const std::vector<Answer> answers = ReadAll(link);
+  ASSERT_EQ(answers.size(), 4u);
+  EXPECT_EQ(answers[0].record, "RA1\r\n");
+  EXPECT_EQ(answers[1].record, "RA2\r\n");
+  EXPECT_EQ(answers[2].code, -1);
+  EXPECT_EQ(answers[3].code, 0);
+  EXPECT_THAT(link.TakeNotices(),
+              ::testing::ElementsAre("RA/RAVM20240102.jvd 2件目 長すぎる行を読み飛ばしました",
+                                     "RA/RAVM20240102.jvd 3件目 長すぎる行を読み飛ばしました"));
 }
 
 TEST_F(DataLinkTest, FailedCacheWriteReportsDownloadFailureAndLeavesNoPartialFile) {

@@ -56,6 +56,11 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
       options.lean = true;
     } else if (word == "--validate") {
       line.validate = true;
+    } else if (word == "--central-every-day") {
+      options.central_every_day = true;
+    } else if (word == "--help" || word == "-h") {
+      line.help = true;
+      return true;
     } else {
       ok = false;
     }

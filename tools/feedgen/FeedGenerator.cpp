@@ -203,6 +203,7 @@ class Generator {
   std::vector<RaceData> CentralDay(const DateTime& day);
   std::vector<RaceData> LocalDay(const DateTime& day);
   void FillRace(RaceData& race, Stable& stable, Random& random);
+  void NameLocalRace(RaceData& race, bool banei) const;
   void RunRace(RaceData& race, Random& random);
 
   // Records
@@ -233,7 +234,6 @@ class Generator {
   Stable central_, local_, banei_;
   std::vector<std::string> graded_names_;
   std::map<int, std::string> condition_names_;
-  std::string local_condition_name_, banei_condition_name_;
   DateTime last_day_;
   int error_ = 0;
   std::string error_text_;
@@ -289,7 +289,7 @@ bool Generator::Recent(const DateTime& day) const {
 std::vector<RaceData> Generator::CentralDay(const DateTime& day) {
   std::vector<RaceData> races;
   int weekday = DayOfWeek(day);
-  if (weekday != 0 && weekday != 6)
+  if (weekday != 0 && weekday != 6 && !options_.central_every_day)
     return races;
   Random& random = central_random_;
   for (int m = 0; m < std::min(options_.central_meetings, 3); ++m) {
@@ -350,6 +350,34 @@ std::vector<RaceData> Generator::LocalDay(const DateTime& day) {
   return races;
 }
 
+// Local racing names most races by class and heat ("Ｃ２－３"); the later ones are specials and the
+// last is the day's main race. Names come from the race's own key, so the other draws stay as they were.
+void Generator::NameLocalRace(RaceData& race, bool banei) const {
+  constexpr const char* kClasses[] = {"Ｃ３", "Ｃ２", "Ｃ１", "Ｂ３", "Ｂ２", "Ｂ１", "Ａ２", "Ａ１"};
+  constexpr const char* kHeats[] = {"１", "２", "３", "４", "５", "６", "７", "８", "９"};
+  const int steps = static_cast<int>(std::size(kClasses));
+  const int step = (race.number - 1) * steps / options_.races;
+  const int heat = race.number - (step * options_.races + steps - 1) / steps;  // 1 for the class's first
+  const std::string race_class = kClasses[step];
+  const bool juveniles = race.race_type == 11;
+  Random names(
+      MixSeed(options_.seed,
+              (static_cast<uint64_t>(race.day.year) * 10000 + race.day.month * 100 + race.day.day) * 10000 +
+                  static_cast<uint64_t>(race.course) * 100 + static_cast<uint64_t>(race.number)));
+  if (race.number == options_.races && race.number >= 3) {
+    race.name =
+        graded_names_[static_cast<size_t>(names.Uniform(0, static_cast<int>(graded_names_.size()) - 1))];
+  } else if (race.number >= options_.races - 3 && race.number >= 3) {
+    race.name = Utf8ToCp932(KanaWord(names, 3, 6) + "特別");
+  } else if (juveniles) {
+    race.name = Utf8ToCp932("２歳新馬");
+  } else {
+    race.name = Utf8ToCp932(race_class + "－" + kHeats[std::clamp(heat, 1, 9) - 1]);
+  }
+  race.condition_name = Utf8ToCp932(juveniles ? std::string("サラ系２歳")
+                                              : std::string(banei ? "ばんえい　" : "一般　") + race_class);
+}
+
 void Generator::FillRace(RaceData& race, Stable& stable, Random& random) {
   const int year = race.day.year;
   const bool central = IsCentral(race);
@@ -391,9 +419,11 @@ void Generator::FillRace(RaceData& race, Stable& stable, Random& random) {
   } else if (central) {
     race.name = condition_names_[race.condition];
   }
-  race.condition_name = central ? condition_names_[race.race_type * 1000]
-                        : banei ? banei_condition_name_
-                                : local_condition_name_;
+  if (central) {
+    race.condition_name = condition_names_[race.race_type * 1000];
+  } else {
+    NameLocalRace(race, banei);
+  }
   if (banei) {
     race.track = 90;
     race.distance = 200;
@@ -1131,8 +1161,6 @@ int Generator::Run(std::string& error) {
                       {16, Utf8ToCp932("３勝クラス")},       {11000, Utf8ToCp932("サラ系２歳")},
                       {12000, Utf8ToCp932("サラ系３歳")},    {13000, Utf8ToCp932("サラ系３歳以上")},
                       {14000, Utf8ToCp932("サラ系４歳以上")}};
-  local_condition_name_ = Utf8ToCp932("一般　Ｃ２");
-  banei_condition_name_ = Utf8ToCp932("ばんえい　Ｂ３");
   MakeStable(central_, Circuit::kCentral, 150, random);
   MakeStable(local_, Circuit::kLocal, 400, random);
   MakeStable(banei_, Circuit::kBanei, 40, random);
@@ -1148,6 +1176,24 @@ int Generator::Run(std::string& error) {
     folders.push_back(central.folder);
   if (options_.local)
     folders.push_back(local.folder);
+  // The output folder is an earlier feed (a folder of ours with its marker) or holds nothing but the
+  // feed's folders: a program folder or any other folder given by mistake is left alone.
+  std::vector<DirectoryEntry> out_entries;
+  if (fs_.Exists(options_.out) && fs_.List(options_.out, out_entries)) {
+    error = options_.out + ": cannot list";
+    return result::kFailed;
+  }
+  const bool earlier_feed =
+      std::any_of(out_entries.begin(), out_entries.end(), [&](const DirectoryEntry& entry) {
+        return fs_.Exists(JoinPath(JoinPath(options_.out, entry.name), kFeedMarker));
+      });
+  for (const DirectoryEntry& entry : out_entries) {
+    if (!earlier_feed && entry.name != "central" && entry.name != "local" && entry.name != "web") {
+      error =
+          options_.out + ": is not empty and is not a feed of turfline-feedgen (it holds " + entry.name + ")";
+      return result::kFailed;
+    }
+  }
   for (const std::string& folder : folders) {
     std::vector<DirectoryEntry> entries;
     if (!fs_.Exists(JoinPath(folder, kFeedMarker)) && fs_.Exists(folder) &&

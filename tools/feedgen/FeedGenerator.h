@@ -16,7 +16,8 @@
 //   local/     feed folder of the local link (RACE DIFF YSCH, real-time files)
 //   web/NAR-VAN/speedKaisaiInfo.txt, web/URL.txt, web/tqv/newdata1/<yyyymmdd><course>.txt
 // Each of the three folders holds the marker file .turfline-feed. A later run replaces a folder with the
-// marker as a whole and refuses to write into a folder without it that is not empty.
+// marker as a whole and refuses to write into a folder without it that is not empty. The output folder
+// itself must be an earlier feed, empty, or hold nothing but those three folders.
 namespace turfline::feedgen {
 
 inline constexpr std::string_view kFeedMarker = ".turfline-feed";
@@ -28,6 +29,8 @@ struct FeedOptions {
   uint64_t seed = 1;
   bool central = true;
   bool local = true;
+  // Central meetings on every day, not only on Saturdays and Sundays (a demo that runs on a weekday).
+  bool central_every_day = false;
   int central_meetings = 3;  // courses per central racing day (1–3)
   int local_meetings = 2;    // courses per local racing day (1–4)
   int races = 12;            // races per meeting (1–12)

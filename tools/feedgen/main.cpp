@@ -31,6 +31,10 @@ int main(int argc, char** argv) {
     std::cerr << feedgen::kUsage;
     return 2;
   }
+  if (line.help) {
+    std::cout << feedgen::kUsage << '\n' << feedgen::kHelp;
+    return 0;
+  }
   const feedgen::FeedOptions& options = line.options;
 
   const auto started = std::chrono::steady_clock::now();

@@ -60,12 +60,21 @@ std::vector<CliRoom>& Rooms() {
 }
 
 // Positional values are required; an option is required only when the command says so.
-CLI::Option* AddValue(CLI::App& command, const std::string& name, std::string& value,
-                      const std::string& meaning, const CLI::Validator& check) {
+template <typename Value>
+CLI::Option* AddValue(CLI::App& command, const std::string& name, Value& value, const std::string& meaning,
+                      const CLI::Validator& check) {
   CLI::Option* option = command.add_option(name, value, meaning)->check(check);
   if (name.rfind('-', 0) != 0)
     option->required();
   return option;
+}
+
+// A check of a text value; fault completes "<value> is not ...".
+CLI::Validator TextCheck(bool (*valid)(const std::string& text), const std::string& fault,
+                         const std::string& form) {
+  return CLI::Validator(
+      [valid, fault](std::string& text) { return valid(text) ? std::string() : text + " is not " + fault; },
+      form);
 }
 
 }  // namespace
@@ -92,43 +101,30 @@ CLI::Validator WholeNumber(int low, int high) {
 
 CLI::Option* AddDateValue(CLI::App& command, const std::string& name, std::string& date,
                           const std::string& meaning) {
-  const CLI::Validator real_date(
-      [](std::string& text) {
-        return ParseYmd(text) ? std::string() : text + " is not a real date in the form yyyymmdd";
-      },
-      "yyyymmdd");
-  return AddValue(command, name, date, meaning, real_date);
+  const auto real_date = [](const std::string& text) { return ParseYmd(text).has_value(); };
+  return AddValue(command, name, date, meaning,
+                  TextCheck(real_date, "a real date in the form yyyymmdd", "yyyymmdd"));
 }
 
 CLI::Option* AddTimestampValue(CLI::App& command, const std::string& name, std::string& timestamp,
                                const std::string& meaning) {
-  const CLI::Validator real_time(
-      [](std::string& text) {
-        return ParseYmd(text) || ParseTimestamp(text)
-                   ? std::string()
-                   : text + " is not a real time in the form yyyymmddhhnnss (or a day yyyymmdd)";
-      },
-      "yyyymmdd[hhnnss]");
-  return AddValue(command, name, timestamp, meaning, real_time);
+  const auto real_time = [](const std::string& text) { return ParseYmd(text) || ParseTimestamp(text); };
+  return AddValue(
+      command, name, timestamp, meaning,
+      TextCheck(real_time, "a real time in the form yyyymmddhhnnss (or a day yyyymmdd)", "yyyymmdd[hhnnss]"));
 }
 
 CLI::Option* AddCourseValue(CLI::App& command, const std::string& name, std::string& course,
                             const std::string& meaning) {
-  const CLI::Validator course_code(
-      [](std::string& text) {
-        return text.size() == 2 && IsAsciiDigits(text) && text != "00"
-                   ? std::string()
-                   : text + " is not a course code of two digits, 01 to 99";
-      },
-      "CC");
-  return AddValue(command, name, course, meaning, course_code);
+  const auto course_code = [](const std::string& text) {
+    return text.size() == 2 && IsAsciiDigits(text) && text != "00";
+  };
+  return AddValue(command, name, course, meaning,
+                  TextCheck(course_code, "a course code of two digits, 01 to 99", "CC"));
 }
 
 CLI::Option* AddRaceValue(CLI::App& command, const std::string& name, int& race, const std::string& meaning) {
-  CLI::Option* option = command.add_option(name, race, meaning)->check(WholeNumber(1, 12))->type_name("RR");
-  if (name.rfind('-', 0) != 0)
-    option->required();
-  return option;
+  return AddValue(command, name, race, meaning, WholeNumber(1, 12))->type_name("RR");
 }
 
 CLI::Option* AddNumberList(CLI::App& command, const std::string& name, std::vector<int>& numbers, int low,

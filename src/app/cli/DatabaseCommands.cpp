@@ -4,6 +4,7 @@
 
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliEnvironment.h"
+#include "app/cli/CliProgress.h"
 #include "database/MakeIndex.h"
 #include "database/ReadStructure.h"
 #include "database/RecordFormats.h"
@@ -46,9 +47,11 @@ int RebuildIndex(CliRun& run, const RebuildOptions& options) {
   if (int code = reader.OpenAll(); code != result::kOk)
     return run.Fail(code, "cannot open the indexes under " + reader.DataPath(""));
   TMakeIndex builder(reader);
-  RecordingProgressSink sink;
+  CliProgress progress = CliProgress::ForStderr();
+  ConsoleProgressSink sink(progress);
   CancelFlag never;
   const int code = ExecIndexRemake(choices, env.config(), builder, sink, never);
+  progress.Finish();
   const int closed = reader.CloseAll();  // saves the record counters the rebuild counted
   // The flags left set say which rebuilds are still to do; they must survive until the next run.
   if (!env.config().SaveSettings())

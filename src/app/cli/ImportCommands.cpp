@@ -1,41 +1,19 @@
 // import central|local: the stored-data import windows from the command line.
-#include <chrono>
 #include <iostream>
 #include <memory>
-#include <thread>
 
 #include "acquisition/ImportDriver.h"
 #include "acquisition/RecordTables.h"
 #include "acquisition/SetupFinisher.h"
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliEnvironment.h"
+#include "app/cli/CliProgress.h"
+#include "app/cli/ConsoleImportSink.h"
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 
 namespace turfline::cli {
 namespace {
-
-// Prints the window's log as it grows; the rest of the window is not shown.
-class ConsoleImportSink final : public IImportSink {
- public:
-  explicit ConsoleImportSink(int poll_ms) : poll_ms_(poll_ms) {}
-  void AddLog(std::string_view line) override {
-    std::cerr << line << '\n';
-    log.emplace_back(line);
-  }
-  void SetStatus(int, std::string_view) override {}
-  void SetDownloadBar(int64_t, int64_t) override {}
-  void SetReadBar(int64_t, int64_t) override {}
-  void ClearCounts() override {}
-  void Sleep(int milliseconds) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliseconds, poll_ms_)));
-  }
-
-  std::vector<std::string> log;
-
- private:
-  int poll_ms_;
-};
 
 constexpr const char* kSpecs[kBoxCount] = {"RACE", "DIFF", "BLOD", "SLOP", "RCOV"};
 
@@ -77,7 +55,8 @@ int Import(CliRun& run, const ImportOptions& options) {
   else
     tables = std::make_unique<TJVTables>(reader, sorter, env.dialogs());
   TSetupFinisher finisher(reader, sorter, builder);
-  ConsoleImportSink sink(options.poll_ms);
+  CliProgress progress = CliProgress::ForStderr();
+  ConsoleImportSink sink(progress, options.poll_ms);
   TImportDriver driver(
       local ? kLocalImport : kCentralImport,
       TImportDriver::Services{*link, *tables, config, env.log(), env.dialogs(), env.fs(), sink, &finisher});
@@ -95,7 +74,7 @@ int Import(CliRun& run, const ImportOptions& options) {
         field.checked = Chosen(options, box);
       if (field.checked && !options.from.empty()) {
         field.date = options.from.substr(0, 8);
-        field.time = options.from.substr(8);
+        field.time = options.from.size() > 8 ? options.from.substr(8) : "000000";  // a day from its start
       }
     }
     choices.option_setup = options.setup_mode;
@@ -110,6 +89,7 @@ int Import(CliRun& run, const ImportOptions& options) {
       choices.start_month = std::to_string(options.month);
   }
   const int code = driver.btnExecDownloadClick(choices);
+  progress.Finish();
   driver.FormClose(choices);
   tables.reset();
   reader.CloseAll();

@@ -1,0 +1,52 @@
+// turfline: the desktop workstation.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <cstdlib>
+
+#include "foundation/Clock.h"
+#include "foundation/FileSystem.h"
+#include "platform/DataProtection.h"
+#include "platform/UserValueStore.h"
+#include "ui/FormMain.h"
+#include "ui/QtUserDialogs.h"
+#include "ui/SingleInstance.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("turfline"));
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Turfline, the betting workstation"));
+  parser.addHelpOption();
+  const QCommandLineOption home_option(QStringLiteral("home"), QStringLiteral("The program folder."),
+                                       QStringLiteral("DIR"));
+  parser.addOption(home_option);
+  parser.process(app);
+
+  std::string home = turfline::ExecutableFolder();
+  if (const char* env = std::getenv("TURFLINE_HOME"); env != nullptr && *env != '\0')
+    home = env;
+  if (parser.isSet(home_option))
+    home = parser.value(home_option).toStdString();
+
+  turfline::TSingleInstance instance(turfline::TSingleInstance::UserKey());
+  if (!instance.Acquire())
+    return 0;
+
+  turfline::ApplyFormatSettings();
+  turfline::SystemClock clock;
+  turfline::UserValueStore user_values(turfline::UserValueStore::DefaultUserConfigFolder());
+  turfline::DataProtection protector(turfline::UserValueStore::DefaultUserConfigFolder());
+  turfline::MainServices services{home, turfline::DefaultFileSystem(), clock};
+  services.user_values = &user_values;
+  services.protector = &protector;
+  turfline::TfrmMain window(services);
+  QObject::connect(&instance, &turfline::TSingleInstance::ActivationRequested, &window, [&window] {
+    window.showNormal();
+    window.raise();
+    window.activateWindow();
+  });
+  if (window.FormCreate() != 0)
+    return 0;
+  window.show();
+  return QApplication::exec();
+}

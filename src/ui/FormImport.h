@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+#include "acquisition/ImportDriver.h"
+#include "acquisition/RecordTables.h"
+#include "acquisition/SetupFinisher.h"
+#include "database/MakeIndex.h"
+#include "database/SortFileName.h"
+#include "ui/CommonDialogs.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+// The stored-data import windows over TImportDriver: the central TfrmJVLink and the local TfrmNVLink. The
+// window owns its link, reflector, sorter, builder and driver, and reports the driver's progress in its
+// log, bars, counters and status panels. Besides importing it serves the start-up link check, the link's
+// storage folder and error texts. The reader, settings and log outlive the window.
+namespace turfline {
+
+struct ImportWindowServices {
+  TConfig& config;
+  TErrorLog& log;
+  IUserDialogs& dialogs;
+  IFileSystem& fs;
+  TReadStructure& reader;
+};
+
+class TfrmImport : public QDialog, public IImportSink {
+  Q_OBJECT
+ public:
+  // REQUIRES: link is not null.
+  TfrmImport(bool local, std::unique_ptr<IDataLink> link, ImportWindowServices services, QWidget* parent);
+  ~TfrmImport() override;
+
+  TImportDriver& driver() { return *driver_; }
+  bool running() const { return running_; }
+  // The controls as the driver takes them.
+  ImportChoices Choices() const;
+
+  // IImportSink
+  void AddLog(std::string_view line) override;
+  void SetStatus(int panel, std::string_view text) override;
+  void SetTotalCount(int64_t count) override;
+  void SetCurrentCount(int64_t count) override;
+  void ProcessMessages() override;
+  void SetDownloadBar(int64_t maximum, int64_t position) override;
+  void SetReadBar(int64_t maximum, int64_t position) override;
+  void ClearCounts() override;
+  void Sleep(int milliseconds) override;
+
+ signals:
+  // After every run, whatever its outcome ("設定変更の即時反映").
+  void ImportFinished();
+
+ public slots:
+  void btnExecDownloadClick();
+  void btnStopClick();
+  void btnCloseClick();
+  void rgrShoriKubunClick();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void ShowChoices(const ImportChoices& choices);
+  void FocusControl(const std::string& name);
+
+  bool local_;
+  ImportWindowServices services_;
+  std::unique_ptr<IDataLink> link_;
+  TSortFileName sorter_;
+  TMakeIndex builder_;
+  TSetupFinisher finisher_;
+  std::unique_ptr<TRecordTables> tables_;
+  std::unique_ptr<TImportDriver> driver_;
+  bool running_ = false;
+
+  QTabWidget* tabs_;
+  QRadioButton* kinds_[3];
+  QLabel* txtShoriKubun_;
+  QGroupBox* grpSabun_;
+  QGroupBox* grpKobetsuSettei_;
+  QGroupBox* grpSetup_;
+  QCheckBox* kobetsu_[kBoxCount];
+  QLineEdit* kobetsu_date_[kBoxCount];
+  QLineEdit* kobetsu_time_[kBoxCount];
+  QCheckBox* setup_[4];
+  QLineEdit* edtStartYear_;
+  QLineEdit* edtStartMonth_;
+  QCheckBox* chkOptionSetup_;
+  QCheckBox* chkNotGetOdds_;
+  TWorkLog* log_view_;
+  QProgressBar* barDL_;
+  QProgressBar* barRead_;
+  QLineEdit* txtTotalReadCount_;
+  QLineEdit* txtReadingCount_;
+  QPushButton* btnExecDownload_;
+  QPushButton* btnStop_;
+  QPushButton* btnClose_;
+};
+
+class TfrmJVLink final : public TfrmImport {
+  Q_OBJECT
+ public:
+  TfrmJVLink(std::unique_ptr<IDataLink> link, ImportWindowServices services, QWidget* parent)
+      : TfrmImport(false, std::move(link), services, parent) {}
+};
+
+class TfrmNVLink final : public TfrmImport {
+  Q_OBJECT
+ public:
+  TfrmNVLink(std::unique_ptr<IDataLink> link, ImportWindowServices services, QWidget* parent)
+      : TfrmImport(true, std::move(link), services, parent) {}
+};
+
+}  // namespace turfline

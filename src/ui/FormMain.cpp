@@ -1,0 +1,444 @@
+#include "ui/FormMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include "foundation/ResultCodes.h"
+#include "platform/DataLink.h"
+#include "ui/FormIndexRemake.h"
+#include "ui/FormKakoRaceShow.h"
+#include "ui/FormOptionSetting.h"
+#include "ui/QtUserDialogs.h"
+
+namespace turfline {
+
+namespace {
+
+constexpr std::string_view kMainPlace = "メインフォーム";
+constexpr const char* kProgramFolders[] = {"Log", "Sokuho", "Temp", "FukuImage", "CourseImage", "Data"};
+
+IUserDialogs& ChooseDialogs(IUserDialogs* given, std::unique_ptr<IUserDialogs>& own) {
+  if (given != nullptr)
+    return *given;
+  own = std::make_unique<QtUserDialogs>();
+  return *own;
+}
+
+struct CacheTexts {
+  const char* confirmation;
+  const char* not_found;
+  const char* done;
+  const char* failed;
+};
+constexpr CacheTexts kCacheTexts[2] = {
+    {"JV-Linkのキャッシュファイルを全て削除します。\r\nよろしいですか？",
+     "JV-Linkキャッシュファイル保存場所が見つかりません", "JV-Linkキャッシュファイルの削除完了",
+     "JV-Linkキャッシュファイルの削除に失敗しました"},
+    {"UmaConnのキャッシュファイルを全て削除します。\r\nよろしいですか？",
+     "UmaConnキャッシュファイル保存場所が見つかりません", "UmaConnキャッシュファイルの削除完了",
+     "UmaConnキャッシュファイルの削除に失敗しました"},
+};
+
+}  // namespace
+
+TfrmMain::TfrmMain(MainServices services)
+    : services_(std::move(services)),
+      dialogs_(ChooseDialogs(services_.dialogs, own_dialogs_)),
+      config_(std::make_unique<TConfig>(
+          services_.home, TConfig::Services{services_.fs, services_.clock, dialogs_, services_.user_values,
+                                            services_.protector})),
+      startup_(*config_, services_.fs, dialogs_, *this) {
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QStringLiteral("Turfline"));
+  auto* central = new QWidget(this);
+  auto* layout = new QHBoxLayout(central);
+  layout->setContentsMargins(2, 2, 2, 2);
+  race_browse_ = new TfraRaceBrowse(
+      RaceBrowseServices{*config_, services_.clock, startup_, [this] { return LoadMeetingLines(); },
+                         [this](const QString& text) { SplashStatus(text); }},
+      central);
+  denma_ = new TfraDenma(central);
+  layout->addWidget(race_browse_);
+  layout->addWidget(denma_, 1);
+  setCentralWidget(central);
+  progress_ = new TfrmProgress(this);
+  BuildActions();
+  connect(race_browse_, &TfraRaceBrowse::RaceChosen, this, &TfrmMain::ShowRace);
+  setTabOrder(race_browse_->cboDispArea(), race_browse_->ListBoxRace());
+}
+
+TfrmMain::~TfrmMain() {
+  // The import windows use the reader and the settings, which go before the window's children do.
+  for (auto& window : import_windows_)
+    delete window.data();
+  if (splash_)
+    delete splash_.data();
+}
+
+QAction* TfrmMain::AddAction(const char* name, const QString& caption, void (TfrmMain::*slot)()) {
+  auto* action = new QAction(caption, this);
+  action->setObjectName(QString::fromLatin1(name));
+  if (slot != nullptr)
+    connect(action, &QAction::triggered, this, slot);
+  else
+    action->setEnabled(false);  // its window comes with the race card and the betting rooms
+  actions_[name] = action;
+  return action;
+}
+
+QAction* TfrmMain::action(const std::string& name) const {
+  const auto found = actions_.find(name);
+  return found == actions_.end() ? nullptr : found->second;
+}
+
+void TfrmMain::BuildActions() {
+  QAction* terminate = AddAction("actTerminate", QStringLiteral("終了(&X)"), &TfrmMain::actTerminate);
+  QAction* history = AddAction("actShushiKanriShow", QStringLiteral("投票履歴(&L)"), nullptr);
+  QAction* past =
+      AddAction("actKakoRaceShow", QStringLiteral("過去レース表示(&K)"), &TfrmMain::actKakoRaceShow);
+  QAction* odds = AddAction("actfraDenma1btnOddsGetClick", QStringLiteral("ｵｯｽﾞ取得(&O)"), nullptr);
+  QAction* sokuho = AddAction("actfraDenma1btnSokuhoGetClick", QStringLiteral("速報取得(&S)"), nullptr);
+  QAction* tqv = AddAction("acfraDenma1btnTQVToShirushiClick", QStringLiteral("TQ値→印(&A)"), nullptr);
+  QAction* close_card =
+      AddAction("actfraDenma1btnCloseClick", QStringLiteral("閉じる(&C)"), &TfrmMain::actTerminate);
+  QAction* jv_properties = AddAction("actJvLinkProperties", QStringLiteral("JV-Linkのプロパティ(&V)"),
+                                     &TfrmMain::actJvLinkProperties);
+  QAction* nv_properties = AddAction("actNvLinkProperties", QStringLiteral("UmaConnのプロパティ(&X)"),
+                                     &TfrmMain::actNvLinkProperties);
+  QAction* jv_import =
+      AddAction("actJvImport", QStringLiteral("中央競馬データのインポート(&J)"), &TfrmMain::actJvImport);
+  QAction* nv_import =
+      AddAction("actNvImport", QStringLiteral("地方競馬データのインポート(&N)"), &TfrmMain::actNvImport);
+  QAction* jv_cache =
+      AddAction("actJVDeleteCache", QStringLiteral("JV-Linkキャッシュ削除(&Y)"), &TfrmMain::actJVDeleteCache);
+  QAction* nv_cache =
+      AddAction("actNVDeleteCache", QStringLiteral("UmaConnキャッシュ削除(&Z)"), &TfrmMain::actNVDeleteCache);
+  QAction* rebuild =
+      AddAction("actIndexRemake", QStringLiteral("インデックス再作成(&S)"), &TfrmMain::actIndexRemake);
+  QAction* rakuten = AddAction("actRakutenAccountChange", QStringLiteral("楽天アカウント変更(&R)"), nullptr);
+  QAction* rakuten_deposit = AddAction("actRakutenNyukin", QStringLiteral("楽天入金(&A)"), nullptr);
+  QAction* ipat = AddAction("actIpatNinshoCodeShow", QStringLiteral("IPAT認証コード設定(&I)"), nullptr);
+  QAction* sokupat = AddAction("actSokuPatNyukin", QStringLiteral("即PAT入金(&N)"), nullptr);
+  QAction* options =
+      AddAction("actOptionSettingShow", QStringLiteral("オプション(&O)"), &TfrmMain::actOptionSettingShow);
+  AddAction("actBroadcastConfigChange", QStringLiteral("設定変更の即時反映"),
+            &TfrmMain::actBroadcastConfigChange);
+  QAction* about = AddAction("actAboutShow", QStringLiteral("バージョン情報(&A)"), &TfrmMain::actAboutShow);
+  QAction* help1 = AddAction("actHelpHome", QStringLiteral("Turflineホームページ(&H)"), nullptr);
+  QAction* help2 = AddAction("actHelpManual", QStringLiteral("操作マニュアル(&M)"), nullptr);
+  help1->setEnabled(true);
+  help2->setEnabled(true);
+  connect(help1, &QAction::triggered, this, [this] { OpenUrl(config_->HelpURL1); });
+  connect(help2, &QAction::triggered, this, [this] { OpenUrl(config_->HelpURL2); });
+  tqv->setIconText(QStringLiteral("新TQ値→印(&A)"));
+  // Link properties follow the link checks of the start-up.
+  jv_properties->setEnabled(false);
+  nv_properties->setEnabled(false);
+
+  QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+  file->addAction(terminate);
+  QMenu* start = menuBar()->addMenu(QStringLiteral("スタート(&S)"));
+  start->addAction(history);
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
+  tools->addAction(jv_properties);
+  tools->addAction(nv_properties);
+  tools->addSeparator();
+  tools->addAction(jv_cache);
+  tools->addAction(nv_cache);
+  tools->addAction(rebuild);
+  tools->addSeparator();
+  tools->addAction(rakuten);
+  tools->addAction(rakuten_deposit);
+  tools->addAction(ipat);
+  tools->addAction(sokupat);
+  tools->addSeparator();
+  tools->addAction(options);
+  QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+  help->addAction(help1);
+  help->addAction(help2);
+  help->addAction(about);
+
+  QToolBar* bar = addToolBar(QStringLiteral("メイン"));
+  bar->setObjectName(QStringLiteral("tlbMain"));
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  for (QAction* item : {history, past, odds, sokuho, tqv, jv_import, nv_import, close_card})
+    bar->addAction(item);
+  statusBar();
+}
+
+void TfrmMain::Info(std::string_view text) {
+  if (log_)
+    log_->AddInfo(kMainPlace, text);
+}
+
+void TfrmMain::SplashStatus(const QString& text) {
+  if (splash_)
+    splash_->SetStatus(text);
+}
+
+std::vector<std::string> TfrmMain::LoadMeetingLines() {
+  std::vector<std::string> lines;
+  if (!LoadKaisaiFile(services_.fs, services_.home, lines) && log_)
+    log_->AddInfo("LoadKaisaiFile", "開催ファイルがありません");
+  return lines;
+}
+
+int TfrmMain::FormCreate() {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  config_->LoadSettings();
+  startup_.CheckCentralLink();
+  startup_.CheckLocalLink();
+  // A desktop program runs with the user's own rights; there is no administrator check to pass.
+  connected_ = services_.is_connected && services_.is_connected();
+  if (!connected_ && config_->SetupKubunJRA != 1 && config_->SetupKubunNAR != 1) {
+    dialogs_.Show(DialogKind::kError,
+                  "インターネットに接続されていません。\r\nセットアップ完了前は必ずインターネットに接続してく"
+                  "ださい。\r\n"
+                  "ソフトを終了します。",
+                  DialogButtons::kOk);
+    return -1;
+  }
+  log_ = std::make_unique<TErrorLog>(JoinPath(services_.home, "Log"), config_->LogOutput, services_.fs,
+                                     services_.clock, dialogs_);
+  reader_ = std::make_unique<TReadStructure>(services_.home, services_.fs, *log_, *config_);
+  race_browse_->SetReader(reader_.get());
+  race_browse_->SetMeetingLines(LoadMeetingLines());
+  if (connected_)
+    startup_.RecheckLinks();
+  race_browse_->RebuildAreaItems();
+  if (startup_.RunFirstSetup() == -1) {
+    config_->SaveSettings();
+    return -1;
+  }
+  QCoreApplication::processEvents();
+
+  splash_ = new TfrmSplash(nullptr, services_.splash_minimum_ms);
+  connect(splash_, &TfrmSplash::Finished, this, [this] { setEnabled(true); });
+  splash_->show();
+  QCoreApplication::processEvents();
+  SplashStatus(QStringLiteral("インデックスファイルロード中"));
+  reader_->OpenAll();
+  for (const char* folder : kProgramFolders)
+    services_.fs.CreateDirectories(JoinPath(services_.home, folder));
+  race_browse_->SetOrder(config_->SortRaceBrowseIndex);
+  race_browse_->BuildWholeList();
+  resize(config_->FormMainWidth, config_->FormMainHeight);
+  setEnabled(false);
+  startup_seconds_ = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
+  splash_->MarkStartupFinished();
+  action("actJvLinkProperties")->setEnabled(config_->central_link_present);
+  action("actNvLinkProperties")->setEnabled(config_->local_betting_available);
+  return 0;
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  for (auto& window : import_windows_) {
+    if (window && window->running()) {
+      event->ignore();
+      return;
+    }
+  }
+  if (reader_)
+    reader_->CloseAll();
+  config_->SaveSettings();
+  if (log_)
+    log_->Flush();
+  QMainWindow::closeEvent(event);
+}
+
+void TfrmMain::ShowRace(std::optional<_DenmaRaceKey> race) {
+  denma_->ShowRace(reader_.get(), race);
+}
+
+// ---- Actions
+
+void TfrmMain::actTerminate() {
+  close();
+}
+
+void TfrmMain::actKakoRaceShow() {
+  if (!reader_)
+    return;
+  try {
+    setEnabled(false);
+    TfrmKakoRaceShow dialog(*reader_, *config_, dialogs_, DateOnly(services_.clock.Now()), this);
+    dialog.setEnabled(true);
+    const int answer = dialog.exec();
+    setEnabled(true);
+    if (answer == QDialog::Accepted)
+      race_browse_->ShowPastDate(dialog.date(), dialog.lines());
+  } catch (const std::exception& e) {
+    setEnabled(true);
+    log_->ReportError(result::kException, "FormMain - 過去レース表示", "", e.what());
+  }
+}
+
+void TfrmMain::actJvLinkProperties() {
+  Info("「JV-Linkプロパティ」起動");
+  ShowLinkSettings(false);
+}
+
+void TfrmMain::actNvLinkProperties() {
+  Info("「UmaConnプロパティ」起動");
+  ShowLinkSettings(true);
+}
+
+void TfrmMain::actJvImport() {
+  Info("「JV-Dataインポート」起動");
+  if (TfrmImport* window = ImportWindow(false, true))
+    window->exec();
+  else
+    dialogs_.Show(DialogKind::kError, "JVLinkが見つかりませんでした。", DialogButtons::kOk);
+}
+
+void TfrmMain::actNvImport() {
+  Info("「地方競馬ＤＡＴＡデータインポート」起動");
+  if (TfrmImport* window = ImportWindow(true, true))
+    window->exec();
+  else
+    dialogs_.Show(DialogKind::kError, "UmaConnが見つかりませんでした。", DialogButtons::kOk);
+}
+
+void TfrmMain::actJVDeleteCache() {
+  DeleteCache(false);
+}
+
+void TfrmMain::actNVDeleteCache() {
+  DeleteCache(true);
+}
+
+void TfrmMain::DeleteCache(bool local) {
+  const CacheTexts& texts = kCacheTexts[local ? 1 : 0];
+  if (dialogs_.Show(DialogKind::kConfirmation, texts.confirmation, DialogButtons::kYesNo) !=
+      DialogAnswer::kYes)
+    return;
+  progress_->ShowProgress(QStringLiteral("キャッシュファイル削除中"), false, false);
+  const DataLinkSettings settings = local ? LocalLinkSettings(*config_) : CentralLinkSettings(*config_);
+  const int code = DeleteLinkCache(services_.fs, settings.storage_folder);
+  if (code == result::kOk)
+    dialogs_.Show(DialogKind::kInformation, texts.done, DialogButtons::kOk);
+  else if (code == result::kNothing)
+    dialogs_.Show(DialogKind::kWarning, texts.not_found, DialogButtons::kOk);
+  else
+    dialogs_.Show(DialogKind::kError, texts.failed, DialogButtons::kOk);
+  progress_->hide();
+}
+
+void TfrmMain::actIndexRemake() {
+  Info("「インデックス再作成」起動");
+  if (!reader_ || !log_)
+    return;
+  TfrmIndexRemake window(*reader_, *log_, dialogs_, this);
+  window.exec();
+}
+
+void TfrmMain::actOptionSettingShow() {
+  Info("「オプション設定」起動");
+  TfrmOptionSetting dialog(*config_, dialogs_, this);
+  connect(&dialog, &TfrmOptionSetting::ReloadRace, race_browse_, &TfraRaceBrowse::ListBoxRaceClick);
+  dialog.exec();
+}
+
+void TfrmMain::actBroadcastConfigChange() {
+  const int index = race_browse_->cboDispArea()->currentIndex();
+  if (index >= 0)
+    race_browse_->cboDispAreaChange(index);
+}
+
+void TfrmMain::actAboutShow() {
+  Info("「バージョン情報」起動");
+  TfrmAbout dialog(this);
+  dialog.exec();
+}
+
+// ---- Import windows
+
+TfrmImport* TfrmMain::ImportWindow(bool local, bool recreate) {
+  QPointer<TfrmImport>& window = import_windows_[local ? 1 : 0];
+  if (window && !recreate)
+    return window;
+  delete window.data();
+  std::unique_ptr<IDataLink> link =
+      CreateDataLink(services_.fs, local ? LocalLinkSettings(*config_) : CentralLinkSettings(*config_));
+  if (!link || !log_ || !reader_)
+    return nullptr;
+  const ImportWindowServices services{*config_, *log_, dialogs_, services_.fs, *reader_};
+  if (local)
+    window = new TfrmNVLink(std::move(link), services, this);
+  else
+    window = new TfrmJVLink(std::move(link), services, this);
+  connect(window, &TfrmImport::ImportFinished, this, &TfrmMain::actBroadcastConfigChange);
+  return window;
+}
+
+TfrmImport* TfrmMain::CentralImportWindow() {
+  return ImportWindow(false, false);
+}
+
+TfrmImport* TfrmMain::LocalImportWindow() {
+  return ImportWindow(true, false);
+}
+
+// ---- IStartupWindows
+
+int TfrmMain::ShowAlarm(const AlarmDialog& dialog) {
+  if (services_.alarm)
+    return services_.alarm(dialog);
+  TfrmAlarm window(dialog, this);
+  window.exec();
+  return window.pressed();
+}
+
+void TfrmMain::ShowProgress(std::string_view message) {
+  progress_->ShowProgress(ToQt(message), false, false);
+}
+
+void TfrmMain::CloseProgress() {
+  progress_->hide();
+}
+
+int TfrmMain::CheckCentralOpen() {
+  TfrmImport* window = CentralImportWindow();
+  return window != nullptr ? window->driver().CheckOpen(services_.clock) : link::kNotInitialized;
+}
+
+int TfrmMain::CheckLocalOpen() {
+  TfrmImport* window = LocalImportWindow();
+  return window != nullptr ? window->driver().CheckOpen(services_.clock) : link::kNotInitialized;
+}
+
+std::string TfrmMain::LinkErrorText(bool local, int code) {
+  TfrmImport* window = local ? LocalImportWindow() : CentralImportWindow();
+  return window != nullptr ? window->driver().ErrorText(code) : std::string();
+}
+
+void TfrmMain::ShowLinkSettings(bool local) {
+  TfrmLinkSettings dialog(*config_, local, this);
+  if (dialog.exec() == QDialog::Accepted) {
+    // The link serves another folder now.
+    delete import_windows_[local ? 1 : 0].data();
+  }
+}
+
+void TfrmMain::ShowIpatAccountDialog() {
+  // The IPAT account dialog comes with the central betting room; until then there is nothing to set.
+  Info("「IPAT認証コード設定」未対応");
+}
+
+void TfrmMain::OpenUrl(const std::string& url) {
+  if (!url.empty())
+    QDesktopServices::openUrl(QUrl(ToQt(url)));
+}
+
+}  // namespace turfline

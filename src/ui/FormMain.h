@@ -1,0 +1,118 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "acquisition/Startup.h"
+#include "database/ReadStructure.h"
+#include "foundation/ErrorLog.h"
+#include "ui/CommonDialogs.h"
+#include "ui/FormImport.h"
+#include "ui/FrameDenma.h"
+#include "ui/FrameRaceBrowse.h"
+
+// TfrmMain: the program's only permanent window. It owns, for the whole run, the settings, the error log,
+// the database reader, the progress window, the start-up checks and the two import windows (created on
+// first need), runs the start-up sequence (FormCreate) and the shutdown (closeEvent), and carries every
+// action of the menus and the tool bar.
+namespace turfline {
+
+struct MainServices {
+  MainServices(std::string program_folder, IFileSystem& file_system, const IClock& now,
+               IUserDialogs* given_dialogs = nullptr)
+      : home(std::move(program_folder)), fs(file_system), clock(now), dialogs(given_dialogs) {}
+
+  std::string home;  // the program folder
+  IFileSystem& fs;
+  const IClock& clock;
+  IUserDialogs* dialogs = nullptr;               // null: message boxes
+  std::function<int(const AlarmDialog&)> alarm;  // null: the alarm dialog window
+  std::function<bool()> is_connected;            // null: offline
+  IUserValueStore* user_values = nullptr;
+  ITextProtector* protector = nullptr;
+  int splash_minimum_ms = 2000;
+};
+
+class TfrmMain final : public QMainWindow, private IStartupWindows {
+  Q_OBJECT
+ public:
+  explicit TfrmMain(MainServices services);
+  ~TfrmMain() override;
+
+  // The start-up sequence: 0 show the window, -1 end the program without it.
+  int FormCreate();
+
+  TConfig& config() { return *config_; }
+  TErrorLog* log() { return log_.get(); }
+  TReadStructure* reader() { return reader_.get(); }
+  TfraRaceBrowse* race_browse() { return race_browse_; }
+  TfraDenma* denma() { return denma_; }
+  TfrmSplash* splash() { return splash_; }
+  TfrmProgress* progress() { return progress_; }
+  QAction* action(const std::string& name) const;
+  bool connected() const { return connected_; }
+  // Seconds the start-up took before the splash was told it is done (the splash's minimum aside).
+  double startup_seconds() const { return startup_seconds_; }
+
+  TfrmImport* CentralImportWindow();
+  TfrmImport* LocalImportWindow();
+
+ public slots:
+  void actTerminate();
+  void actKakoRaceShow();
+  void actJvLinkProperties();
+  void actNvLinkProperties();
+  void actJvImport();
+  void actNvImport();
+  void actJVDeleteCache();
+  void actNVDeleteCache();
+  void actIndexRemake();
+  void actOptionSettingShow();
+  void actBroadcastConfigChange();
+  void actAboutShow();
+  void ShowRace(std::optional<_DenmaRaceKey> race);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  // IStartupWindows
+  int ShowAlarm(const AlarmDialog& dialog) override;
+  void ShowProgress(std::string_view message) override;
+  void CloseProgress() override;
+  int CheckCentralOpen() override;
+  int CheckLocalOpen() override;
+  std::string LinkErrorText(bool local, int code) override;
+  void ShowLinkSettings(bool local) override;
+  void ShowIpatAccountDialog() override;
+  void OpenUrl(const std::string& url) override;
+
+  void BuildActions();
+  QAction* AddAction(const char* name, const QString& caption, void (TfrmMain::*slot)());
+  TfrmImport* ImportWindow(bool local, bool recreate);
+  void DeleteCache(bool local);
+  std::vector<std::string> LoadMeetingLines();
+  void SplashStatus(const QString& text);
+  void Info(std::string_view text);
+
+  MainServices services_;
+  std::unique_ptr<IUserDialogs> own_dialogs_;
+  IUserDialogs& dialogs_;
+  std::unique_ptr<TConfig> config_;
+  std::unique_ptr<TErrorLog> log_;
+  std::unique_ptr<TReadStructure> reader_;
+  TStartup startup_;
+  bool connected_ = false;
+  double startup_seconds_ = 0;
+  std::map<std::string, QAction*> actions_;
+  TfraRaceBrowse* race_browse_;
+  TfraDenma* denma_;
+  TfrmProgress* progress_;
+  QPointer<TfrmSplash> splash_;
+  QPointer<TfrmImport> import_windows_[2];
+};
+
+}  // namespace turfline

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "acquisition/Startup.h"
+#include "database/RaceList.h"
+#include "foundation/Clock.h"
+
+class QButtonGroup;
+class QComboBox;
+class QListWidget;
+class QRadioButton;
+
+// The race list strip of the main window: the area combo, the order and one line per race of the
+// meeting lines it holds (the day's meeting list, or the races of a past date). It shows the chosen race
+// through RaceChosen; the reader, settings and start-up checks belong to the main window.
+namespace turfline {
+
+struct RaceBrowseServices {
+  TConfig& config;
+  const IClock& clock;
+  TStartup& startup;
+  // The meeting lines from their normal source (after a past date is dropped).
+  std::function<std::vector<std::string>()> load_meeting_lines;
+  // The splash's status line while the splash is open.
+  std::function<void(const QString&)> splash_status;
+};
+
+class TfraRaceBrowse final : public QWidget {
+  Q_OBJECT
+ public:
+  TfraRaceBrowse(RaceBrowseServices services, QWidget* parent);
+
+  void SetReader(TReadStructure* reader) { reader_ = reader; }
+  // The day's meeting lines and the flags read from them.
+  void SetMeetingLines(std::vector<std::string> lines);
+  const MeetingFlags& flags() const { return flags_; }
+  // Area items from the flags (the past date stays the last item while it is shown).
+  void RebuildAreaItems();
+  // The list rebuilt as a whole for the stored area: items, lines, first race shown.
+  void BuildWholeList();
+  // A past date from the past-race dialog becomes the combo's last item and the list.
+  void ShowPastDate(const DateTime& date, std::vector<std::string> lines);
+
+  const std::vector<RaceListLine>& races() const { return races_; }
+  QComboBox* cboDispArea() const { return cboDispArea_; }
+  QListWidget* ListBoxRace() const { return ListBoxRace_; }
+  void SetOrder(int order);
+  // The race at the current line (its card is on screen).
+  std::optional<_DenmaRaceKey> CurrentRace() const;
+
+ signals:
+  // The race of a list line, or none when the list is empty.
+  void RaceChosen(std::optional<_DenmaRaceKey> race);
+
+ public slots:
+  void cboDispAreaChange(int index);
+  void rgrSortRaceBrowseClick();
+  void ListBoxRaceClick();
+
+ private:
+  void BuildList(const std::string& area);
+  void SelectArea(const std::string& area);
+  void SelectFirstRace();
+  std::optional<std::string> PastDateItem() const;
+  DateTime Today() const;
+
+  RaceBrowseServices services_;
+  TReadStructure* reader_ = nullptr;
+  std::vector<std::string> lines_;
+  MeetingFlags flags_;
+  std::vector<RaceListLine> races_;
+  QComboBox* cboDispArea_;
+  QButtonGroup* rgrSortRaceBrowse_;
+  QListWidget* ListBoxRace_;
+};
+
+}  // namespace turfline

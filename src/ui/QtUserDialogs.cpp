@@ -1,0 +1,93 @@
+#include "ui/QtUserDialogs.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QLocale>
+#include <QMessageBox>
+
+namespace turfline {
+
+QString ToQt(std::string_view text) {
+  QString shown = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return shown;
+}
+
+std::string FromQt(const QString& text) {
+  return text.toStdString();
+}
+
+DialogAnswer QtUserDialogs::Show(DialogKind kind, std::string_view text, DialogButtons buttons) {
+  QMessageBox box(parent_ != nullptr ? parent_ : QApplication::activeWindow());
+  box.setWindowTitle(QStringLiteral("Turfline"));
+  box.setText(ToQt(text));
+  switch (kind) {
+    case DialogKind::kPlain:
+      box.setIcon(QMessageBox::NoIcon);
+      break;
+    case DialogKind::kInformation:
+      box.setIcon(QMessageBox::Information);
+      break;
+    case DialogKind::kWarning:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case DialogKind::kError:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case DialogKind::kConfirmation:
+      box.setIcon(QMessageBox::Question);
+      break;
+  }
+  switch (buttons) {
+    case DialogButtons::kOk:
+      box.setStandardButtons(QMessageBox::Ok);
+      break;
+    case DialogButtons::kOkCancel:
+      box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+      break;
+    case DialogButtons::kYesNo:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+      break;
+    case DialogButtons::kYesNoCancel:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      break;
+  }
+  box.setAccessibleName(box.text());
+  // A box must be seen even while the hourglass of a long operation is up.
+  const bool restore_busy = busy_depth_ > 0;
+  if (restore_busy)
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const int pressed = box.exec();
+  if (restore_busy)
+    QApplication::restoreOverrideCursor();
+  switch (pressed) {
+    case QMessageBox::Yes:
+      return DialogAnswer::kYes;
+    case QMessageBox::No:
+      return DialogAnswer::kNo;
+    case QMessageBox::Cancel:
+      return DialogAnswer::kCancel;
+    default:
+      return DialogAnswer::kOk;
+  }
+}
+
+void QtUserDialogs::SetBusyCursor(bool busy) {
+  if (busy) {
+    ++busy_depth_;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else if (busy_depth_ > 0) {
+    --busy_depth_;
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void ApplyFormatSettings() {
+  // Japanese conventions: "yyyy/MM/dd", "," for thousands and "." for decimals.
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  QFont font(QStringLiteral("IPAGothic"), 9);
+  font.setStyleHint(QFont::SansSerif);
+  QApplication::setFont(font);
+}
+
+}  // namespace turfline

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+#include "foundation/UserDialogs.h"
+
+// The message boxes of the desktop program: every text reaches the user word for word in a QMessageBox
+// of the kind asked for, over the given parent window (null: the active window).
+namespace turfline {
+
+class QtUserDialogs final : public IUserDialogs {
+ public:
+  explicit QtUserDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+  DialogAnswer Show(DialogKind kind, std::string_view text, DialogButtons buttons) override;
+  void SetBusyCursor(bool busy) override;
+
+ private:
+  QWidget* parent_;
+  int busy_depth_ = 0;
+};
+
+// The program's own number and date formats, whatever the desktop's locale, and its window font (9 points,
+// IPA Gothic for the Japanese texts; Qt scales points with the desktop's scale factor).
+void ApplyFormatSettings();
+
+// A UTF-8 text of the core as shown in a widget (CR LF line ends become plain line ends).
+QString ToQt(std::string_view text);
+std::string FromQt(const QString& text);
+
+}  // namespace turfline

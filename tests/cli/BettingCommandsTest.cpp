@@ -1,0 +1,98 @@
+// combos, distribute, tickets and marks driven as a process: the answers' shapes and the refusals.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "support/ProcessRun.h"
+#include "support/TempDir.h"
+
+namespace turfline {
+namespace {
+
+using testing::ProcessResult;
+using testing::RunProcess;
+using testing::TempDir;
+
+const std::string kCli = std::string(TURFLINE_BINARY_DIR) + "/turfline-cli";
+
+class BettingCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(Run({"init"}).exit_code, 0); }
+  ProcessResult Run(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--home", home_.path()});
+    return RunProcess(kCli, args);
+  }
+  static nlohmann::json Answer(const ProcessResult& run) {
+    return nlohmann::json::parse(run.out, nullptr, /*allow_exceptions=*/false);
+  }
+
+  TempDir home_;
+};
+
+TEST_F(BettingCommandsTest, CombosPlansAFieldAndRefusesWithTheCardsWarning) {
+  ProcessResult run = Run({"combos", "20261124", "05", "11", "--type", "6", "--method", "3", "--a", "3",
+                           "--b", "1,5,6", "--multi", "--registered", "8", "--scratched", "6"});
+  // The scratched runner's box cannot be ticked.
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(Answer(run)["message"], "horse 6 cannot be ticked here");
+
+  run = Run({"combos", "20261124", "05", "11", "--type", "6", "--method", "3", "--a", "3", "--b", "1,5",
+             "--multi", "--registered", "8"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  const nlohmann::json answer = Answer(run);
+  EXPECT_EQ(answer["result"], 0);
+  EXPECT_EQ(answer["count"], 4);
+  const nlohmann::json first = {{"type", 6},       {"a", 3},        {"b", 1},         {"c", 0},
+                                {"text", "03>01"}, {"valid", true}, {"odds", nullptr}};
+  EXPECT_EQ(answer["combinations"][0], first);
+  EXPECT_EQ(answer["combinations"][3]["text"], "05>03");
+
+  run = Run({"combos", "20261124", "05", "11", "--type", "7", "--method", "0", "--a", "1,2,3,4",
+             "--registered", "8"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(Answer(run)["message"], "4頭以上は選択できません");
+  run = Run({"combos", "20261124", "05", "11", "--type", "4", "--method", "4", "--registered", "8"});
+  EXPECT_EQ(Answer(run)["message"], "この賭式－方式の組み合わせは使用できません");
+  run = Run({"combos", "20261124", "05", "11", "--type", "1", "--method", "0", "--conversion", "2", "--a",
+             "1,2,3,4,5,6,7,8,9,10,11,12", "--registered", "24"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(Answer(run)["message"].get<std::string>().find("4896"), std::string::npos);
+  run = Run({"combos", "20261124", "05", "11", "--type", "1", "--method", "0"});
+  EXPECT_EQ(run.exit_code, 1);  // no such race and no planned field
+}
+
+TEST_F(BettingCommandsTest, DistributeAndTicketsAnswerAsDocumented) {
+  ProcessResult run = Run({"distribute", "--mode", "payout", "--total", "1050", "--odds", "2.0,4.0,0,8.0",
+                           "--ticked", "1,1,1,0"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  nlohmann::json answer = Answer(run);
+  EXPECT_EQ(answer["amounts"], nlohmann::json({800, 300, 0, 0}));
+  EXPECT_EQ(answer["payouts"], nlohmann::json({1600, 1200, 0, 0}));
+  EXPECT_EQ(answer["total_amount"], 1100);
+  EXPECT_EQ(answer["count"], 3);
+
+  run = Run({"distribute", "--mode", "stake", "--unit", "150", "--rounding", "1", "--odds", "2.5"});
+  EXPECT_EQ(Answer(run)["amounts"], nlohmann::json({100}));
+  run = Run({"distribute", "--mode", "payout", "--total", "250", "--odds", "2.5,3.0,4.0"});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(Answer(run)["message"], "買い目に配分できるだけの金額を入力してください");
+
+  run = Run({"tickets", "20261124", "05", "11", "--rows", "4:1-2:500"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  const std::string set1 = "1" + std::string(17, '0');
+  const std::string set2 = "01" + std::string(16, '0');
+  EXPECT_EQ(Answer(run)["tickets"], nlohmann::json({"0112405110"
+                                                    "4" +
+                                                    set1 + set2 + std::string(18, '0') + "0000500"}));
+  run = Run({"tickets", "20261124", "05", "11", "--rows", "4:1-2:100,4:1-3:100,4:2-3:100", "--merge"});
+  EXPECT_EQ(Answer(run)["tickets"].size(), 2u);
+  run = Run({"tickets", "20261124", "05", "11", "--rows", "4:1-x:100"});
+  EXPECT_EQ(run.exit_code, 1);
+  run = Run({"marks", "20261124", "05", "11"});
+  EXPECT_EQ(run.exit_code, 1);  // no such race in the database
+}
+
+}  // namespace
+}  // namespace turfline

@@ -1,0 +1,434 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <deque>
+
+#include "feedgen/FeedGenerator.h"
+#include "foundation/OptionValues.h"
+#include "platform/DataLink.h"
+#include "support/TempDir.h"
+#include "ui/FormIndexRemake.h"
+#include "ui/FormKakoRaceShow.h"
+#include "ui/FormMain.h"
+#include "ui/FormOptionSetting.h"
+#include "ui/SingleInstance.h"
+
+namespace turfline::testing {
+namespace {
+
+const DateTime kNow{2024, 3, 9, 9, 0, 0};
+
+// One generated feed of two racing days (today and tomorrow) for every test of the suite.
+class Feed {
+ public:
+  Feed() {
+    feedgen::FeedOptions options;
+    options.out = dir_.Path("feed");
+    options.from = DateTime{2024, 3, 9};
+    options.days = 2;
+    options.seed = 5;
+    options.central_meetings = 2;
+    options.local_meetings = 1;
+    options.races = 3;
+    feedgen::FeedStats stats;
+    std::string error;
+    EXPECT_EQ(feedgen::GenerateFeed(DefaultFileSystem(), options, stats, error), 0) << error;
+  }
+  std::string Path(const std::string& relative) const { return dir_.Path("feed/" + relative); }
+
+ private:
+  TempDir dir_;
+};
+
+const Feed& SharedFeed() {
+  static const Feed feed;
+  return feed;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  // Writes the program folder's settings before the window reads them.
+  void Prepare(int central_state, int local_state, bool central_link, bool local_link) {
+    RecordingUserDialogs quiet;
+    TConfig config(home_.path(), TConfig::Services{DefaultFileSystem(), clock_, quiet});
+    config.SetupKubunJRA = central_state;
+    config.SetupKubunNAR = local_state;
+    config.CentralFeedFolder = central_link ? SharedFeed().Path("central") : "";
+    config.LocalFeedFolder = local_link ? SharedFeed().Path("local") : "";
+    ASSERT_TRUE(config.SaveSettings());
+  }
+  void StoreMeetingFile() {
+    std::string lines;
+    ASSERT_FALSE(
+        ReadWholeFile(DefaultFileSystem(), SharedFeed().Path("web/NAR-VAN/speedKaisaiInfo.txt"), lines));
+    DefaultFileSystem().CreateDirectories(home_.Path("Data"));
+    WriteFileBytes(home_.Path("Data/SpeedKaisaiInfo.DAT"), lines);
+  }
+  std::unique_ptr<TfrmMain> Start(bool connected, int expected = 0) {
+    MainServices services{home_.path(), DefaultFileSystem(), clock_, &dialogs_};
+    services.alarm = [this](const AlarmDialog& dialog) {
+      alarms_.push_back(dialog.text);
+      if (answers_.empty())
+        return -1;
+      const int answer = answers_.front();
+      answers_.pop_front();
+      return answer;
+    };
+    services.is_connected = [connected] { return connected; };
+    services.splash_minimum_ms = 0;
+    auto window = std::make_unique<TfrmMain>(services);
+    EXPECT_EQ(window->FormCreate(), expected);
+    return window;
+  }
+  // The stored-data import of both links through their windows, kind 0.
+  void ImportEverything(TfrmMain& window) {
+    for (TfrmImport* import : {window.CentralImportWindow(), window.LocalImportWindow()}) {
+      ASSERT_NE(import, nullptr);
+      import->btnExecDownloadClick();
+    }
+  }
+  std::vector<std::string> Shown() const {
+    std::vector<std::string> texts;
+    for (const auto& shown : dialogs_.shown())
+      texts.push_back(shown.text);
+    return texts;
+  }
+  static std::vector<QString> Items(const QComboBox* combo) {
+    std::vector<QString> items;
+    for (int i = 0; i < combo->count(); ++i)
+      items.push_back(combo->itemText(i));
+    return items;
+  }
+  static std::vector<QString> Lines(const QListWidget* list) {
+    std::vector<QString> lines;
+    for (int i = 0; i < list->count(); ++i)
+      lines.push_back(list->item(i)->text());
+    return lines;
+  }
+  // The setup states in the settings file.
+  std::pair<int, int> StoredSetup() {
+    TConfig config(home_.path(), TConfig::Services{DefaultFileSystem(), clock_, quiet_});
+    config.LoadSettings();
+    return {config.SetupKubunJRA, config.SetupKubunNAR};
+  }
+
+  TempDir home_;
+  FixedClock clock_{kNow};
+  RecordingUserDialogs dialogs_;
+  RecordingUserDialogs quiet_;
+  std::deque<int> answers_;
+  std::vector<std::string> alarms_;
+};
+
+TEST_F(WindowTest, FirstStartOnAFreshFolder) {
+  const struct {
+    const char* name;
+    bool central_link;
+    std::deque<int> answers;
+    int result, central_state, local_state;
+    const char* warning;
+  } cases[] = {
+      // "はい" to the setup, "いいえ" to central and to local racing.
+      {"both declined",
+       false,
+       {1, 0, 0},
+       -1,
+       0,
+       0,
+       "セットアップが完了していませんのでこのソフトを終了します"},
+      // The central link passes its check; no IPAT codes now; local racing declined.
+      {"central only", true, {1, 0, 0}, 0, 1, 2, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DefaultFileSystem().Remove(home_.Path("Turfline.ini"));
+    Prepare(0, 0, c.central_link, false);
+    dialogs_.Clear();
+    answers_ = c.answers;
+    auto window = Start(true, c.result);
+    const std::pair expected(c.central_state, c.local_state);
+    EXPECT_EQ(std::pair(window->config().SetupKubunJRA, window->config().SetupKubunNAR), expected);
+    // Only an abandoned setup writes the settings at once; a started program writes them when it closes.
+    EXPECT_EQ(StoredSetup(), c.result == -1 ? expected : std::pair(0, 0));
+    if (c.warning != nullptr)
+      EXPECT_EQ(Shown(), std::vector<std::string>{c.warning});
+    else
+      EXPECT_EQ(window->config().RaceBrowseDispArea, "中央");
+  }
+}
+
+TEST_F(WindowTest, NeverSetUpAndOfflineEndsAtOnce) {
+  Prepare(0, 0, true, true);
+  auto window = Start(false, -1);
+  EXPECT_EQ(Shown(), std::vector<std::string>{
+                         "インターネットに接続されていません。\r\nセットアップ完了前は必ずインターネット"
+                         "に接続してください。\r\nソフトを終了します。"});
+  EXPECT_TRUE(alarms_.empty());
+}
+
+TEST_F(WindowTest, ASecondInstanceBringsTheFirstForward) {
+  const QString key = QStringLiteral("turfline-test-%1").arg(QCoreApplication::applicationPid());
+  TSingleInstance first(key);
+  ASSERT_TRUE(first.Acquire());
+  QSignalSpy knocked(&first, &TSingleInstance::ActivationRequested);
+  TSingleInstance second(key);
+  EXPECT_FALSE(second.Acquire());
+  EXPECT_TRUE(knocked.count() > 0 || knocked.wait(2000));
+}
+
+TEST_F(WindowTest, OfflineStartWithAndWithoutTheStoredMeetingList) {
+  Prepare(1, 1, true, true);
+  {
+    auto window = Start(false);
+    EXPECT_EQ(window->race_browse()->cboDispArea()->count(), 0);
+    EXPECT_EQ(window->race_browse()->ListBoxRace()->count(), 0);
+    EXPECT_TRUE(window->denma()->isHidden());
+    const auto& lines = window->log()->lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("[LoadKaisaiFile] 開催ファイルがありません") != std::string::npos;
+    }));
+  }
+  StoreMeetingFile();
+  auto window = Start(false);
+  EXPECT_EQ(
+      Items(window->race_browse()->cboDispArea()),
+      (std::vector<QString>{"中央", "地方", "中央・地方", "明日の中央", "明日の地方", "明日の中央・地方"}));
+  // Nothing imported yet: no race record, no line.
+  EXPECT_EQ(window->race_browse()->ListBoxRace()->count(), 0);
+}
+
+TEST_F(WindowTest, ImportFillsTheListInBothOrders) {
+  Prepare(1, 1, true, true);
+  StoreMeetingFile();
+  auto window = Start(false);
+  ImportEverything(*window);
+  TfraRaceBrowse& browse = *window->race_browse();
+  // The import re-applied the stored area "中央・地方".
+  EXPECT_EQ(browse.cboDispArea()->currentText(), QStringLiteral("中央・地方"));
+  const std::vector<QString> standard = Lines(browse.ListBoxRace());
+  ASSERT_EQ(standard.size(), 9u);  // two central meetings and one local, three races each
+  EXPECT_FALSE(window->denma()->isHidden());
+  EXPECT_TRUE(window->denma()->HeaderText().startsWith(QStringLiteral("2024/03/09")));
+
+  browse.findChildren<QRadioButton*>()[1]->click();  // 時刻
+  const std::vector<QString> by_time = Lines(browse.ListBoxRace());
+  EXPECT_EQ(window->config().SortRaceBrowseIndex, 1);
+  ASSERT_EQ(by_time.size(), standard.size());
+  EXPECT_NE(by_time, standard);
+  // Each line ends with its start time; in time order they never go back.
+  for (size_t i = 1; i < by_time.size(); ++i) {
+    const auto minutes = [](const QString& line) {
+      const QStringList time = line.section(QLatin1Char(' '), -1).split(QLatin1Char(':'));
+      return time[0].toInt() * 60 + time[1].toInt();
+    };
+    EXPECT_LE(minutes(by_time[i - 1]), minutes(by_time[i])) << by_time[i].toStdString();
+  }
+  // "地方" lists the local meeting only.
+  browse.cboDispAreaChange(browse.cboDispArea()->findText(QStringLiteral("地方")));
+  EXPECT_EQ(browse.ListBoxRace()->count(), 3);
+  EXPECT_EQ(window->config().RaceBrowseDispArea, "地方");
+}
+
+TEST_F(WindowTest, ImportWindowMovesItsBarsAndStops) {
+  Prepare(1, 1, true, true);
+  auto window = Start(false);
+  TfrmImport* import = window->CentralImportWindow();
+  ASSERT_NE(import, nullptr);
+  auto* bar = import->findChild<QProgressBar*>(QStringLiteral("barRead"));
+  auto* total = import->findChild<QLineEdit*>(QStringLiteral("txtTotalReadCount"));
+  auto* log = import->findChild<QPlainTextEdit*>(QStringLiteral("memLog"));
+  int bar_seen = 0;
+  bool count_seen = false;
+  QTimer sampler;
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    bar_seen = std::max(bar_seen, bar->value());
+    count_seen = count_seen || !total->text().isEmpty();
+  });
+  sampler.start(0);
+  import->btnExecDownloadClick();
+  EXPECT_GT(bar_seen, 0);
+  EXPECT_TRUE(count_seen);
+  EXPECT_TRUE(log->toPlainText().contains(QStringLiteral("全件DBに反映されました")));
+  EXPECT_EQ(bar->value(), 0);  // reset when the run ended
+
+  // A second run from the start, stopped as soon as it reads.
+  TfrmImport* again = window->LocalImportWindow();
+  auto* again_bar = again->findChild<QProgressBar*>(QStringLiteral("barRead"));
+  QObject::disconnect(&sampler, nullptr, nullptr, nullptr);
+  QObject::connect(&sampler, &QTimer::timeout, [&] {
+    if (again_bar->value() > 0)
+      again->findChild<QPushButton*>(QStringLiteral("btnStop"))->click();
+  });
+  again->btnExecDownloadClick();
+  EXPECT_TRUE(again->findChild<QPlainTextEdit*>(QStringLiteral("memLog"))
+                  ->toPlainText()
+                  .contains(QStringLiteral("DBに反映されなかったデータがあります")));
+  EXPECT_FALSE(again->running());
+}
+
+TEST_F(WindowTest, PastRaceDialog) {
+  Prepare(1, 1, true, true);
+  StoreMeetingFile();
+  auto window = Start(false);
+  ImportEverything(*window);
+  TfrmKakoRaceShow dialog(*window->reader(), window->config(), dialogs_, kNow, window.get());
+  dialogs_.Clear();
+  const struct {
+    const char *year, *month, *day;
+    const char* warning;
+  } cases[] = {{"2010", "2", "30", "入力された日付が不正です"},
+               {"2010", "2", "3", "指定した日付のレースデータがありません"},
+               {"2024", "3", "10", nullptr}};
+  for (const auto& c : cases) {
+    dialogs_.Clear();
+    dialog.SetDate(QString::fromLatin1(c.year), QString::fromLatin1(c.month), QString::fromLatin1(c.day));
+    dialog.btnExecClick();
+    EXPECT_EQ(Shown(), c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
+  }
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(window->config().KakoRaceShowDD, "10");
+  window->race_browse()->ShowPastDate(dialog.date(), dialog.lines());
+  QComboBox* combo = window->race_browse()->cboDispArea();
+  EXPECT_EQ(combo->itemText(combo->count() - 1), QStringLiteral("2024/03/10"));
+  EXPECT_EQ(window->race_browse()->ListBoxRace()->count(), 9);
+  // Choosing a named area drops the past date again.
+  window->race_browse()->cboDispAreaChange(0);
+  EXPECT_EQ(combo->findText(QStringLiteral("2024/03/10")), -1);
+}
+
+TEST_F(WindowTest, OptionsDialog) {
+  Prepare(1, 1, true, true);
+  auto window = Start(false);
+  const std::string settings = home_.Path("Turfline.ini");
+  {
+    // OK without a change writes the settings file and shows the race again.
+    DefaultFileSystem().Remove(settings);
+    TfrmOptionSetting dialog(window->config(), dialogs_, window.get());
+    QSignalSpy reloaded(&dialog, &TfrmOptionSetting::ReloadRace);
+    dialog.btnOKClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(DefaultFileSystem().Exists(settings));
+    EXPECT_EQ(reloaded.count(), 1);
+  }
+  {
+    // キャンセル after a colour change keeps the settings.
+    const int before = window->config().DenmaKyochoColorOdds[0];
+    TfrmOptionSetting dialog(window->config(), dialogs_, window.get());
+    dialog.SetSampleColor("lblDenmaKyochoColorOdds1", 0x00FF00);
+    dialog.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click();
+    EXPECT_EQ(window->config().DenmaKyochoColorOdds[0], before);
+  }
+  {
+    // An emptied vote total stops OK with the conversion error; nothing is written.
+    DefaultFileSystem().Remove(settings);
+    dialogs_.Clear();
+    TfrmOptionSetting dialog(window->config(), dialogs_, window.get());
+    static_cast<QLineEdit*>(dialog.Control("edtTotalHyosuUmaren"))->clear();
+    dialog.btnOKClick();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Shown(), std::vector<std::string>{NotAnIntegerMessage("")});
+    EXPECT_EQ(dialog.current_page(), 2);
+    EXPECT_FALSE(DefaultFileSystem().Exists(settings));
+  }
+  {
+    TfrmOptionSetting dialog(window->config(), dialogs_, window.get());
+    auto* edit = static_cast<QLineEdit*>(dialog.Control("edtDenmaColBameiWidth"));
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("1a2"));
+    EXPECT_EQ(edit->text(), QStringLiteral("12"));  // only digits pass
+    dialog.trvCategolyClick(dialog.findChild<QTreeWidget*>()->topLevelItem(0));
+    EXPECT_EQ(dialog.current_page(), 0);
+  }
+}
+
+TEST_F(WindowTest, CacheDeletion) {
+  Prepare(1, 1, true, true);
+  auto window = Start(false);
+  const std::string storage = CentralLinkSettings(window->config()).storage_folder;
+  DefaultFileSystem().CreateDirectories(storage + "/data/x");
+  DefaultFileSystem().CreateDirectories(storage + "/cache");
+  const struct {
+    DialogAnswer answer;
+    bool removed;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {DialogAnswer::kNo, false, {"JV-Linkのキャッシュファイルを全て削除します。\r\nよろしいですか？"}},
+      {DialogAnswer::kYes,
+       true,
+       {"JV-Linkのキャッシュファイルを全て削除します。\r\nよろしいですか？",
+        "JV-Linkキャッシュファイルの削除完了"}},
+  };
+  for (const auto& c : cases) {
+    dialogs_.Clear();
+    dialogs_.QueueAnswer(c.answer);
+    window->actJVDeleteCache();
+    EXPECT_EQ(Shown(), c.shown);
+    EXPECT_EQ(DefaultFileSystem().Exists(storage + "/data"), !c.removed);
+    EXPECT_FALSE(window->progress()->isVisible());
+  }
+  // The local link's storage folder does not exist yet.
+  DefaultFileSystem().RemoveTree(LocalLinkSettings(window->config()).storage_folder);
+  dialogs_.Clear();
+  dialogs_.QueueAnswer(DialogAnswer::kYes);
+  window->actNVDeleteCache();
+  EXPECT_EQ(Shown().back(), "UmaConnキャッシュファイル保存場所が見つかりません");
+}
+
+TEST_F(WindowTest, RebuildWindow) {
+  Prepare(1, 1, true, true);
+  StoreMeetingFile();
+  auto window = Start(false);
+  ImportEverything(*window);
+  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get());
+  remake.findChild<QCheckBox*>(QStringLiteral("chkSetupDIFF"))->setChecked(false);
+  remake.btnExecClick();
+  EXPECT_EQ(remake.last_result(), 0);
+  EXPECT_FALSE(window->config().RAImportFlg);
+  EXPECT_FALSE(window->config().UMImportFlg);
+  const QString log = remake.findChild<QPlainTextEdit*>(QStringLiteral("memLog"))->toPlainText();
+  EXPECT_TRUE(log.contains(QStringLiteral("> レース詳細インデックスファイル")));
+  EXPECT_TRUE(log.contains(QStringLiteral("> インデックスファイル作成終了")));
+  // The races are still found through the rebuilt index.
+  const int before = window->race_browse()->ListBoxRace()->count();
+  window->actBroadcastConfigChange();
+  EXPECT_GT(before, 0);
+  EXPECT_EQ(window->race_browse()->ListBoxRace()->count(), before);
+}
+
+TEST_F(WindowTest, ActionsCarryTheirCaptions) {
+  Prepare(1, 1, true, false);
+  auto window = Start(false);
+  const struct {
+    const char* name;
+    const char* caption;
+    bool enabled;
+  } cases[] = {{"actTerminate", "終了(&X)", true},
+               {"actKakoRaceShow", "過去レース表示(&K)", true},
+               {"actJvLinkProperties", "JV-Linkのプロパティ(&V)", true},
+               {"actNvLinkProperties", "UmaConnのプロパティ(&X)", false},
+               {"actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", true},
+               {"actIndexRemake", "インデックス再作成(&S)", true},
+               {"actOptionSettingShow", "オプション(&O)", true},
+               {"actBroadcastConfigChange", "設定変更の即時反映", true}};
+  for (const auto& c : cases) {
+    QAction* action = window->action(c.name);
+    ASSERT_NE(action, nullptr) << c.name;
+    EXPECT_EQ(action->text(), QString::fromUtf8(c.caption));
+    EXPECT_EQ(action->isEnabled(), c.enabled) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace turfline::testing
