@@ -86,7 +86,9 @@ TEST_F(VotingCommandsTest, AVoteIsBoughtLoggedAndShownInTheHistory) {
   EXPECT_EQ(run.exit_code, 2);
   EXPECT_EQ(Answer(run)["message"], "日付の値が不正です");
 
-  run = Cli({"vote", "20261216", "05", "11", "--rows", "9:1:100"});
+  run = Cli({"vote", "20261216", "05", "11", "--rows", "9:1:100"});  // no such bet type: nothing is sent
+  EXPECT_EQ(run.exit_code, 1);
+  run = Cli({"vote", "20261216", "05", "11", "--rows", "4:1-2"});
   EXPECT_EQ(run.exit_code, 2);
 
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {

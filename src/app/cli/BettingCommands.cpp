@@ -8,6 +8,7 @@
 #include "acquisition/IndexValues.h"
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliEnvironment.h"
+#include "app/cli/TicketRows.h"
 #include "betting/Marks.h"
 #include "betting/NaviList.h"
 #include "betting/RaceCombinations.h"
@@ -20,6 +21,32 @@
 #include "foundation/Text.h"
 
 namespace turfline::cli {
+
+std::optional<TicketRow> ParseTicketRow(const std::string& text) {
+  const size_t colon = text.find(':');
+  const size_t last = text.rfind(':');
+  if (colon == std::string::npos || last == colon)
+    return std::nullopt;
+  const auto type = ParseInteger(text.substr(0, colon));
+  const auto amount = ParseInteger(text.substr(last + 1));
+  if (!type || !amount || *amount < 0)
+    return std::nullopt;
+  TicketRow row{true, *type, 0, 0, 0, *amount};
+  int* numbers[] = {&row.first, &row.second, &row.third};
+  std::string_view rest = std::string_view(text).substr(colon + 1, last - colon - 1);
+  for (int n = 0; n < 3 && !rest.empty(); ++n) {
+    const size_t dash = rest.find('-');
+    const auto number = ParseInteger(rest.substr(0, dash));
+    if (!number || *number < 0 || *number > 99)
+      return std::nullopt;
+    *numbers[n] = *number;
+    rest = dash == std::string_view::npos ? std::string_view() : rest.substr(dash + 1);
+  }
+  if (!rest.empty() || row.first == 0)
+    return std::nullopt;
+  return row;
+}
+
 namespace {
 
 struct RaceOptions {
@@ -220,32 +247,6 @@ struct TicketsOptions {
   std::vector<std::string> rows;
   bool merge = false;
 };
-
-// "TYPE:N-N-N:YEN" → a ticked row; nullopt when the text is not one.
-std::optional<TicketRow> ParseTicketRow(const std::string& text) {
-  const size_t colon = text.find(':');
-  const size_t last = text.rfind(':');
-  if (colon == std::string::npos || last == colon)
-    return std::nullopt;
-  const auto type = ParseInteger(text.substr(0, colon));
-  const auto amount = ParseInteger(text.substr(last + 1));
-  if (!type || !amount || *amount < 0)
-    return std::nullopt;
-  TicketRow row{true, *type, 0, 0, 0, *amount};
-  int* numbers[] = {&row.first, &row.second, &row.third};
-  std::string_view rest = std::string_view(text).substr(colon + 1, last - colon - 1);
-  for (int n = 0; n < 3 && !rest.empty(); ++n) {
-    const size_t dash = rest.find('-');
-    const auto number = ParseInteger(rest.substr(0, dash));
-    if (!number || *number < 0 || *number > 99)
-      return std::nullopt;
-    *numbers[n] = *number;
-    rest = dash == std::string_view::npos ? std::string_view() : rest.substr(dash + 1);
-  }
-  if (!rest.empty() || row.first == 0)
-    return std::nullopt;
-  return row;
-}
 
 int Tickets(CliRun& run, const TicketsOptions& options) {
   std::vector<TicketRow> rows;

@@ -7,6 +7,7 @@
 
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliEnvironment.h"
+#include "app/cli/TicketRows.h"
 #include "betting/TohyoKaime.h"
 #include "database/ReadStructure.h"
 #include "foundation/General.h"
@@ -57,42 +58,6 @@ bool IsLocalCourse(const std::string& course) {
   return course > "10";
 }
 
-// "TYPE:N-N-N:YEN" rows, e.g. "4:1-2:500,8:3-1-12:100".
-std::optional<std::vector<TicketRow>> ParseRows(const std::vector<std::string>& texts, std::string& error) {
-  std::vector<TicketRow> rows;
-  for (const std::string& text : texts) {
-    const size_t first_colon = text.find(':');
-    const size_t last_colon = text.rfind(':');
-    bool ok = first_colon != std::string::npos && last_colon != first_colon;
-    TicketRow row;
-    row.ticked = true;
-    if (ok) {
-      row.bet_type = ParseInteger(text.substr(0, first_colon)).value_or(0);
-      row.amount = ParseInteger(text.substr(last_colon + 1)).value_or(-1);
-      ok = row.bet_type >= 1 && row.bet_type <= 8 && row.amount >= 0;
-    }
-    int* numbers[3] = {&row.first, &row.second, &row.third};
-    const std::string middle = ok ? text.substr(first_colon + 1, last_colon - first_colon - 1) : "";
-    size_t start = 0;
-    for (int k = 0; ok && start <= middle.size(); ++k) {
-      size_t dash = middle.find('-', start);
-      if (dash == std::string::npos)
-        dash = middle.size();
-      const int number = ParseInteger(middle.substr(start, dash - start)).value_or(0);
-      ok = k < 3 && number >= 1 && number <= 18;
-      if (ok)
-        *numbers[k] = number;
-      start = dash + 1;
-    }
-    if (!ok) {
-      error = text + " is not a row TYPE:N-N-N:YEN";
-      return std::nullopt;
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
 struct VoteOptions {
   std::string date, course;
   int race = 0;
@@ -101,13 +66,17 @@ struct VoteOptions {
 };
 
 int Vote(CliRun& run, const VoteOptions& options) {
+  std::vector<TicketRow> rows;
+  for (const std::string& text : options.rows) {
+    const auto row = ParseTicketRow(text);
+    if (!row)
+      return run.UsageFail("--rows: " + text + " is not TYPE:N-N-N:YEN");
+    rows.push_back(*row);
+  }
   std::string message;
-  auto rows = ParseRows(options.rows, message);
-  if (!rows)
-    return run.UsageFail(message);
   std::vector<std::string> tickets;
   if (int code =
-          BuildTickets({options.date, options.course, options.race}, *rows, options.merge, tickets, message))
+          BuildTickets({options.date, options.course, options.race}, rows, options.merge, tickets, message))
     return run.Fail(code, message);
   CliEnvironment env(run.home());
   Service service(env);
@@ -115,7 +84,7 @@ int Vote(CliRun& run, const VoteOptions& options) {
     return run.Fail(result::kFailed, kNoService);
   TVoteLogWriter vote_log(JoinPath(run.home(), "TohyoLog"), env.fs(), env.clock(), env.log());
   std::vector<_TohyoKekkaWork> results;
-  const int count = static_cast<int>(rows->size());
+  const int count = static_cast<int>(rows.size());
   int code = 0;
   if (IsLocalCourse(options.course)) {
     TLocalBridge bridge({env.config(), env.log(), env.dialogs(), *service.sandbox(), vote_log, env.clock()});
