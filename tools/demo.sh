@@ -124,11 +124,11 @@ if [ -n "$course_today" ]; then
 fi
 course_tomorrow=$(first_central "$tomorrow")
 if [ -n "$course_tomorrow" ]; then
-  step "Tomorrow's race 11 with predicted odds, then a fresh odds fetch"
-  cli "card-$tomorrow" card "$tomorrow" "$course_tomorrow" 11 --odds predicted
-  card_excerpt "$answers/card-$tomorrow.json"
+  step "Tomorrow's race 11: a fresh odds fetch, then the card with predicted odds"
   cli "odds-fetch-$tomorrow" odds-fetch "$tomorrow" "$course_tomorrow" 11
   jq -r '"  fetched: \(.fetched), odds time \(.race.odds_time // "-")"' "$answers/odds-fetch-$tomorrow.json"
+  cli "card-$tomorrow" card "$tomorrow" "$course_tomorrow" 11 --odds predicted
+  card_excerpt "$answers/card-$tomorrow.json"
 fi
 
 if [ -n "$course_tomorrow" ]; then
@@ -149,9 +149,16 @@ if [ -n "$course_today" ]; then
   step "Vote on today's race 1 through the sandbox betting service, then the balance and the judged history"
   # The sandbox opens an account on first contact; the codes come from stdin so they never stand in the
   # process list.
-  printf '$ printf %q | ' 'DEMO0002\n1234\n5678\n'
-  printf 'DEMO0002\n1234\n5678\n' | cli account account central --slot 1 --name demo --inet-id DEMO0001
-  cli vote vote "$today" "$course_today" 01 --rows 1:1:100,1:2:100,1:3:100,1:4:100,1:5:100,1:6:100,4:1-2:300
+  account=("$bin/turfline-cli" --home "$home" account central --slot 1 --name demo --inet-id DEMO0001)
+  printf "\$ printf 'DEMO0002\\\\n1234\\\\n5678\\\\n' |"
+  for w in "${account[@]}"; do word "$w"; done
+  printf ' >'
+  word "$answers/account.json"
+  printf '\n'
+  printf 'DEMO0002\n1234\n5678\n' | "${account[@]}" >"$answers/account.json"
+  # 100 yen on the winner (taken from the payouts above), 100 on horse 1 and a 馬連 1-2.
+  winner=$(jq -r '[.payouts[] | select(.type == 1) | .combination] | first | tonumber' "$answers/payout-$today.json")
+  cli vote vote "$today" "$course_today" 01 --rows "1:$winner:100,1:1:100,4:1-2:300"
   jq -r '"  accepted \(.accepted_yen) yen in \(.blocks | length) block(s)"' "$answers/vote.json"
   cli balance balance central
   jq -r '"  balance \(.balance) yen, bought today \(.purchased_today) yen, paid today \(.paid_today) yen"' "$answers/balance.json"
