@@ -6,24 +6,33 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QTabWidget>
-#include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
-#include "database/RaceList.h"
+#include "Shots.h"
 #include "foundation/Clock.h"
 #include "ui/CommonDialogs.h"
-#include "ui/FormIndexRemake.h"
-#include "ui/FormKakoRaceShow.h"
 #include "ui/FormMain.h"
-#include "ui/FormOptionSetting.h"
 #include "ui/QtUserDialogs.h"
 
 namespace {
 
 QString out_folder;
 
-void Save(QWidget& widget, const char* name) {
+std::vector<std::pair<int, ShotPass>>& Passes() {
+  static std::vector<std::pair<int, ShotPass>> passes;
+  return passes;
+}
+
+}  // namespace
+
+ShotRegistrar::ShotRegistrar(int order, ShotPass pass) {
+  Passes().emplace_back(order, pass);
+}
+
+void SaveShot(QWidget& widget, const char* name) {
   widget.show();
   QCoreApplication::processEvents();
   const QString path = out_folder + QLatin1Char('/') + QString::fromLatin1(name) + QStringLiteral(".png");
@@ -33,8 +42,6 @@ void Save(QWidget& widget, const char* name) {
     std::printf("%s\n", qPrintable(path));
   widget.hide();
 }
-
-}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -73,72 +80,13 @@ int main(int argc, char** argv) {
   }
   main_window.resize(1024, 720);
   main_window.setEnabled(true);
-  Save(main_window, "main_window");
+  SaveShot(main_window, "main_window");
   main_window.show();
 
-  turfline::TfrmSplash splash(nullptr, 60000);
-  splash.SetStatus(QStringLiteral("インデックスファイルロード中"));
-  Save(splash, "splash");
-
-  turfline::TfrmProgress progress(&main_window);
-  progress.ShowProgress(QStringLiteral("キャッシュファイル削除中"), true, true);
-  progress.SetPosition(100, 40);
-  Save(progress, "progress_window");
-
-  turfline::TfrmAlarm first_setup(
-      {"初回セットアップ", "これからTurflineの初期セットアップを行います", {"キャンセル", "はい"}, {}, 0},
-      &main_window);
-  Save(first_setup, "alarm_first_setup");
-  turfline::TfrmAlarm confirm({"中央競馬のセットアップ",
-                               "中央競馬初期セットアップを行います",
-                               {"キャンセル", "はい"},
-                               "IPAT認証コードを設定してください",
-                               0},
-                              &main_window);
-  Save(confirm, "alarm_central_setup");
-  turfline::TfrmAlarm install({"地方競馬のセットアップ",
-                               "UmaConnがインストールされていません",
-                               {"キャンセル", "UmaConnをインストールする"},
-                               {},
-                               470},
-                              &main_window);
-  Save(install, "alarm_local_install");
-
-  turfline::TfrmOptionSetting options(main_window.config(), dialogs, &main_window);
-  auto* tree = options.findChild<QTreeWidget*>();
-  const char* const pages[] = {"options_start", "options_denma", "options_odds", "options_rules",
-                               "options_tqv"};
-  QTreeWidgetItem* root = tree->topLevelItem(0);
-  for (int page = 0; page < 5; ++page) {
-    options.trvCategolyClick(page == 0 ? root : root->child(page - 1));
-    tree->setCurrentItem(page == 0 ? root : root->child(page - 1));
-    Save(options, pages[page]);
-  }
-
-  if (main_window.reader() != nullptr) {
-    turfline::TfrmIndexRemake remake(*main_window.reader(), *main_window.log(), dialogs, &main_window);
-    Save(remake, "index_remake");
-    turfline::TfrmKakoRaceShow past(*main_window.reader(), main_window.config(), dialogs,
-                                    turfline::DateOnly(clock.Now()), &main_window);
-    Save(past, "past_race_dialog");
-  }
-  const std::pair<turfline::TfrmImport*, const char*> imports[] = {
-      {main_window.CentralImportWindow(), "import_central"},
-      {main_window.LocalImportWindow(), "import_local"}};
-  for (auto [window, name] : imports) {
-    if (window == nullptr)
-      continue;
-    auto* tabs = window->findChild<QTabWidget*>();
-    tabs->setCurrentIndex(0);
-    Save(*window, (std::string(name) + "_settings").c_str());
-    tabs->setCurrentIndex(1);
-    Save(*window, (std::string(name) + "_log").c_str());
-  }
-  turfline::TfrmLinkSettings jv(main_window.config(), false, &main_window);
-  Save(jv, "link_settings_central");
-  turfline::TfrmLinkSettings nv(main_window.config(), true, &main_window);
-  Save(nv, "link_settings_local");
-  turfline::TfrmAbout about(&main_window);
-  Save(about, "about");
+  ShotContext context{main_window, dialogs, clock};
+  std::stable_sort(Passes().begin(), Passes().end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [order, pass] : Passes())
+    pass(context);
   return 0;
 }
