@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "LoopbackServer.h"
 #include "acquisition/IndexValues.h"
 #include "acquisition/MeetingList.h"
 #include "foundation/ResultCodes.h"
 #include "support/IndexValueLines.h"
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
 namespace turfline {
