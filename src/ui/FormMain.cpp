@@ -109,6 +109,8 @@ void TfrmMain::BuildActions() {
   QAction* odds = AddAction("actfraDenma1btnOddsGetClick", QStringLiteral("ｵｯｽﾞ取得(&O)"), nullptr);
   QAction* sokuho = AddAction("actfraDenma1btnSokuhoGetClick", QStringLiteral("速報取得(&S)"), nullptr);
   QAction* tqv = AddAction("acfraDenma1btnTQVToShirushiClick", QStringLiteral("TQ値→印(&A)"), nullptr);
+  connect(tqv, &QAction::triggered, denma_, &TfraDenma::btnTQVToShirushiClick);
+  tqv->setEnabled(true);
   QAction* close_card =
       AddAction("actfraDenma1btnCloseClick", QStringLiteral("閉じる(&C)"), &TfrmMain::actTerminate);
   QAction* jv_properties = AddAction("actJvLinkProperties", QStringLiteral("JV-Linkのプロパティ(&V)"),
@@ -249,6 +251,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
       return;
     }
   }
+  denma_->SaveMarks();
   if (reader_)
     reader_->CloseAll();
   config_->SaveSettings();
@@ -258,7 +261,40 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::ShowRace(std::optional<_DenmaRaceKey> race) {
-  denma_->ShowRace(reader_.get(), race);
+  if (!denma_->started() && reader_)
+    StartDenma();
+  denma_->ShowRace(race);
+}
+
+void TfrmMain::StartDenma() {
+  DenmaServices services{*reader_, *config_, *log_, dialogs_, services_.fs, services_.clock};
+  services.online = connected_;
+  services.pictures = [this](const TRace& race) {
+    PictureSources sources;
+    const PictureLinks links = QualifiedPictureLinks(*config_, race.IsLocal());
+    const auto silks_of = [this](bool local) -> PictureSources::Silks {
+      return [this, local](std::string_view silks, const std::string&) {
+        TfrmImport* window = local ? LocalImportWindow() : CentralImportWindow();
+        std::string path;
+        return window != nullptr ? window->driver().SilksImage(silks, path) : result::kFailed;
+      };
+    };
+    if (links.central_silks)
+      sources.central_silks = silks_of(false);
+    if (links.local_silks)
+      sources.local_silks = silks_of(true);
+    if (links.course) {
+      sources.course = [this, &race](std::string& path) {
+        TfrmImport* window = race.IsLocal() ? LocalImportWindow() : CentralImportWindow();
+        const RaceHeader& h = race.header;
+        return window != nullptr
+                   ? window->driver().CourseImage(FormatYmd(h.date), h.course, h.distance, h.track, path)
+                   : result::kFailed;
+      };
+    }
+    return sources;
+  };
+  denma_->Start(std::move(services));
 }
 
 // ---- Actions

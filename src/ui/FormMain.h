@@ -91,6 +91,8 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void OpenUrl(const std::string& url) override;
 
   void BuildActions();
+  // The race card's start, once the database reader exists.
+  void StartDenma();
   QAction* AddAction(const char* name, const QString& caption, void (TfrmMain::*slot)());
   TfrmImport* ImportWindow(bool local, bool recreate);
   void DeleteCache(bool local);
