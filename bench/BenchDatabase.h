@@ -3,6 +3,7 @@
 // The generated database the race-card benchmarks share: YEARS of generated feed up to kBenchLastDay,
 // imported into WORK_DIR/home by the set-up import of both racing kinds on the first run and kept.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -91,8 +92,8 @@ inline int EnsureBenchDatabase(const std::string& work, int years) {
         return 1;
       }
     }
+    std::filesystem::remove(JoinPath(work, "races.sqlite"));  // the comparison table of an earlier database
   }
-
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -16,6 +17,7 @@
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 #include "ui/FormIndexRemake.h"
+#include "ui/FormIpatNinshoCode.h"
 #include "ui/FormKakoRaceShow.h"
 #include "ui/FormOptionSetting.h"
 #include "ui/QtUserDialogs.h"
@@ -127,10 +129,17 @@ void TfrmMain::BuildActions() {
       AddAction("actNVDeleteCache", QStringLiteral("UmaConnキャッシュ削除(&Z)"), &TfrmMain::actNVDeleteCache);
   QAction* rebuild =
       AddAction("actIndexRemake", QStringLiteral("インデックス再作成(&S)"), &TfrmMain::actIndexRemake);
-  QAction* rakuten = AddAction("actRakutenAccountChange", QStringLiteral("楽天アカウント変更(&R)"), nullptr);
-  QAction* rakuten_deposit = AddAction("actRakutenNyukin", QStringLiteral("楽天入金(&A)"), nullptr);
-  QAction* ipat = AddAction("actIpatNinshoCodeShow", QStringLiteral("IPAT認証コード設定(&I)"), nullptr);
-  QAction* sokupat = AddAction("actSokuPatNyukin", QStringLiteral("即PAT入金(&N)"), nullptr);
+  QAction* rakuten = AddAction("actRakutenAccountChange", QStringLiteral("楽天アカウント変更(&R)"),
+                               &TfrmMain::actRakutenAccountChange);
+  QAction* rakuten_deposit =
+      AddAction("actRakutenNyukin", QStringLiteral("楽天入金(&A)"), &TfrmMain::actRakutenNyukin);
+  QAction* ipat = AddAction("actIpatNinshoCodeShow", QStringLiteral("IPAT認証コード設定(&I)"),
+                            &TfrmMain::actIpatNinshoCodeShow);
+  QAction* sokupat =
+      AddAction("actSokuPatNyukin", QStringLiteral("即PAT入金(&N)"), &TfrmMain::actSokuPatNyukin);
+  // The local account items follow the local link's betting; the central ones need the account store.
+  rakuten->setEnabled(false);
+  rakuten_deposit->setEnabled(false);
   QAction* options =
       AddAction("actOptionSettingShow", QStringLiteral("オプション(&O)"), &TfrmMain::actOptionSettingShow);
   AddAction("actBroadcastConfigChange", QStringLiteral("設定変更の即時反映"),
@@ -241,6 +250,13 @@ int TfrmMain::FormCreate() {
   splash_->MarkStartupFinished();
   action("actJvLinkProperties")->setEnabled(config_->central_link_present);
   action("actNvLinkProperties")->setEnabled(config_->local_betting_available);
+  // ---- Betting accounts
+  if (services_.user_values != nullptr && services_.protector != nullptr)
+    betting_ = TBettingDesk::Create({services_.home, services_.fs, services_.clock, *config_, *log_, dialogs_,
+                                     *reader_, *services_.user_values, *services_.protector, this,
+                                     [this](bool local) { return AskDepositAmount(local); }});
+  action("actRakutenAccountChange")->setEnabled(config_->local_betting_available);
+  action("actRakutenNyukin")->setEnabled(config_->local_betting_available);
   return 0;
 }
 
@@ -251,7 +267,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
       return;
     }
   }
-  denma_->SaveMarks();
+  denma_->Close();
   if (reader_)
     reader_->CloseAll();
   config_->SaveSettings();
@@ -263,7 +279,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::ShowRace(std::optional<_DenmaRaceKey> race) {
   if (!denma_->started() && reader_)
     StartDenma();
-  denma_->ShowRace(race);
+  denma_->ShowRace(race, race_browse_->ListBoxRace()->currentRow());
 }
 
 void TfrmMain::StartDenma() {
@@ -295,6 +311,8 @@ void TfrmMain::StartDenma() {
     return sources;
   };
   denma_->Start(std::move(services));
+  if (betting_)
+    denma_->SetVoteDesk(&betting_->vote_desk());
 }
 
 // ---- Actions
@@ -468,8 +486,52 @@ void TfrmMain::ShowLinkSettings(bool local) {
 }
 
 void TfrmMain::ShowIpatAccountDialog() {
-  // The IPAT account dialog comes with the central betting room; until then there is nothing to set.
-  Info("「IPAT認証コード設定」未対応");
+  actIpatNinshoCodeShow();
+}
+
+// ---- Betting accounts
+
+void TfrmMain::actIpatNinshoCodeShow() {
+  Info("「IPAT認証コード設定」起動");
+  if (services_.user_values == nullptr || services_.protector == nullptr)
+    return;
+  TfrmIpatNinshoCode dialog({*config_, dialogs_, *services_.user_values, *services_.protector}, this);
+  dialog.exec();
+}
+
+void TfrmMain::actSokuPatNyukin() {
+  Info("「即PAT入金」起動");
+  if (RequireBettingDesk())
+    betting_->Deposit(false);
+}
+
+void TfrmMain::actRakutenNyukin() {
+  Info("「楽天入金」起動");
+  if (RequireBettingDesk())
+    betting_->Deposit(true);
+}
+
+void TfrmMain::actRakutenAccountChange() {
+  Info("「楽天アカウント変更」起動");
+  if (RequireBettingDesk())
+    betting_->ChangeLocalAccount();
+}
+
+bool TfrmMain::RequireBettingDesk() {
+  if (betting_)
+    return true;
+  dialogs_.Show(DialogKind::kWarning, "投票サービスが設定されていません", DialogButtons::kOk);
+  return false;
+}
+
+std::optional<int> TfrmMain::AskDepositAmount(bool local) {
+  if (services_.ask_deposit_amount)
+    return services_.ask_deposit_amount(local);
+  bool ok = false;
+  const int amount =
+      QInputDialog::getInt(this, local ? QStringLiteral("楽天入金") : QStringLiteral("即PAT入金"),
+                           QStringLiteral("入金額（円）："), 10000, 100, 9999900, 100, &ok);
+  return ok ? std::optional<int>(amount) : std::nullopt;
 }
 
 void TfrmMain::OpenUrl(const std::string& url) {

@@ -9,6 +9,7 @@
 #include "acquisition/Startup.h"
 #include "database/ReadStructure.h"
 #include "foundation/ErrorLog.h"
+#include "ui/BettingDesk.h"
 #include "ui/CommonDialogs.h"
 #include "ui/FormImport.h"
 #include "ui/FrameDenma.h"
@@ -34,6 +35,8 @@ struct MainServices {
   IUserValueStore* user_values = nullptr;
   ITextProtector* protector = nullptr;
   int splash_minimum_ms = 2000;
+  // The amount of a sandbox deposit; null: asked in an input dialog.
+  std::function<std::optional<int>(bool local)> ask_deposit_amount;
 };
 
 class TfrmMain final : public QMainWindow, private IStartupWindows {
@@ -57,6 +60,9 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   // Seconds the start-up took before the splash was told it is done (the splash's minimum aside).
   double startup_seconds() const { return startup_seconds_; }
 
+  // The betting service behind the navigator's vote and the account actions; null without a sandbox.
+  TBettingDesk* betting_desk() { return betting_.get(); }
+
   TfrmImport* CentralImportWindow();
   TfrmImport* LocalImportWindow();
 
@@ -74,6 +80,11 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void actBroadcastConfigChange();
   void actAboutShow();
   void ShowRace(std::optional<_DenmaRaceKey> race);
+  // ---- Betting accounts
+  void actIpatNinshoCodeShow();
+  void actSokuPatNyukin();
+  void actRakutenNyukin();
+  void actRakutenAccountChange();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -99,6 +110,9 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   std::vector<std::string> LoadMeetingLines();
   void SplashStatus(const QString& text);
   void Info(std::string_view text);
+  // ---- Betting accounts
+  bool RequireBettingDesk();
+  std::optional<int> AskDepositAmount(bool local);
 
   MainServices services_;
   std::unique_ptr<IUserDialogs> own_dialogs_;
@@ -106,6 +120,7 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   std::unique_ptr<TConfig> config_;
   std::unique_ptr<TErrorLog> log_;
   std::unique_ptr<TReadStructure> reader_;
+  std::unique_ptr<TBettingDesk> betting_;  // uses the reader, the log and the settings
   TStartup startup_;
   bool connected_ = false;
   double startup_seconds_ = 0;

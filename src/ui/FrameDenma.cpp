@@ -19,7 +19,9 @@
 #include "foundation/Config.h"
 #include "foundation/General.h"
 #include "foundation/ResultCodes.h"
+#include "ui/DeadlineLabel.h"
 #include "ui/DenmaModel.h"
+#include "ui/FrameBakenNavi.h"
 #include "ui/FrameRaceHeader.h"
 #include "ui/FrameSeiseki.h"
 #include "ui/QtUserDialogs.h"
@@ -97,12 +99,6 @@ TfraDenma::TfraDenma(QWidget* parent) : QWidget(parent) {
   navi_area_->setObjectName(QStringLiteral("pnlBakenNavi"));
   auto* navi_layout = new QVBoxLayout(navi_area_);
   navi_layout->setContentsMargins(0, 0, 0, 0);
-  navi_placeholder_ = new QLabel(QStringLiteral("馬券ナビ"), navi_area_);
-  navi_placeholder_->setObjectName(QStringLiteral("lblNaviPlaceholder"));
-  navi_placeholder_->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-  navi_placeholder_->setFrameShape(QFrame::StyledPanel);
-  navi_placeholder_->setMinimumWidth(300);
-  navi_layout->addWidget(navi_placeholder_);
   root->addWidget(navi_area_);
 
   connect(grdDenmaMain_, &QTableView::clicked, this, &TfraDenma::grdDenmaMainClickCell);
@@ -203,6 +199,8 @@ QWidget* TfraDenma::BuildExtraction(QWidget* parent) {
   buttons->addWidget(extract);
   layout->addLayout(buttons);
   connect(chkOddsRange_, &QCheckBox::clicked, this, &TfraDenma::chkOddsRangeClick);
+  for (QLineEdit* edit : {edtOdds1_, edtOdds2_})
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] { edtOddsExit(edit); });
   connect(extract, &QPushButton::clicked, this, &TfraDenma::btnKaimeChushutsuClick);
   return group;
 }
@@ -239,6 +237,12 @@ void TfraDenma::Start(DenmaServices services) {
   card_->SetOnline(s.online);
   card_->SetOddsMode(s.config.DisplayOddsKubun == 1 ? 1 : 0);
   silks_ = std::make_unique<TSilksPictures>(s.fs, s.config.program_folder());
+  navi_ = new TfraBakenNavi(NaviServices{s.config, s.log, s.dialogs, s.clock}, navi_area_);
+  navi_area_->layout()->addWidget(navi_);
+  navi_->Start();
+  navi_->SetMergeTickets(s.config.NagashiMatome);
+  deadline_ = new TDeadlineLabel(s.clock, header_);
+  header_->SetDeadlineLabel(deadline_);
   model_ = new DenmaModel(*card_, this);
   grdDenmaMain_->setModel(model_);
   connect(model_, &DenmaModel::SelectionChanged, this, &TfraDenma::RunNavigator);
@@ -266,20 +270,31 @@ void TfraDenma::Start(DenmaServices services) {
   ApplyLayout();
 }
 
-void TfraDenma::SetNavigator(QWidget* navigator) {
-  navi_placeholder_->hide();
-  navigator->setParent(navi_area_);
-  navi_area_->layout()->addWidget(navigator);
+void TfraDenma::SetVoteDesk(TVoteDesk* desk) {
+  if (navi_ != nullptr)
+    navi_->SetVoteDesk(desk);
 }
 
+void TfraDenma::Close() {
+  if (!card_)
+    return;
+  card_->SaveMarks();
+  deadline_->StopCountdown();
+  navi_->End();
+}
 // ---- Showing a race
 
-void TfraDenma::ShowRace(const std::optional<_DenmaRaceKey>& race) {
+void TfraDenma::ShowRace(const std::optional<_DenmaRaceKey>& race, int race_index) {
   if (!card_ || !race) {
     SaveMarks();
+    if (card_) {
+      navi_->Clear();
+      deadline_->StopCountdown();
+    }
     hide();
     return;
   }
+  race_index_ = race_index;
   show();
   card_->ShowRace(*race, *this);
   if (card_->race().header.registered == 0 && card_->race().header.data_category == ' ')
@@ -401,10 +416,12 @@ void TfraDenma::ShowChoices() {
 
 void TfraDenma::ShowPayouts(bool results) {
   seiseki_->ShowPayouts(card_->seiseki(), results);
+  navi_->ShowResults(results ? &card_->seiseki() : nullptr);
 }
 
 void TfraDenma::StartDeadline() {
-  emit DeadlineStart();
+  const RaceHeader& header = card_->race().header;
+  deadline_->StartCountdown(header.date, header.post_time, header.course);
 }
 
 void TfraDenma::ShowCourseImage() {
@@ -544,15 +561,15 @@ void TfraDenma::RunNavigator() {
   if (!card_)
     return;
   card_->GenerateCombinations();
-  navi_placeholder_->setText(QStringLiteral("馬券ナビ\n") + QString::number(card_->race().combination_count) +
-                             QStringLiteral(" 点"));
+  navi_->Refresh(card_->race(), race_index_);
   emit CombinationsChanged();
   if (HaibunModeChosen())
-    emit DistributionRequested(true);
+    navi_->Distribute(HaibunChoice(), true);
 }
 
 void TfraDenma::chkNagashiMatomeClick() {
   services_->config.NagashiMatome = chkNagashiMatome_->isChecked();
+  navi_->SetMergeTickets(services_->config.NagashiMatome);
 }
 
 void TfraDenma::chkUseAlwaysTQVToShirushiClick() {
@@ -574,7 +591,7 @@ void TfraDenma::OddsArrived() {
     return;
   card_->ReloadOdds();
   Redraw();
-  emit OddsRefreshed();
+  navi_->RefreshOdds();
 }
 
 void TfraDenma::btnTQVToShirushiClick() {
@@ -587,15 +604,26 @@ void TfraDenma::btnTQVToShirushiClick() {
 void TfraDenma::radHaibunClick() {
   edtHaibunTanka_->setEnabled(radHaibunKinto_->isChecked());
   edtHaibunTotalKingaku_->setEnabled(radHaibunHaraimodoshi_->isChecked());
-  emit DistributionRequested(true);
+  if (navi_ != nullptr)
+    navi_->Distribute(HaibunChoice(), true);
 }
 
 void TfraDenma::btnHaibunClick() {
-  emit DistributionRequested(false);
+  if (navi_ != nullptr)
+    navi_->Distribute(HaibunChoice(), false);
 }
 
 void TfraDenma::btnKaimeChushutsuClick() {
-  emit ExtractionRequested();
+  if (navi_ != nullptr)
+    navi_->Extract(OddsCondition());
+}
+
+void TfraDenma::edtOddsExit(QLineEdit* edit) {
+  if (edit->text().isEmpty() || edit->text().toLongLong() >= 1 || !services_)
+    return;
+  services_->dialogs.Show(DialogKind::kWarning, "オッズの値が不正です", DialogButtons::kOk);
+  edit->clear();
+  edit->setFocus();
 }
 
 void TfraDenma::chkOddsRangeClick() {

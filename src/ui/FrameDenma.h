@@ -23,11 +23,14 @@ class QTableView;
 
 // The race card TfraDenma beside the race list: the race header, the runner grid grdDenmaMain, the bet
 // type and method controls, the extraction and distribution groups, the payout strip and, on its right,
-// the bet navigator. It owns the card's model (TDenmaCard) once started; its handlers forward clicks to
-// the core and redraw. The navigator and the deadline timer follow it through its signals.
+// the bet navigator. Once started it owns the card's model (TDenmaCard), the navigator and the deadline
+// label; its handlers forward clicks to the core, redraw and refresh the navigator.
 namespace turfline {
 
 class DenmaModel;
+class TDeadlineLabel;
+class TVoteDesk;
+class TfraBakenNavi;
 class TfraRaceHeader;
 class TfraSeiseki;
 class TfrmCourse;
@@ -60,12 +63,17 @@ class TfraDenma final : public QWidget, private IDenmaView {
   // kept in the settings. REQUIRES: the services outlive the card.
   void Start(DenmaServices services);
   bool started() const { return card_ != nullptr; }
-  // Shows a race list line; none (or a race that cannot be read) hides the card.
-  void ShowRace(const std::optional<_DenmaRaceKey>& race);
+  // Shows a race list line (race_index: its line in the list); none, or a race that cannot be read,
+  // hides the card.
+  void ShowRace(const std::optional<_DenmaRaceKey>& race, int race_index = -1);
   // Draws the race object again as it stands (header, runners, weights, odds, index values, payouts).
   void Redraw();
   // Leaving the card: its marks are saved.
   void SaveMarks();
+  // The main window closes: marks saved, countdown stopped, navigator ended.
+  void Close();
+  // The betting service behind the navigator's vote (null: none).
+  void SetVoteDesk(TVoteDesk* desk);
   // The layout from the base sizes: large when the card is at least 1280 × 800.
   void ApplyLayout();
   bool large_display() const { return large_; }
@@ -79,9 +87,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   QComboBox* cboHoshiki() const { return cboHoshiki_; }
   QString HeaderText() const;
   std::array<QString, 2> NoticeTexts() const;
-  // The right-hand area where the bet navigator sits.
-  QWidget* NavigatorArea() const { return navi_area_; }
-  void SetNavigator(QWidget* navigator);
+  TfraBakenNavi* navigator() const { return navi_; }
+  TDeadlineLabel* deadline() const { return deadline_; }
 
   // The extraction condition and the distribution choice as the card's controls hold them.
   TOddsCondition OddsCondition() const;
@@ -91,13 +98,6 @@ class TfraDenma final : public QWidget, private IDenmaView {
  signals:
   // A new combination list in the race object (after a tick, a mark, a bet type or a race).
   void CombinationsChanged();
-  // The automatic distribution should run (silent: its warnings suppressed).
-  void DistributionRequested(bool silent);
-  void ExtractionRequested();
-  // The race object's odds were reloaded.
-  void OddsRefreshed();
-  // A race was shown: the deadline countdown starts for it.
-  void DeadlineStart();
 
  public slots:
   void cboKakeshikiChange(int index);
@@ -115,6 +115,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   void btnKaimeChushutsuClick();
   void btnHaibunClick();
   void chkOddsRangeClick();
+  // Leaving an odds edit: a value below 1 is refused.
+  void edtOddsExit(QLineEdit* edit);
   // "新TQ値→印" of the main window.
   void btnTQVToShirushiClick();
   // New odds of the shown race (after a fetch): reloaded, drawn, the navigator told.
@@ -181,7 +183,9 @@ class TfraDenma final : public QWidget, private IDenmaView {
   QLineEdit* edtHaibunTotalKingaku_;
   TfraSeiseki* seiseki_;
   QWidget* navi_area_;
-  QLabel* navi_placeholder_;
+  TfraBakenNavi* navi_ = nullptr;
+  TDeadlineLabel* deadline_ = nullptr;
+  int race_index_ = -1;
   QPointer<TfrmCourse> course_window_;
 };
 

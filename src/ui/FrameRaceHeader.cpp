@@ -43,9 +43,6 @@ TfraRaceHeader::TfraRaceHeader(QWidget* parent) : QWidget(parent) {
   lblRaceName_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   lblInfo_ = MakeLabel("lblInfo", this);
   lblInfo_->setFrameShape(QFrame::Box);
-  lblDeadlineTimer_ = MakeLabel("lblDeadlineTimer", this);
-  lblDeadlineTimer_->setText(QStringLiteral("締切99分前"));
-  lblDeadlineTimer_->hide();
   imgCourse_ = new HoverLabel(this);
   imgCourse_->setObjectName(QStringLiteral("imgCourse"));
   imgCourse_->setAccessibleName(QStringLiteral("コース図"));
@@ -53,9 +50,8 @@ TfraRaceHeader::TfraRaceHeader(QWidget* parent) : QWidget(parent) {
   for (QLabel* label : {lblDate_, lblCourse_, lblRaceNumber_, lblRaceName_})
     layout->addWidget(label);
   layout->addStretch();
-  for (QWidget* widget : {static_cast<QWidget*>(lblInfo_), static_cast<QWidget*>(lblDeadlineTimer_),
-                          static_cast<QWidget*>(imgCourse_)})
-    layout->addWidget(widget);
+  layout->addWidget(lblInfo_);
+  layout->addWidget(imgCourse_);
   SetScale(false);
   hide();
 }
@@ -95,7 +91,11 @@ void TfraRaceHeader::SetScale(bool large) {
   lblRaceNumber_->setFont(font_of(12, true));
   lblRaceName_->setFont(font_of(12, true));
   lblInfo_->setFont(font_of(9, false));
-  lblDeadlineTimer_->setFont(font_of(10, true));
+}
+
+void TfraRaceHeader::SetDeadlineLabel(QLabel* label) {
+  auto* row = static_cast<QHBoxLayout*>(layout());
+  row->insertWidget(row->indexOf(imgCourse_), label);
 }
 
 QString TfraRaceHeader::Text() const {

@@ -38,7 +38,8 @@ class TfraRaceHeader final : public QWidget {
   void SetScale(bool large);
   QString Text() const;
 
-  QLabel* lblDeadlineTimer() const { return lblDeadlineTimer_; }
+  // The deadline label takes its place between the information box and the thumbnail.
+  void SetDeadlineLabel(QLabel* label);
   HoverLabel* imgCourse() const { return imgCourse_; }
 
  private:
@@ -47,7 +48,6 @@ class TfraRaceHeader final : public QWidget {
   QLabel* lblRaceNumber_;
   QLabel* lblRaceName_;
   QLabel* lblInfo_;
-  QLabel* lblDeadlineTimer_;
   HoverLabel* imgCourse_;
   QPixmap course_;
 };

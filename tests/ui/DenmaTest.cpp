@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "betting/Marks.h"
 #include "race/RaceFixture.h"
 #include "ui/DenmaModel.h"
+#include "ui/FrameBakenNavi.h"
 #include "ui/FrameDenma.h"
 #include "ui/FrameSeiseki.h"
 #include "ui/QtUserDialogs.h"
@@ -170,6 +172,13 @@ TEST_F(DenmaTest, ATickRegeneratesTheCombinationsAndARefusedTickIsTakenBack) {
   EXPECT_EQ(Data(8, Col::kColSecond, Qt::CheckStateRole).toInt(), Qt::Checked);
   EXPECT_EQ(Data(7, Col::kColSecond, Qt::CheckStateRole).isValid(), false);
   EXPECT_EQ(race.combination_count, 14);  // 16 running, minus horses 1 and 3
+  // The navigator lists them; with 均等買い chosen every new list is funded at once, silently.
+  card_.findChild<QRadioButton*>(QStringLiteral("radHaibunKinto"))->click();
+  ASSERT_EQ(card_.navigator()->list().rows().size(), 14u);
+  EXPECT_EQ(card_.navigator()->totals().amount, 1400);
+  EXPECT_TRUE(Tick(2, Col::kColFirst));
+  EXPECT_EQ(card_.navigator()->list().rows().size(), 28u);  // 2 first horses × 14 second ones
+  EXPECT_EQ(card_.navigator()->totals().amount, 2800);
   // 馬連 通常 takes two horses; the third is refused with the warning and no new list.
   ChooseBetType("馬連");
   ChooseMethod("通常");
