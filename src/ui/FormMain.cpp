@@ -116,7 +116,9 @@ void TfrmMain::BuildActions() {
       AddAction("actKakoRaceShow", QStringLiteral("過去レース表示(&K)"), &TfrmMain::actKakoRaceShow);
   QAction* odds = AddPendingAction("actfraDenma1btnOddsGetClick", QStringLiteral("ｵｯｽﾞ取得(&O)"));
   QAction* sokuho = AddPendingAction("actfraDenma1btnSokuhoGetClick", QStringLiteral("速報取得(&S)"));
-  QAction* tqv = AddPendingAction("acfraDenma1btnTQVToShirushiClick", QStringLiteral("TQ値→印(&A)"));
+  QAction* tqv = AddAction("acfraDenma1btnTQVToShirushiClick", QStringLiteral("TQ値→印(&A)"), nullptr);
+  connect(tqv, &QAction::triggered, denma_, &TfraDenma::btnTQVToShirushiClick);
+  tqv->setEnabled(true);
   QAction* close_card =
       AddAction("actfraDenma1btnCloseClick", QStringLiteral("閉じる(&C)"), &TfrmMain::actTerminate);
   QAction* jv_properties = AddAction("actJvLinkProperties", QStringLiteral("JV-Linkのプロパティ(&V)"),
@@ -292,6 +294,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
       return;
     }
   }
+  denma_->Close();
   if (reader_)
     reader_->CloseAll();
   config_->SaveSettings();
@@ -301,7 +304,42 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::ShowRace(std::optional<_DenmaRaceKey> race) {
-  denma_->ShowRace(reader_.get(), race);
+  if (!denma_->started() && reader_)
+    StartDenma();
+  denma_->ShowRace(race, race_browse_->ListBoxRace()->currentRow());
+}
+
+void TfrmMain::StartDenma() {
+  DenmaServices services{*reader_, *config_, *log_, dialogs_, services_.fs, services_.clock};
+  services.online = connected_;
+  services.pictures = [this](const TRace& race) {
+    PictureSources sources;
+    const PictureLinks links = QualifiedPictureLinks(*config_, race.IsLocal());
+    const auto silks_of = [this](bool local) -> PictureSources::Silks {
+      return [this, local](std::string_view silks, const std::string&) {
+        TfrmImport* window = local ? LocalImportWindow() : CentralImportWindow();
+        std::string path;
+        return window != nullptr ? window->driver().SilksImage(silks, path) : result::kFailed;
+      };
+    };
+    if (links.central_silks)
+      sources.central_silks = silks_of(false);
+    if (links.local_silks)
+      sources.local_silks = silks_of(true);
+    if (links.course) {
+      sources.course = [this, &race](std::string& path) {
+        TfrmImport* window = race.IsLocal() ? LocalImportWindow() : CentralImportWindow();
+        const RaceHeader& h = race.header;
+        return window != nullptr
+                   ? window->driver().CourseImage(FormatYmd(h.date), h.course, h.distance, h.track, path)
+                   : result::kFailed;
+      };
+    }
+    return sources;
+  };
+  denma_->Start(std::move(services));
+  if (betting_)
+    denma_->SetVoteDesk(&betting_->vote_desk());
 }
 
 // ---- Actions

@@ -107,6 +107,8 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void OpenUrl(const std::string& url) override;
 
   void BuildActions();
+  // The race card's start, once the database reader exists.
+  void StartDenma();
   // slot null: the caller connects the action.
   QAction* AddAction(const char* name, const QString& caption, void (TfrmMain::*slot)());
   QAction* AddPendingAction(const char* name, const QString& caption);

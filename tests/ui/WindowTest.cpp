@@ -279,7 +279,7 @@ TEST_F(WindowTest, ImportFillsTheListInBothOrders) {
   const std::vector<QString> standard = Lines(browse.ListBoxRace());
   ASSERT_EQ(standard.size(), 9u);  // two central meetings and one local, three races each
   EXPECT_FALSE(window->denma()->isHidden());
-  EXPECT_TRUE(window->denma()->HeaderText().startsWith(QStringLiteral("2024/03/09")));
+  EXPECT_TRUE(window->denma()->HeaderText().startsWith(QStringLiteral("24/03/09")));
 
   browse.findChildren<QRadioButton*>()[1]->click();  // 時刻
   const std::vector<QString> by_time = Lines(browse.ListBoxRace());
