@@ -11,6 +11,7 @@
 #include "foundation/ErrorLog.h"
 #include "ui/CommonDialogs.h"
 #include "ui/FormImport.h"
+#include "ui/FormShushiKanri.h"
 #include "ui/FrameDenma.h"
 #include "ui/FrameRaceBrowse.h"
 
@@ -57,12 +58,14 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   // Seconds the start-up took before the splash was told it is done (the splash's minimum aside).
   double startup_seconds() const { return startup_seconds_; }
 
+  TfrmShushiKanri* history_window() const { return history_window_; }
   TfrmImport* CentralImportWindow();
   TfrmImport* LocalImportWindow();
 
  public slots:
   void actTerminate();
   void actKakoRaceShow();
+  void actShushiKanriShow();
   void actJvLinkProperties();
   void actNvLinkProperties();
   void actJvImport();
@@ -113,6 +116,7 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   TfrmProgress* progress_;
   QPointer<TfrmSplash> splash_;
   QPointer<TfrmImport> import_windows_[2];
+  QPointer<TfrmShushiKanri> history_window_;  // non-modal, freed when closed
 };
 
 }  // namespace turfline
