@@ -83,6 +83,7 @@ TfrmMain::~TfrmMain() {
   // The import windows use the reader and the settings, which go before the window's children do.
   for (auto& window : import_windows_)
     delete window.data();
+  delete history_window_.data();
   if (splash_)
     delete splash_.data();
 }
@@ -111,7 +112,8 @@ QAction* TfrmMain::action(const std::string& name) const {
 
 void TfrmMain::BuildActions() {
   QAction* terminate = AddAction("actTerminate", QStringLiteral("終了(&X)"), &TfrmMain::actTerminate);
-  QAction* history = AddPendingAction("actShushiKanriShow", QStringLiteral("投票履歴(&L)"));
+  QAction* history =
+      AddAction("actShushiKanriShow", QStringLiteral("投票履歴(&L)"), &TfrmMain::actShushiKanriShow);
   QAction* past =
       AddAction("actKakoRaceShow", QStringLiteral("過去レース表示(&K)"), &TfrmMain::actKakoRaceShow);
   QAction* odds = AddPendingAction("actfraDenma1btnOddsGetClick", QStringLiteral("ｵｯｽﾞ取得(&O)"));
@@ -295,6 +297,8 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     }
   }
   denma_->Close();
+  if (history_window_)
+    history_window_->close();  // it stores its sizes in the settings saved below
   if (reader_)
     reader_->CloseAll();
   config_->SaveSettings();
@@ -363,6 +367,23 @@ void TfrmMain::actKakoRaceShow() {
     setEnabled(true);
     log_->ReportError(result::kException, "FormMain - 過去レース表示", "", e.what());
   }
+}
+
+// The vote history is a window of its own beside the main window; a second request brings it forward.
+void TfrmMain::actShushiKanriShow() {
+  Info("「投票履歴」起動");
+  if (!reader_ || !log_)
+    return;
+  if (!history_window_) {
+    history_window_ = new TfrmShushiKanri(
+        ShushiKanriServices{
+            services_.home, services_.fs, *config_, *log_, dialogs_, *reader_, services_.clock, {}},
+        this);
+    history_window_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  history_window_->show();
+  history_window_->raise();
+  history_window_->activateWindow();
 }
 
 void TfrmMain::actJvLinkProperties() {

@@ -14,6 +14,7 @@
 #include "ui/BettingDesk.h"
 #include "ui/CommonDialogs.h"
 #include "ui/FormImport.h"
+#include "ui/FormShushiKanri.h"
 #include "ui/FrameDenma.h"
 #include "ui/FrameRaceBrowse.h"
 
@@ -68,12 +69,15 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   // The betting service behind the navigator's vote and the account actions; null without a sandbox.
   TBettingDesk* betting_desk() { return betting_.get(); }
 
+  TfrmShushiKanri* history_window() const { return history_window_; }
+
   TfrmImport* CentralImportWindow();
   TfrmImport* LocalImportWindow();
 
  public slots:
   void actTerminate();
   void actKakoRaceShow();
+  void actShushiKanriShow();
   void actJvLinkProperties();
   void actNvLinkProperties();
   void actJvImport();
@@ -141,6 +145,7 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   TfrmProgress* progress_;
   QPointer<TfrmSplash> splash_;
   QPointer<TfrmImport> import_windows_[2];
+  QPointer<TfrmShushiKanri> history_window_;  // non-modal, freed when closed
 };
 
 }  // namespace turfline
