@@ -18,12 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/ImportDriver.h"
-#include "acquisition/RecordTables.h"
-#include "acquisition/SetupFinisher.h"
+#include "BenchDatabase.h"
 #include "database/RecordFormats.h"
-#include "feedgen/FeedGenerator.h"
-#include "platform/FileDataLink.h"
 #include "race/Race.h"
 
 namespace {
@@ -48,71 +44,6 @@ namespace {
 using namespace turfline;
 namespace rf = records;
 using Clock = std::chrono::steady_clock;
-
-// The program folder's settings, log, reader and dialogs.
-struct Home {
-  explicit Home(const std::string& folder)
-      : clock(DateTime{2025, 1, 10, 10, 0, 0}),
-        log(JoinPath(folder, "Log"), false, DefaultFileSystem(), clock, dialogs),
-        config(folder, TConfig::Services{DefaultFileSystem(), clock, dialogs}),
-        reader(folder, DefaultFileSystem(), log, config) {
-    log.SetShowDialogs(false);
-    config.LoadSettings();
-    reader.OpenAll();
-  }
-  ~Home() { reader.CloseAll(); }
-  FixedClock clock;
-  RecordingUserDialogs dialogs;
-  TErrorLog log;
-  TConfig config;
-  TReadStructure reader;
-};
-
-// The set-up import of one racing kind's feed, sort and index rebuild included.
-int SetUp(const std::string& folder, const std::string& feed, bool local, int first_year) {
-  Home home(folder);
-  TSortFileName sorter(home.reader, home.dialogs);
-  TMakeIndex builder(home.reader);
-  TSetupFinisher finisher(home.reader, sorter, builder);
-  TFileDataLink link(DefaultFileSystem(),
-                     DataLinkSettings{feed, JoinPath(folder, local ? "LinkL" : "LinkC"), "0420"});
-  QuietImportSink sink;
-  std::unique_ptr<TRecordTables> tables;
-  if (local)
-    tables = std::make_unique<TNVTables>(home.reader, sorter, home.dialogs);
-  else
-    tables = std::make_unique<TJVTables>(home.reader, sorter, home.dialogs);
-  TImportDriver driver(local ? kLocalImport : kCentralImport,
-                       TImportDriver::Services{link, *tables, home.config, home.log, home.dialogs,
-                                               DefaultFileSystem(), sink, &finisher});
-  ImportChoices choices = driver.FormCreate(0);
-  choices.not_get_odds = false;
-  choices.kind = ShoriKubun::kSetup;
-  choices.start_year = std::to_string(first_year);
-  choices.start_month = "1";
-  const int code = driver.btnExecDownloadClick(choices);
-  home.config.SaveSettings();
-  return code;
-}
-
-// Every fixed-length record of the files of a folder tree.
-void ForEachStored(const std::string& folder, int length,
-                   const std::function<void(std::string_view)>& action) {
-  std::vector<DirectoryEntry> entries;
-  DefaultFileSystem().List(folder, entries);
-  std::string bytes;
-  for (const DirectoryEntry& entry : entries) {
-    const std::string path = JoinPath(folder, entry.name);
-    if (entry.is_directory) {
-      ForEachStored(path, length, action);
-      continue;
-    }
-    if (!entry.name.ends_with(".DAT") || ReadWholeFile(DefaultFileSystem(), path, bytes))
-      continue;
-    for (size_t at = 0; at + static_cast<size_t>(length) <= bytes.size(); at += static_cast<size_t>(length))
-      action(std::string_view(bytes).substr(at, static_cast<size_t>(length)));
-  }
-}
 
 // SQLite tables keyed by race: ra (race key), sd (race key + horse + registration), o1–o6 (race key).
 class SqliteRaces {
@@ -141,14 +72,14 @@ class SqliteRaces {
       sqlite3_step(s);
       sqlite3_finalize(s);
     };
-    ForEachStored(JoinPath(data, "RA"), rf::ra::kLength,
-                  [&](std::string_view r) { put("ra", rf::RecordView(r).MakeRaceKey().view(), r); });
-    ForEachStored(JoinPath(data, "SD"), rf::se::kLength,
-                  [&](std::string_view r) { put("sd", rf::RecordView(r).MakeByRaceKey().view(), r); });
+    bench::ForEachStored(JoinPath(data, "RA"), rf::ra::kLength,
+                         [&](std::string_view r) { put("ra", rf::RecordView(r).MakeRaceKey().view(), r); });
+    bench::ForEachStored(JoinPath(data, "SD"), rf::se::kLength,
+                         [&](std::string_view r) { put("sd", rf::RecordView(r).MakeByRaceKey().view(), r); });
     for (int i = 1; i <= 6; ++i) {
       const std::string type = "O" + std::to_string(i);
       const std::string table = "o" + std::to_string(i);
-      ForEachStored(JoinPath(data, type), rf::RecordLength(type), [&](std::string_view r) {
+      bench::ForEachStored(JoinPath(data, type), rf::RecordLength(type), [&](std::string_view r) {
         put(table.c_str(), rf::RecordView(r).MakeRaceKey().view(), r);
       });
     }
@@ -193,36 +124,12 @@ double Median(std::vector<double> values) {
 int main(int argc, char** argv) {
   const std::string work = argc > 1 ? argv[1] : "build/race_bench";
   const int years = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
-  const std::string feed = JoinPath(work, "feed");
   const std::string home = JoinPath(work, "home");
-  const DateTime last_day{2025, 1, 5};
-  const DateTime first_day{last_day.year - years, 1, 6};
-  if (!DefaultFileSystem().Exists(JoinPath(home, "Turfline.ini"))) {
-    feedgen::FeedOptions options;
-    options.out = feed;
-    options.from = first_day;
-    options.days = 0;
-    for (DateTime day = first_day; day <= last_day; day = AddDays(day, 1))
-      ++options.days;
-    options.lean = true;
-    feedgen::FeedStats stats;
-    std::string error;
-    std::fprintf(stderr, "generating %d days of feed into %s\n", options.days, feed.c_str());
-    if (feedgen::GenerateFeed(DefaultFileSystem(), options, stats, error) != 0) {
-      std::fprintf(stderr, "feed: %s\n", error.c_str());
-      return 1;
-    }
-    DefaultFileSystem().CreateDirectories(home);
-    for (bool local : {false, true}) {
-      if (int code = SetUp(home, JoinPath(feed, local ? "local" : "central"), local, first_day.year);
-          code != 0) {
-        std::fprintf(stderr, "set-up import failed: %d\n", code);
-        return 1;
-      }
-    }
-  }
+  const DateTime last_day = bench::kLastDay;
+  if (!bench::EnsureDatabase(work, years))
+    return 1;
 
-  Home h(home);
+  bench::BenchHome h(home);
   // The last generated day's races carry odds and flash data: take its central races.
   h.reader.ListRacesOfDay(FormatYmd(last_day));
   std::vector<std::string> keys;
