@@ -1,7 +1,10 @@
 #pragma once
-// The generated database the benchmarks share: YEARS of lean feed ending on a fixed day, set-up imported
-// (sort and index rebuild included) for both racing kinds into WORK_DIR/home on the first run and kept.
+
+// The generated database the race-card and start-up benchmarks share: YEARS of generated feed up to
+// kBenchLastDay, imported into WORK_DIR/home by the set-up import of both racing kinds on the first run and
+// kept.
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,12 +17,11 @@
 
 namespace turfline::bench {
 
-// The last generated day: its races carry odds and flash data.
-inline constexpr DateTime kLastDay{2025, 1, 5};
+inline constexpr DateTime kBenchLastDay{2025, 1, 5};
 
-// The program folder's settings, log, reader and dialogs, opened.
-struct BenchHome {
-  explicit BenchHome(const std::string& folder)
+// The program folder's settings, log, reader and dialogs.
+struct Home {
+  explicit Home(const std::string& folder)
       : clock(DateTime{2025, 1, 10, 10, 0, 0}),
         log(JoinPath(folder, "Log"), false, DefaultFileSystem(), clock, dialogs),
         config(folder, TConfig::Services{DefaultFileSystem(), clock, dialogs}),
@@ -28,7 +30,7 @@ struct BenchHome {
     config.LoadSettings();
     reader.OpenAll();
   }
-  ~BenchHome() { reader.CloseAll(); }
+  ~Home() { reader.CloseAll(); }
   FixedClock clock;
   RecordingUserDialogs dialogs;
   TErrorLog log;
@@ -37,8 +39,8 @@ struct BenchHome {
 };
 
 // The set-up import of one racing kind's feed, sort and index rebuild included.
-inline int SetUpKind(const std::string& folder, const std::string& feed, bool local, int first_year) {
-  BenchHome home(folder);
+inline int SetUp(const std::string& folder, const std::string& feed, bool local, int first_year) {
+  Home home(folder);
   TSortFileName sorter(home.reader, home.dialogs);
   TMakeIndex builder(home.reader);
   TSetupFinisher finisher(home.reader, sorter, builder);
@@ -63,37 +65,38 @@ inline int SetUpKind(const std::string& folder, const std::string& feed, bool lo
   return code;
 }
 
-// WORK_DIR/home holds the database of `years` years (made on the first run, WORK_DIR/feed its feed).
-// False after a failure, which is printed.
-inline bool EnsureDatabase(const std::string& work, int years) {
+// Generates and imports the database unless WORK_DIR/home holds one: 0, or 1 after a failure (reported).
+inline int EnsureBenchDatabase(const std::string& work, int years) {
   const std::string feed = JoinPath(work, "feed");
   const std::string home = JoinPath(work, "home");
-  if (DefaultFileSystem().Exists(JoinPath(home, "Turfline.ini")))
-    return true;
-  const DateTime first_day{kLastDay.year - years, 1, 6};
-  feedgen::FeedOptions options;
-  options.out = feed;
-  options.from = first_day;
-  options.days = 0;
-  for (DateTime day = first_day; day <= kLastDay; day = AddDays(day, 1))
-    ++options.days;
-  options.lean = true;
-  feedgen::FeedStats stats;
-  std::string error;
-  std::fprintf(stderr, "generating %d days of feed into %s\n", options.days, feed.c_str());
-  if (feedgen::GenerateFeed(DefaultFileSystem(), options, stats, error) != 0) {
-    std::fprintf(stderr, "feed: %s\n", error.c_str());
-    return false;
-  }
-  DefaultFileSystem().CreateDirectories(home);
-  for (bool local : {false, true}) {
-    if (int code = SetUpKind(home, JoinPath(feed, local ? "local" : "central"), local, first_day.year);
-        code != 0) {
-      std::fprintf(stderr, "set-up import failed: %d\n", code);
-      return false;
+  const DateTime last_day = kBenchLastDay;
+  const DateTime first_day{last_day.year - years, 1, 6};
+  if (!DefaultFileSystem().Exists(JoinPath(home, "Turfline.ini"))) {
+    feedgen::FeedOptions options;
+    options.out = feed;
+    options.from = first_day;
+    options.days = 0;
+    for (DateTime day = first_day; day <= last_day; day = AddDays(day, 1))
+      ++options.days;
+    options.lean = true;
+    feedgen::FeedStats stats;
+    std::string error;
+    std::fprintf(stderr, "generating %d days of feed into %s\n", options.days, feed.c_str());
+    if (feedgen::GenerateFeed(DefaultFileSystem(), options, stats, error) != 0) {
+      std::fprintf(stderr, "feed: %s\n", error.c_str());
+      return 1;
     }
+    DefaultFileSystem().CreateDirectories(home);
+    for (bool local : {false, true}) {
+      if (int code = SetUp(home, JoinPath(feed, local ? "local" : "central"), local, first_day.year);
+          code != 0) {
+        std::fprintf(stderr, "set-up import failed: %d\n", code);
+        return 1;
+      }
+    }
+    std::filesystem::remove(JoinPath(work, "races.sqlite"));  // the comparison table of an earlier database
   }
-  return true;
+  return 0;
 }
 
 // Every fixed-length record of the files of a folder tree.

@@ -121,15 +121,15 @@ int main(int argc, char** argv) {
   ApplyFormatSettings();
   const std::string work = argc > 1 ? argv[1] : "build/race_bench";
   const int years = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
-  if (!bench::EnsureDatabase(work, years))
+  if (bench::EnsureBenchDatabase(work, years) != 0)
     return 1;
   const std::string home = JoinPath(work, "home");
   // "Today" is the day before the last generated one, so both today's and tomorrow's lists have races.
-  const DateTime today = AddDays(bench::kLastDay, -1);
+  const DateTime today = AddDays(bench::kBenchLastDay, -1);
   std::vector<std::string> lines;
   {
-    bench::BenchHome h(home);
-    for (const DateTime& day : {today, bench::kLastDay}) {
+    bench::Home h(home);
+    for (const DateTime& day : {today, bench::kBenchLastDay}) {
       for (std::string& line : PastMeetingLines(h.reader, day))
         lines.push_back(std::move(line));
     }
@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   std::vector<double> ours, theirs;
   size_t our_lines = 0, their_lines = 0;
   {
-    bench::BenchHome h(home);
+    bench::Home h(home);
     for (int round = 0; round < 20; ++round) {
       QElapsedTimer timer;
       timer.start();

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -16,6 +17,7 @@
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 #include "ui/FormIndexRemake.h"
+#include "ui/FormIpatNinshoCode.h"
 #include "ui/FormKakoRaceShow.h"
 #include "ui/FormOptionSetting.h"
 #include "ui/QtUserDialogs.h"
@@ -81,6 +83,7 @@ TfrmMain::~TfrmMain() {
   // The import windows use the reader and the settings, which go before the window's children do.
   for (auto& window : import_windows_)
     delete window.data();
+  delete history_window_.data();
   if (splash_)
     delete splash_.data();
 }
@@ -109,12 +112,14 @@ QAction* TfrmMain::action(const std::string& name) const {
 
 void TfrmMain::BuildActions() {
   QAction* terminate = AddAction("actTerminate", QStringLiteral("終了(&X)"), &TfrmMain::actTerminate);
-  QAction* history = AddPendingAction("actShushiKanriShow", QStringLiteral("投票履歴(&L)"));
+  QAction* history =
+      AddAction("actShushiKanriShow", QStringLiteral("投票履歴(&L)"), &TfrmMain::actShushiKanriShow);
   QAction* past =
       AddAction("actKakoRaceShow", QStringLiteral("過去レース表示(&K)"), &TfrmMain::actKakoRaceShow);
   QAction* odds = AddPendingAction("actfraDenma1btnOddsGetClick", QStringLiteral("ｵｯｽﾞ取得(&O)"));
   QAction* sokuho = AddPendingAction("actfraDenma1btnSokuhoGetClick", QStringLiteral("速報取得(&S)"));
-  QAction* tqv = AddPendingAction("acfraDenma1btnTQVToShirushiClick", QStringLiteral("TQ値→印(&A)"));
+  QAction* tqv = AddAction("acfraDenma1btnTQVToShirushiClick", QStringLiteral("TQ値→印(&A)"), nullptr);
+  connect(tqv, &QAction::triggered, denma_, &TfraDenma::btnTQVToShirushiClick);
   QAction* close_card =
       AddAction("actfraDenma1btnCloseClick", QStringLiteral("閉じる(&C)"), &TfrmMain::actTerminate);
   QAction* jv_properties = AddAction("actJvLinkProperties", QStringLiteral("JV-Linkのプロパティ(&V)"),
@@ -131,10 +136,17 @@ void TfrmMain::BuildActions() {
       AddAction("actNVDeleteCache", QStringLiteral("UmaConnキャッシュ削除(&Z)"), &TfrmMain::actNVDeleteCache);
   QAction* rebuild =
       AddAction("actIndexRemake", QStringLiteral("インデックス再作成(&S)"), &TfrmMain::actIndexRemake);
-  QAction* rakuten = AddPendingAction("actRakutenAccountChange", QStringLiteral("楽天アカウント変更(&R)"));
-  QAction* rakuten_deposit = AddPendingAction("actRakutenNyukin", QStringLiteral("楽天入金(&A)"));
-  QAction* ipat = AddPendingAction("actIpatNinshoCodeShow", QStringLiteral("IPAT認証コード設定(&I)"));
-  QAction* sokupat = AddPendingAction("actSokuPatNyukin", QStringLiteral("即PAT入金(&N)"));
+  QAction* rakuten = AddAction("actRakutenAccountChange", QStringLiteral("楽天アカウント変更(&R)"),
+                               &TfrmMain::actRakutenAccountChange);
+  QAction* rakuten_deposit =
+      AddAction("actRakutenNyukin", QStringLiteral("楽天入金(&A)"), &TfrmMain::actRakutenNyukin);
+  QAction* ipat = AddAction("actIpatNinshoCodeShow", QStringLiteral("IPAT認証コード設定(&I)"),
+                            &TfrmMain::actIpatNinshoCodeShow);
+  QAction* sokupat =
+      AddAction("actSokuPatNyukin", QStringLiteral("即PAT入金(&N)"), &TfrmMain::actSokuPatNyukin);
+  // The local account items follow the local link's betting; the central ones need the account store.
+  rakuten->setEnabled(false);
+  rakuten_deposit->setEnabled(false);
   QAction* options =
       AddAction("actOptionSettingShow", QStringLiteral("オプション(&O)"), &TfrmMain::actOptionSettingShow);
   AddAction("actBroadcastConfigChange", QStringLiteral("設定変更の即時反映"),
@@ -266,6 +278,13 @@ int TfrmMain::FormCreate() {
   splash_->MarkStartupFinished();
   action("actJvLinkProperties")->setEnabled(config_->central_link_present);
   action("actNvLinkProperties")->setEnabled(config_->local_betting_available);
+  // ---- Betting accounts
+  if (services_.user_values != nullptr && services_.protector != nullptr)
+    betting_ = TBettingDesk::Create({services_.home, services_.fs, services_.clock, *config_, *log_, dialogs_,
+                                     *reader_, *services_.user_values, *services_.protector, this,
+                                     [this](bool local) { return AskDepositAmount(local); }});
+  action("actRakutenAccountChange")->setEnabled(config_->local_betting_available);
+  action("actRakutenNyukin")->setEnabled(config_->local_betting_available);
   return 0;
 }
 
@@ -276,6 +295,9 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
       return;
     }
   }
+  denma_->Close();
+  if (history_window_)
+    history_window_->close();  // it stores its sizes in the settings saved below
   if (reader_)
     reader_->CloseAll();
   config_->SaveSettings();
@@ -285,7 +307,42 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::ShowRace(std::optional<_DenmaRaceKey> race) {
-  denma_->ShowRace(reader_.get(), race);
+  if (!denma_->started() && reader_)
+    StartDenma();
+  denma_->ShowRace(race, race_browse_->ListBoxRace()->currentRow());
+}
+
+void TfrmMain::StartDenma() {
+  DenmaServices services{*reader_, *config_, *log_, dialogs_, services_.fs, services_.clock};
+  services.online = connected_;
+  services.pictures = [this](const TRace& race) {
+    PictureSources sources;
+    const PictureLinks links = QualifiedPictureLinks(*config_, race.IsLocal());
+    const auto silks_of = [this](bool local) -> PictureSources::Silks {
+      return [this, local](std::string_view silks, const std::string&) {
+        TfrmImport* window = local ? LocalImportWindow() : CentralImportWindow();
+        std::string path;
+        return window != nullptr ? window->driver().SilksImage(silks, path) : result::kFailed;
+      };
+    };
+    if (links.central_silks)
+      sources.central_silks = silks_of(false);
+    if (links.local_silks)
+      sources.local_silks = silks_of(true);
+    if (links.course) {
+      sources.course = [this, &race](std::string& path) {
+        TfrmImport* window = race.IsLocal() ? LocalImportWindow() : CentralImportWindow();
+        const RaceHeader& h = race.header;
+        return window != nullptr
+                   ? window->driver().CourseImage(FormatYmd(h.date), h.course, h.distance, h.track, path)
+                   : result::kFailed;
+      };
+    }
+    return sources;
+  };
+  denma_->Start(std::move(services));
+  if (betting_)
+    denma_->SetVoteDesk(&betting_->vote_desk());
 }
 
 // ---- Actions
@@ -309,6 +366,23 @@ void TfrmMain::actKakoRaceShow() {
     setEnabled(true);
     log_->ReportError(result::kException, "FormMain - 過去レース表示", "", e.what());
   }
+}
+
+// The vote history is a window of its own beside the main window; a second request brings it forward.
+void TfrmMain::actShushiKanriShow() {
+  Info("「投票履歴」起動");
+  if (!reader_ || !log_)
+    return;
+  if (!history_window_) {
+    history_window_ = new TfrmShushiKanri(
+        ShushiKanriServices{
+            services_.home, services_.fs, *config_, *log_, dialogs_, *reader_, services_.clock, {}},
+        this);
+    history_window_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  history_window_->show();
+  history_window_->raise();
+  history_window_->activateWindow();
 }
 
 void TfrmMain::actJvLinkProperties() {
@@ -459,8 +533,52 @@ void TfrmMain::ShowLinkSettings(bool local) {
 }
 
 void TfrmMain::ShowIpatAccountDialog() {
-  // The IPAT account dialog comes with the central betting room; until then there is nothing to set.
-  Info("「IPAT認証コード設定」未対応");
+  actIpatNinshoCodeShow();
+}
+
+// ---- Betting accounts
+
+void TfrmMain::actIpatNinshoCodeShow() {
+  Info("「IPAT認証コード設定」起動");
+  if (services_.user_values == nullptr || services_.protector == nullptr)
+    return;
+  TfrmIpatNinshoCode dialog({*config_, dialogs_, *services_.user_values, *services_.protector}, this);
+  dialog.exec();
+}
+
+void TfrmMain::actSokuPatNyukin() {
+  Info("「即PAT入金」起動");
+  if (RequireBettingDesk())
+    betting_->Deposit(false);
+}
+
+void TfrmMain::actRakutenNyukin() {
+  Info("「楽天入金」起動");
+  if (RequireBettingDesk())
+    betting_->Deposit(true);
+}
+
+void TfrmMain::actRakutenAccountChange() {
+  Info("「楽天アカウント変更」起動");
+  if (RequireBettingDesk())
+    betting_->ChangeLocalAccount();
+}
+
+bool TfrmMain::RequireBettingDesk() {
+  if (betting_)
+    return true;
+  dialogs_.Show(DialogKind::kWarning, "投票サービスが設定されていません", DialogButtons::kOk);
+  return false;
+}
+
+std::optional<int> TfrmMain::AskDepositAmount(bool local) {
+  if (services_.ask_deposit_amount)
+    return services_.ask_deposit_amount(local);
+  bool ok = false;
+  const int amount =
+      QInputDialog::getInt(this, local ? QStringLiteral("楽天入金") : QStringLiteral("即PAT入金"),
+                           QStringLiteral("入金額（円）："), 10000, 100, 9999900, 100, &ok);
+  return ok ? std::optional<int>(amount) : std::nullopt;
 }
 
 void TfrmMain::OpenUrl(const std::string& url) {

@@ -11,8 +11,10 @@
 #include "acquisition/Startup.h"
 #include "database/ReadStructure.h"
 #include "foundation/ErrorLog.h"
+#include "ui/BettingDesk.h"
 #include "ui/CommonDialogs.h"
 #include "ui/FormImport.h"
+#include "ui/FormShushiKanri.h"
 #include "ui/FrameDenma.h"
 #include "ui/FrameRaceBrowse.h"
 
@@ -36,6 +38,8 @@ struct MainServices {
   IUserValueStore* user_values = nullptr;
   ITextProtector* protector = nullptr;
   int splash_minimum_ms = 2000;
+  // The amount of a sandbox deposit; null: asked in an input dialog.
+  std::function<std::optional<int>(bool local)> ask_deposit_amount;
 };
 
 class TfrmMain final : public QMainWindow, private IStartupWindows {
@@ -62,12 +66,18 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   // Seconds the start-up took before the splash was told it is done (the splash's minimum aside).
   double startup_seconds() const { return startup_seconds_; }
 
+  // The betting service behind the navigator's vote and the account actions; null without a sandbox.
+  TBettingDesk* betting_desk() { return betting_.get(); }
+
+  TfrmShushiKanri* history_window() const { return history_window_; }
+
   TfrmImport* CentralImportWindow();
   TfrmImport* LocalImportWindow();
 
  public slots:
   void actTerminate();
   void actKakoRaceShow();
+  void actShushiKanriShow();
   void actJvLinkProperties();
   void actNvLinkProperties();
   void actJvImport();
@@ -79,6 +89,11 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void actBroadcastConfigChange();
   void actAboutShow();
   void ShowRace(std::optional<_DenmaRaceKey> race);
+  // ---- Betting accounts
+  void actIpatNinshoCodeShow();
+  void actSokuPatNyukin();
+  void actRakutenNyukin();
+  void actRakutenAccountChange();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -96,6 +111,8 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void OpenUrl(const std::string& url) override;
 
   void BuildActions();
+  // The race card's start, once the database reader exists.
+  void StartDenma();
   // slot null: the caller connects the action.
   QAction* AddAction(const char* name, const QString& caption, void (TfrmMain::*slot)());
   QAction* AddPendingAction(const char* name, const QString& caption);
@@ -106,6 +123,9 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void FetchDayRealtime();
   void SplashStatus(const QString& text);
   void Info(std::string_view text);
+  // ---- Betting accounts
+  bool RequireBettingDesk();
+  std::optional<int> AskDepositAmount(bool local);
 
   MainServices services_;
   std::unique_ptr<IUserDialogs> own_dialogs_;
@@ -113,6 +133,7 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   std::unique_ptr<TConfig> config_;
   std::unique_ptr<TErrorLog> log_;
   std::unique_ptr<TReadStructure> reader_;
+  std::unique_ptr<TBettingDesk> betting_;  // uses the reader, the log and the settings
   std::unique_ptr<TMeetingList> meeting_list_;
   std::unique_ptr<TIndexValues> index_values_;
   TStartup startup_;
@@ -124,6 +145,7 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   TfrmProgress* progress_;
   QPointer<TfrmSplash> splash_;
   QPointer<TfrmImport> import_windows_[2];
+  QPointer<TfrmShushiKanri> history_window_;  // non-modal, freed when closed
 };
 
 }  // namespace turfline

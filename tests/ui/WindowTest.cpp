@@ -279,7 +279,7 @@ TEST_F(WindowTest, ImportFillsTheListInBothOrders) {
   const std::vector<QString> standard = Lines(browse.ListBoxRace());
   ASSERT_EQ(standard.size(), 9u);  // two central meetings and one local, three races each
   EXPECT_FALSE(window->denma()->isHidden());
-  EXPECT_TRUE(window->denma()->HeaderText().startsWith(QStringLiteral("2024/03/09")));
+  EXPECT_TRUE(window->denma()->HeaderText().startsWith(QStringLiteral("24/03/09")));
 
   browse.findChildren<QRadioButton*>()[1]->click();  // 時刻
   const std::vector<QString> by_time = Lines(browse.ListBoxRace());
@@ -499,18 +499,21 @@ TEST_F(WindowTest, ActionsCarryTheirCaptions) {
                {"actIndexRemake", "インデックス再作成(&S)", true},
                {"actOptionSettingShow", "オプション(&O)", true},
                {"actBroadcastConfigChange", "設定変更の即時反映", true},
-               // Their windows are still to come: shown, disabled, with a tool tip.
-               {"actShushiKanriShow", "投票履歴(&L)", false},
+               {"actShushiKanriShow", "投票履歴(&L)", true},
+               {"actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", true},
+               {"actSokuPatNyukin", "即PAT入金(&N)", true},
+               // Local betting needs the local link.
                {"actRakutenAccountChange", "楽天アカウント変更(&R)", false},
                {"actRakutenNyukin", "楽天入金(&A)", false},
-               {"actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", false},
-               {"actSokuPatNyukin", "即PAT入金(&N)", false}};
+               // The race card's fetches are still to come: shown, disabled, with a tool tip.
+               {"actfraDenma1btnOddsGetClick", "ｵｯｽﾞ取得(&O)", false},
+               {"actfraDenma1btnSokuhoGetClick", "速報取得(&S)", false}};
   for (const auto& c : cases) {
     QAction* action = window->action(c.name);
     ASSERT_NE(action, nullptr) << c.name;
     EXPECT_EQ(action->text(), QString::fromUtf8(c.caption));
     EXPECT_EQ(action->isEnabled(), c.enabled) << c.name;
-    if (!c.enabled && std::string_view(c.name) != "actNvLinkProperties") {
+    if (std::string_view(c.name).starts_with("actfraDenma1")) {
       EXPECT_TRUE(action->toolTip().endsWith(QStringLiteral("準備中です"))) << c.name;
     }
   }
