@@ -48,29 +48,11 @@ namespace {
 
 using namespace turfline;
 using bench::EnsureBenchDatabase;
+using bench::ForEachStored;
 using bench::Home;
 using bench::kBenchLastDay;
 namespace rf = records;
 using Clock = std::chrono::steady_clock;
-
-// Every fixed-length record of the files of a folder tree.
-void ForEachStored(const std::string& folder, int length,
-                   const std::function<void(std::string_view)>& action) {
-  std::vector<DirectoryEntry> entries;
-  DefaultFileSystem().List(folder, entries);
-  std::string bytes;
-  for (const DirectoryEntry& entry : entries) {
-    const std::string path = JoinPath(folder, entry.name);
-    if (entry.is_directory) {
-      ForEachStored(path, length, action);
-      continue;
-    }
-    if (!entry.name.ends_with(".DAT") || ReadWholeFile(DefaultFileSystem(), path, bytes))
-      continue;
-    for (size_t at = 0; at + static_cast<size_t>(length) <= bytes.size(); at += static_cast<size_t>(length))
-      action(std::string_view(bytes).substr(at, static_cast<size_t>(length)));
-  }
-}
 
 // SQLite tables keyed by race: ra (race key), sd (race key + horse + registration), o1–o6 (race key).
 // Loaded once from the database into a file kept beside it (written under a temporary name and renamed,

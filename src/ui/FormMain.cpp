@@ -120,7 +120,6 @@ void TfrmMain::BuildActions() {
   QAction* sokuho = AddPendingAction("actfraDenma1btnSokuhoGetClick", QStringLiteral("速報取得(&S)"));
   QAction* tqv = AddAction("acfraDenma1btnTQVToShirushiClick", QStringLiteral("TQ値→印(&A)"), nullptr);
   connect(tqv, &QAction::triggered, denma_, &TfraDenma::btnTQVToShirushiClick);
-  tqv->setEnabled(true);
   QAction* close_card =
       AddAction("actfraDenma1btnCloseClick", QStringLiteral("閉じる(&C)"), &TfrmMain::actTerminate);
   QAction* jv_properties = AddAction("actJvLinkProperties", QStringLiteral("JV-Linkのプロパティ(&V)"),
