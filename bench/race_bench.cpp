@@ -12,15 +12,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acquisition/ImportDriver.h"
@@ -361,6 +364,8 @@ int main(int argc, char** argv) {
     load(r.key);  // warm: files in the page cache, buffers grown
     digest.AddRace(*race);
   }
+  // From here on the buffers have grown: count what a load allocates again and again.
+  odds_allocations = 0;
   long load_allocations = 0;
   std::vector<Figures> ours(races.size());
   for (int round = 0; round < rounds; ++round) {
@@ -379,6 +384,45 @@ int main(int argc, char** argv) {
       const auto start = Clock::now();
       load(races[i].key);
       ours[i].cold.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+  }
+
+  // Where the time of a warm load goes, by step: the load's steps, then the odds work taken apart (the
+  // odds files are LoadAllOdds without its runner composites, computed again on their own).
+  constexpr const char* kSteps[] = {"header",     "runners", "flash",          "odds files",
+                                    "composites", "shares",  "predicted odds", "predicted composites"};
+  constexpr size_t kStepCount = std::size(kSteps);
+  std::vector<std::array<std::vector<double>, kStepCount>> steps(races.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < races.size(); ++i) {
+      const std::string& key = races[i].key;
+      std::array<Clock::time_point, kStepCount + 2> t;
+      t[0] = Clock::now();
+      race->SetRaceKey(key.substr(8, 2), std::stoi(key.substr(10, 2)), *ParseYmd(key.substr(0, 8)));
+      race->LoadRaceInfoFromText();
+      race->AssignFramesByCount(race->header.registered);
+      t[1] = Clock::now();
+      race->LoadDenmaInfoFromText();
+      t[2] = Clock::now();
+      race->ApplyWeatherFlash();
+      race->ApplyRunnerFlash();
+      t[3] = Clock::now();
+      race->LoadAllOdds();
+      t[4] = Clock::now();
+      race->ComputeRunnerComposites();
+      t[5] = Clock::now();
+      race->ComputeSupportShares(!race->IsLocal());
+      t[6] = Clock::now();
+      race->ComputePredictedOdds();
+      t[7] = Clock::now();
+      race->ComputePredictedComposites();
+      t[8] = Clock::now();
+      for (size_t step = 0; step < kStepCount; ++step) {
+        double ms = std::chrono::duration<double, std::milli>(t[step + 1] - t[step]).count();
+        if (step == 3)  // LoadAllOdds also computed the composites
+          ms -= std::chrono::duration<double, std::milli>(t[5] - t[4]).count();
+        steps[i][step].push_back(ms);
+      }
     }
   }
 
@@ -440,6 +484,23 @@ int main(int argc, char** argv) {
   for (const SizeGroup& g : kGroups)
     row(g.name, [&g](const RaceRef& r) { return r.runners >= g.low && r.runners <= g.high; });
   row("all (median)", [](const RaceRef&) { return true; });
+  std::printf("where a warm load's time goes (median per step, ms):\n%-18s", "field");
+  for (const char* step : kSteps)
+    std::printf(" %*s", static_cast<int>(std::max<size_t>(std::string_view(step).size(), 6)), step);
+  std::printf("\n");
+  for (const SizeGroup& g : kGroups) {
+    std::printf("%-18s", g.name);
+    for (size_t step = 0; step < kStepCount; ++step) {
+      std::vector<double> all;
+      for (size_t i = 0; i < races.size(); ++i) {
+        if (races[i].runners >= g.low && races[i].runners <= g.high)
+          all.insert(all.end(), steps[i][step].begin(), steps[i][step].end());
+      }
+      std::printf(" %*.3f", static_cast<int>(std::max<size_t>(std::string_view(kSteps[step]).size(), 6)),
+                  Median(all));
+    }
+    std::printf("\n");
+  }
   std::printf("heap allocations: at most %ld per load, at most %ld in the odds work\n", load_allocations,
               odds_allocations);
   std::printf("SQLite table load %.1f s; digest of the loaded races %016llx\n", sqlite_load,
