@@ -387,42 +387,46 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Where the time of a warm load goes, by step: the load's steps, then the odds work taken apart (the
-  // odds files are LoadAllOdds without its runner composites, computed again on their own).
-  constexpr const char* kSteps[] = {"header",     "runners", "flash",          "odds files",
-                                    "composites", "shares",  "predicted odds", "predicted composites"};
+  // Where the time of a warm load goes, by step: the load's steps, the odds work taken apart file by
+  // file. "header" includes emptying the race (SetRaceKey), which LoadAllOdds repeats for the odds
+  // tables before it reads; here the tables are still empty from SetRaceKey.
+  constexpr const char* kSteps[] = {"header", "runners", "flash",  "O1",     "O2",    "O3",         "O4",
+                                    "O5",     "O6",      "comps.", "shares", "pred.", "pred.comps."};
   constexpr size_t kStepCount = std::size(kSteps);
   std::vector<std::array<std::vector<double>, kStepCount>> steps(races.size());
   for (int round = 0; round < rounds; ++round) {
     for (size_t i = 0; i < races.size(); ++i) {
       const std::string& key = races[i].key;
-      std::array<Clock::time_point, kStepCount + 2> t;
-      t[0] = Clock::now();
+      std::array<Clock::time_point, kStepCount + 1> t;
+      size_t at = 0;
+      t[at++] = Clock::now();
       race->SetRaceKey(key.substr(8, 2), std::stoi(key.substr(10, 2)), *ParseYmd(key.substr(0, 8)));
       race->LoadRaceInfoFromText();
       race->AssignFramesByCount(race->header.registered);
-      t[1] = Clock::now();
+      t[at++] = Clock::now();
       race->LoadDenmaInfoFromText();
-      t[2] = Clock::now();
+      t[at++] = Clock::now();
       race->ApplyWeatherFlash();
       race->ApplyRunnerFlash();
-      t[3] = Clock::now();
-      race->LoadAllOdds();
-      t[4] = Clock::now();
-      race->ComputeRunnerComposites();
-      t[5] = Clock::now();
-      race->ComputeSupportShares(!race->IsLocal());
-      t[6] = Clock::now();
-      race->ComputePredictedOdds();
-      t[7] = Clock::now();
-      race->ComputePredictedComposites();
-      t[8] = Clock::now();
-      for (size_t step = 0; step < kStepCount; ++step) {
-        double ms = std::chrono::duration<double, std::milli>(t[step + 1] - t[step]).count();
-        if (step == 3)  // LoadAllOdds also computed the composites
-          ms -= std::chrono::duration<double, std::milli>(t[5] - t[4]).count();
-        steps[i][step].push_back(ms);
+      t[at++] = Clock::now();
+      race->LoadOddsO1(0);
+      t[at++] = Clock::now();
+      for (int (TRace::*file)() : {&TRace::LoadOddsO2, &TRace::LoadOddsO3, &TRace::LoadOddsO4,
+                                   &TRace::LoadOddsO5, &TRace::LoadOddsO6}) {
+        (race.get()->*file)();
+        t[at++] = Clock::now();
       }
+      race->SetPayoutRates();
+      race->ComputeRunnerComposites();
+      t[at++] = Clock::now();
+      race->ComputeSupportShares(!race->IsLocal());
+      t[at++] = Clock::now();
+      race->ComputePredictedOdds();
+      t[at++] = Clock::now();
+      race->ComputePredictedComposites();
+      t[at++] = Clock::now();
+      for (size_t step = 0; step < kStepCount; ++step)
+        steps[i][step].push_back(std::chrono::duration<double, std::milli>(t[step + 1] - t[step]).count());
     }
   }
 
