@@ -174,13 +174,20 @@ void TRace::StoreOddsEntry(int bet_type, std::string_view entry) {
     return;
   const std::string_view numbers = view.Text(b.combination);
   const int width = bet_type == kWakuren ? 1 : 2;
+  const int count = std::min<int>(3, static_cast<int>(numbers.size()) / width);
   int n[3] = {0, 0, 0};
-  for (int i = 0; i < 3 && static_cast<size_t>((i + 1) * width) <= numbers.size(); ++i) {
-    // Digits as delivered; anything else (blanks, a sign) as ParseInteger reads it.
-    const rf::Field number{b.combination.offset + i * width, width};
-    int64_t digits = 0;
-    n[i] =
-        view.Number(number, digits) ? static_cast<int>(digits) : ParseInteger(view.Text(number)).value_or(0);
+  int64_t digits = 0;
+  if (view.Number(b.combination, digits)) {  // as delivered: all digits, taken apart by arithmetic
+    const int64_t base = width == 1 ? 10 : 100;
+    for (int i = count - 1; i >= 0; --i, digits /= base)
+      n[i] = static_cast<int>(digits % base);
+  } else {
+    // Anything else (blanks, a sign) number by number, as ParseInteger reads it.
+    for (int i = 0; i < count; ++i) {
+      const rf::Field number{b.combination.offset + i * width, width};
+      n[i] = view.Number(number, digits) ? static_cast<int>(digits)
+                                         : ParseInteger(view.Text(number)).value_or(0);
+    }
   }
   if (bet_type == kSanrenpuku && (n[0] == 0 || n[1] == 0 || n[2] == 0))
     return;
