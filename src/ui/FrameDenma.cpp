@@ -19,6 +19,7 @@
 #include "foundation/Config.h"
 #include "foundation/General.h"
 #include "foundation/ResultCodes.h"
+#include "foundation/ShiftJis.h"
 #include "ui/DeadlineLabel.h"
 #include "ui/DenmaModel.h"
 #include "ui/FrameBakenNavi.h"
@@ -102,6 +103,7 @@ TfraDenma::TfraDenma(QWidget* parent) : QWidget(parent) {
   root->addWidget(navi_area_);
 
   connect(grdDenmaMain_, &QTableView::clicked, this, &TfraDenma::grdDenmaMainClickCell);
+  connect(grdDenmaMain_, &QTableView::doubleClicked, this, &TfraDenma::grdDenmaMainDblClick);
   connect(grdDenmaMain_->horizontalHeader(), &QHeaderView::sectionClicked, this,
           &TfraDenma::grdDenmaMainHeaderClick);
   connect(header_->imgCourse(), &HoverLabel::Entered, this, &TfraDenma::ShowCourseWindow);
@@ -348,8 +350,9 @@ std::vector<QPixmap> TfraDenma::SilksPictures() {
   silks_->Begin(sources);
   std::vector<QPixmap> pictures;
   for (int horse = 1; horse <= std::min<int>(race.header.registered, kRaceHorses); ++horse) {
-    const std::string path =
-        silks_->PicturePath(race.runners[static_cast<size_t>(horse)].silks, race.IsLocal(), sources);
+    // Picture names are made from the Shift-JIS text of the description.
+    const std::string path = silks_->PicturePath(Utf8ToCp932(race.runners[static_cast<size_t>(horse)].silks),
+                                                 race.IsLocal(), sources);
     pictures.push_back(path.empty() ? QPixmap() : Picture(path));
   }
   return pictures;
@@ -545,6 +548,12 @@ void TfraDenma::grdDenmaMainClickCell(const QModelIndex& index) {
     model_->TicksChanged();
     RunNavigator();
   }
+}
+
+void TfraDenma::grdDenmaMainDblClick(const QModelIndex& index) {
+  // With the local link present a double click edits the cell (the marks column); otherwise nothing.
+  if (services_ && services_->config.local_link_present && (model_->flags(index) & Qt::ItemIsEditable))
+    grdDenmaMain_->edit(index);
 }
 
 void TfraDenma::grdDenmaMainHeaderClick(int column) {

@@ -34,7 +34,7 @@ class DenmaTest : public RaceFixture {
       records.push_back(runner);
     Import(records);
     card_.resize(1000, 700);
-    card_.Start(DenmaServices{*reader_, config_, log_, dialogs_, DefaultFileSystem(), clock_});
+    card_.Start(DenmaServices({*reader_, config_, log_, dialogs_, DefaultFileSystem(), clock_}));
     Show();
   }
   void Show() { card_.ShowRace(_DenmaRaceKey{spec_.date, "06", "11", spec_.start, spec_.registered}); }
