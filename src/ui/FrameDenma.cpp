@@ -81,6 +81,10 @@ TfraDenma::TfraDenma(QWidget* parent) : QWidget(parent) {
   grdDenmaMain_->setSelectionBehavior(QAbstractItemView::SelectItems);
   grdDenmaMain_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
   grdDenmaMain_->setItemDelegate(new DenmaDelegate(grdDenmaMain_));
+  // The grids keep the card's pixel widths: texts are clipped, not elided, and cells have no padding.
+  grdDenmaMain_->setTextElideMode(Qt::ElideNone);
+  grdDenmaMain_->setWordWrap(false);
+  setStyleSheet(QStringLiteral("QTableView::item { padding: 0px 1px; }"));
   layout->addWidget(grdDenmaMain_, 1);
   auto* notices = new QHBoxLayout;
   lblTQVNotice1_ = new QLabel(card_area);
@@ -328,7 +332,7 @@ void TfraDenma::Redraw() {
   HeaderTexts texts;
   race.ComposeHeaderTexts(texts);
   const auto& line = card_->index_line();
-  header_->ShowHeader(texts, race.header.registered, line ? ToQt(line->PercentText()) : QString());
+  header_->ShowHeader(texts, line ? ToQt(line->PercentText()) : QString());
   std::array<FrameColors, 9> colors{};
   for (int frame = 1; frame <= kRaceFrames; ++frame)
     colors[static_cast<size_t>(frame)] = FrameColorsOf(services_->config, frame);

@@ -113,7 +113,7 @@ TEST_F(DenmaTest, WeightsAndOddsShowTheirTextsAndThresholdColours) {
     int horse, win;
     const char* text;
     int color_index;
-  } odds[] = {{4, 15, "  1.5", 0}, {5, 50, "  5.0", 1}, {6, 1500, "150.0", 3}};
+  } odds[] = {{4, 15, "1.5", 0}, {5, 50, "5.0", 1}, {6, 1500, "150.0", 3}};
   for (const auto& o : odds)
     *card_.card().race().Cell(kTansho, o.horse) = {o.win, 0, 0, 1};
   card_.Redraw();
