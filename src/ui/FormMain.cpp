@@ -313,7 +313,7 @@ void TfrmMain::ShowRace(std::optional<_DenmaRaceKey> race) {
 }
 
 void TfrmMain::StartDenma() {
-  DenmaServices services{*reader_, *config_, *log_, dialogs_, services_.fs, services_.clock};
+  DenmaServices services({*reader_, *config_, *log_, dialogs_, services_.fs, services_.clock});
   services.online = connected_;
   services.pictures = [this](const TRace& race) {
     PictureSources sources;
