@@ -1,5 +1,8 @@
 #include "ui/FrameBakenNavi.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -78,9 +81,15 @@ TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(p
   // Fixed row heights keep a list of thousands of rows as quick as a short one.
   grdNavi_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grdNavi_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  // The documented widths, widened to the widest text of each column in the window's font.
   static const int kWidths[TNaviModel::kColumnCount] = {30, 36, 54, 50, 46, 54};
+  static const char* const kWidest[TNaviModel::kColumnCount] = {"",       "3連単",  "18>17>16",
+                                                                "9999.9", "999999", "99999999"};
+  const QFontMetrics metrics(grdNavi_->font());
   for (int column = 0; column < TNaviModel::kColumnCount; ++column)
-    grdNavi_->setColumnWidth(column, kWidths[column]);
+    grdNavi_->setColumnWidth(
+        column,
+        std::max(kWidths[column], metrics.horizontalAdvance(QString::fromUtf8(kWidest[column])) + 12));
   grdNavi_->horizontalHeader()->setStretchLastSection(true);
 
   txtTotalKaimeCount_ = MakeTotalField(QStringLiteral("txtTotalKaimeCount"), QStringLiteral("点数"), this);
