@@ -14,8 +14,10 @@
 #include "platform/DataProtection.h"
 #include "platform/UserValueStore.h"
 #include "race/Race.h"
+#include "ui/BettingDesk.h"
 #include "ui/DeadlineLabel.h"
 #include "ui/FormIpatNinshoCode.h"
+#include "ui/FormLocalAccount.h"
 #include "ui/FormMain.h"
 #include "ui/FrameBakenNavi.h"
 
@@ -50,12 +52,6 @@ void RenderNaviWindows(ShotContext& context) {
     return;
   TConfig& config = main_window.config();
   const DateTime now = context.clock.Now();
-  config.IpatLatestKaishiKingaku = 100000;
-  config.IpatLatestKonyuKingaku = 12300;
-  config.IpatLatestHaraimodoshiKingaku = 4560;
-  config.IpatLatestGendogaku = 92260;
-  config.IpatLatestKonyuKanouKensu = 2700;
-  config.IpatLatestUpdateTime = FormatMonthDayTime(now);
 
   auto race = std::make_unique<TRace>(*main_window.reader(), context.dialogs);
   FillFormation(*race, now);
@@ -79,6 +75,14 @@ void RenderNaviWindows(ShotContext& context) {
     ipat.Edit(1, fields[i])->setText(QString::fromUtf8(row[i]));
   ipat.UseButton(1)->setChecked(true);
   SaveShot(ipat, "ipat_account_dialog");
+
+  // The local account form over the demo's sandbox, shown without a query so the demo stays as it is.
+  if (auto desk = TBettingDesk::Create({folder.path().toStdString(), DefaultFileSystem(), context.clock,
+                                        config, *main_window.log(), context.dialogs, *main_window.reader(),
+                                        store, protector, &main_window, nullptr})) {
+    TfrmLocalAccount local(config, desk->vote_desk(), &main_window);
+    SaveShot(local, "local_account_form");
+  }
 
   // The deadline label, eight and twenty-five minutes before a race of today.
   QWidget strip;
