@@ -23,12 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/ImportDriver.h"
-#include "acquisition/RecordTables.h"
-#include "acquisition/SetupFinisher.h"
+#include "BenchDatabase.h"
 #include "database/RecordFormats.h"
-#include "feedgen/FeedGenerator.h"
-#include "platform/FileDataLink.h"
 #include "race/Race.h"
 
 namespace {
@@ -51,54 +47,11 @@ void operator delete(void* p, size_t) noexcept {
 namespace {
 
 using namespace turfline;
+using bench::EnsureBenchDatabase;
+using bench::Home;
+using bench::kBenchLastDay;
 namespace rf = records;
 using Clock = std::chrono::steady_clock;
-
-// The program folder's settings, log, reader and dialogs.
-struct Home {
-  explicit Home(const std::string& folder)
-      : clock(DateTime{2025, 1, 10, 10, 0, 0}),
-        log(JoinPath(folder, "Log"), false, DefaultFileSystem(), clock, dialogs),
-        config(folder, TConfig::Services{DefaultFileSystem(), clock, dialogs}),
-        reader(folder, DefaultFileSystem(), log, config) {
-    log.SetShowDialogs(false);
-    config.LoadSettings();
-    reader.OpenAll();
-  }
-  ~Home() { reader.CloseAll(); }
-  FixedClock clock;
-  RecordingUserDialogs dialogs;
-  TErrorLog log;
-  TConfig config;
-  TReadStructure reader;
-};
-
-// The set-up import of one racing kind's feed, sort and index rebuild included.
-int SetUp(const std::string& folder, const std::string& feed, bool local, int first_year) {
-  Home home(folder);
-  TSortFileName sorter(home.reader, home.dialogs);
-  TMakeIndex builder(home.reader);
-  TSetupFinisher finisher(home.reader, sorter, builder);
-  TFileDataLink link(DefaultFileSystem(),
-                     DataLinkSettings{feed, JoinPath(folder, local ? "LinkL" : "LinkC"), "0420"});
-  QuietImportSink sink;
-  std::unique_ptr<TRecordTables> tables;
-  if (local)
-    tables = std::make_unique<TNVTables>(home.reader, sorter, home.dialogs);
-  else
-    tables = std::make_unique<TJVTables>(home.reader, sorter, home.dialogs);
-  TImportDriver driver(local ? kLocalImport : kCentralImport,
-                       TImportDriver::Services{link, *tables, home.config, home.log, home.dialogs,
-                                               DefaultFileSystem(), sink, &finisher});
-  ImportChoices choices = driver.FormCreate(0);
-  choices.not_get_odds = false;
-  choices.kind = ShoriKubun::kSetup;
-  choices.start_year = std::to_string(first_year);
-  choices.start_month = "1";
-  const int code = driver.btnExecDownloadClick(choices);
-  home.config.SaveSettings();
-  return code;
-}
 
 // Every fixed-length record of the files of a folder tree.
 void ForEachStored(const std::string& folder, int length,
@@ -280,35 +233,10 @@ int main(int argc, char** argv) {
   const std::string work = argc > 1 ? argv[1] : "build/race_bench";
   const int years = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
-  const std::string feed = JoinPath(work, "feed");
   const std::string home = JoinPath(work, "home");
-  const DateTime last_day{2025, 1, 5};
-  const DateTime first_day{last_day.year - years, 1, 6};
-  if (!DefaultFileSystem().Exists(JoinPath(home, "Turfline.ini"))) {
-    feedgen::FeedOptions options;
-    options.out = feed;
-    options.from = first_day;
-    options.days = 0;
-    for (DateTime day = first_day; day <= last_day; day = AddDays(day, 1))
-      ++options.days;
-    options.lean = true;
-    feedgen::FeedStats stats;
-    std::string error;
-    std::fprintf(stderr, "generating %d days of feed into %s\n", options.days, feed.c_str());
-    if (feedgen::GenerateFeed(DefaultFileSystem(), options, stats, error) != 0) {
-      std::fprintf(stderr, "feed: %s\n", error.c_str());
-      return 1;
-    }
-    DefaultFileSystem().CreateDirectories(home);
-    for (bool local : {false, true}) {
-      if (int code = SetUp(home, JoinPath(feed, local ? "local" : "central"), local, first_day.year);
-          code != 0) {
-        std::fprintf(stderr, "set-up import failed: %d\n", code);
-        return 1;
-      }
-    }
-    std::filesystem::remove(JoinPath(work, "races.sqlite"));
-  }
+  const DateTime last_day = kBenchLastDay;
+  if (int code = EnsureBenchDatabase(work, years); code != 0)
+    return code;
 
   Home h(home);
   // The last generated day's races carry odds and flash data: all of them, central and local.

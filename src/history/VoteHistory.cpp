@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <tuple>
 
 #include "foundation/General.h"
 #include "foundation/Text.h"
@@ -98,6 +100,38 @@ std::string MethodName(int bet_type, char method) {
     default:
       return "";
   }
+}
+
+std::vector<int> HistoryCourses(std::string_view area) {
+  static constexpr int kCentral[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  static constexpr int kLocal[] = {30, 35, 36, 42, 43, 44, 45, 46, 47, 48, 50, 51, 54, 55, 83};
+  std::vector<int> courses;
+  if (area != "地方")
+    courses.insert(courses.end(), std::begin(kCentral), std::end(kCentral));
+  if (area != "中央")
+    courses.insert(courses.end(), std::begin(kLocal), std::end(kLocal));
+  return courses;
+}
+
+bool DetailGridOrder(const _DetailBetInfo& a, const _DetailBetInfo& b) {
+  if (a.bet_type != b.bet_type)
+    return a.bet_type < b.bet_type;
+  if (a.method != b.method)
+    return a.method < b.method;
+  return std::tie(b.masks[0], b.masks[1], b.masks[2]) < std::tie(a.masks[0], a.masks[1], a.masks[2]);
+}
+
+std::string HitMark(const _DetailBetInfo& ticket) {
+  if (!ticket.judged)
+    return "";
+  return ticket.payout >= 1 ? "○" : "×";
+}
+
+std::string HistoryDateText(std::string_view race_date) {
+  if (race_date.size() != 8)
+    return std::string(race_date);
+  return std::string(race_date.substr(0, 4)) + "/" + std::string(race_date.substr(4, 2)) + "/" +
+         std::string(race_date.substr(6, 2));
 }
 
 std::string TicketText(const _DetailBetInfo& ticket) {
@@ -236,13 +270,7 @@ std::vector<_DetailBetInfo> TVoteHistory::TicketsOf(const _RaceBetInfo& race) co
   std::vector<_DetailBetInfo> tickets(
       details_.begin() + static_cast<ptrdiff_t>(race.first_detail),
       details_.begin() + static_cast<ptrdiff_t>(race.first_detail + race.votes));
-  std::stable_sort(tickets.begin(), tickets.end(), [](const _DetailBetInfo& a, const _DetailBetInfo& b) {
-    if (a.bet_type != b.bet_type)
-      return a.bet_type < b.bet_type;
-    if (a.method != b.method)
-      return a.method < b.method;
-    return std::tie(b.masks[0], b.masks[1], b.masks[2]) < std::tie(a.masks[0], a.masks[1], a.masks[2]);
-  });
+  std::stable_sort(tickets.begin(), tickets.end(), DetailGridOrder);
   return tickets;
 }
 

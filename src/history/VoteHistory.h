@@ -32,6 +32,7 @@ struct _DetailBetInfo {
   int64_t purchase = 0;
   int64_t payout = 0;
   int64_t refund = 0;
+  int64_t balance() const { return payout + refund - purchase; }  // 投票収支
 };
 
 struct _RaceBetInfo {
@@ -46,6 +47,7 @@ struct _RaceBetInfo {
   int64_t refund = 0;
   int64_t payout = 0;
   size_t first_detail = 0;  // its tickets are details()[first_detail, first_detail + votes)
+  int64_t balance() const { return payout + refund - purchase; }  // 合計投票収支
 };
 
 struct HistoryTotals {
@@ -68,8 +70,20 @@ struct HistoryFilter {
   int bet_type = 0;  // 0 = すべて
 };
 
+// The courses of the 詳細 search's 場名 list for an area ("", "中央" or "地方"), in the list's order:
+// both lists for the empty area.
+std::vector<int> HistoryCourses(std::string_view area);
+
+// The detail grid's order: bet type and method code ascending, then the three masks descending as text
+// (which puts lower numbers first).
+bool DetailGridOrder(const _DetailBetInfo& a, const _DetailBetInfo& b);
+
 // "単勝", "３連単 1着流し 5>1,2,3", "馬単 BOX 1,2,3 マルチ".
 std::string TicketText(const _DetailBetInfo& ticket);
+// The 的中 column of a ticket: empty while unjudged, "○" with a payout, "×" otherwise.
+std::string HitMark(const _DetailBetInfo& ticket);
+// "yyyy/mm/dd" of a race date "yyyymmdd"; other texts unchanged.
+std::string HistoryDateText(std::string_view race_date);
 // The method column's name of a bet type and method code; empty where the table has none.
 std::string MethodName(int bet_type, char method);
 

@@ -6,19 +6,22 @@
 #include <map>
 #include <memory>
 
+#include "acquisition/IndexValues.h"
+#include "acquisition/MeetingList.h"
 #include "acquisition/Startup.h"
 #include "database/ReadStructure.h"
 #include "foundation/ErrorLog.h"
 #include "ui/BettingDesk.h"
 #include "ui/CommonDialogs.h"
 #include "ui/FormImport.h"
+#include "ui/FormShushiKanri.h"
 #include "ui/FrameDenma.h"
 #include "ui/FrameRaceBrowse.h"
 
 // TfrmMain: the program's only permanent window. It owns, for the whole run, the settings, the error log,
-// the database reader, the progress window, the start-up checks and the two import windows (created on
-// first need), runs the start-up sequence (FormCreate) and the shutdown (closeEvent), and carries every
-// action of the menus and the tool bar.
+// the database reader, the meeting list, the index values' server address, the progress window, the
+// start-up checks and the two import windows (created on first need), runs the start-up sequence (FormCreate)
+// and the shutdown (closeEvent), and carries every action of the menus and the tool bar.
 namespace turfline {
 
 struct MainServices {
@@ -31,7 +34,7 @@ struct MainServices {
   const IClock& clock;
   IUserDialogs* dialogs = nullptr;               // null: message boxes
   std::function<int(const AlarmDialog&)> alarm;  // null: the alarm dialog window
-  std::function<bool()> is_connected;            // null: offline
+  std::function<bool()> is_connected;            // null: whether the meeting-list endpoint answers
   IUserValueStore* user_values = nullptr;
   ITextProtector* protector = nullptr;
   int splash_minimum_ms = 2000;
@@ -51,6 +54,9 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   TConfig& config() { return *config_; }
   TErrorLog* log() { return log_.get(); }
   TReadStructure* reader() { return reader_.get(); }
+  // Both exist once the start-up has passed its admission checks.
+  TMeetingList* meeting_list() { return meeting_list_.get(); }
+  TIndexValues* index_values() { return index_values_.get(); }
   TfraRaceBrowse* race_browse() { return race_browse_; }
   TfraDenma* denma() { return denma_; }
   TfrmSplash* splash() { return splash_; }
@@ -63,12 +69,15 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   // The betting service behind the navigator's vote and the account actions; null without a sandbox.
   TBettingDesk* betting_desk() { return betting_.get(); }
 
+  TfrmShushiKanri* history_window() const { return history_window_; }
+
   TfrmImport* CentralImportWindow();
   TfrmImport* LocalImportWindow();
 
  public slots:
   void actTerminate();
   void actKakoRaceShow();
+  void actShushiKanriShow();
   void actJvLinkProperties();
   void actNvLinkProperties();
   void actJvImport();
@@ -102,10 +111,16 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void OpenUrl(const std::string& url) override;
 
   void BuildActions();
+  // The race card's start, once the database reader exists.
+  void StartDenma();
+  // slot null: the caller connects the action.
   QAction* AddAction(const char* name, const QString& caption, void (TfrmMain::*slot)());
+  QAction* AddPendingAction(const char* name, const QString& caption);
   TfrmImport* ImportWindow(bool local, bool recreate);
   void DeleteCache(bool local);
-  std::vector<std::string> LoadMeetingLines();
+  // The meeting list from the endpoint when online, else from the stored file, into the race list.
+  void LoadMeetingList();
+  void FetchDayRealtime();
   void SplashStatus(const QString& text);
   void Info(std::string_view text);
   // ---- Betting accounts
@@ -119,6 +134,8 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   std::unique_ptr<TErrorLog> log_;
   std::unique_ptr<TReadStructure> reader_;
   std::unique_ptr<TBettingDesk> betting_;  // uses the reader, the log and the settings
+  std::unique_ptr<TMeetingList> meeting_list_;
+  std::unique_ptr<TIndexValues> index_values_;
   TStartup startup_;
   bool connected_ = false;
   double startup_seconds_ = 0;
@@ -128,6 +145,7 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   TfrmProgress* progress_;
   QPointer<TfrmSplash> splash_;
   QPointer<TfrmImport> import_windows_[2];
+  QPointer<TfrmShushiKanri> history_window_;  // non-modal, freed when closed
 };
 
 }  // namespace turfline

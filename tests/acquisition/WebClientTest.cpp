@@ -5,8 +5,8 @@
 
 #include <chrono>
 
-#include "LoopbackServer.h"
 #include "foundation/ResultCodes.h"
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
 namespace turfline {

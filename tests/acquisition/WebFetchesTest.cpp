@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
-#include "LoopbackServer.h"
 #include "acquisition/IndexValues.h"
 #include "acquisition/MeetingList.h"
 #include "foundation/ResultCodes.h"
 #include "support/IndexValueLines.h"
 #include "support/LogSearch.h"
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
 namespace turfline {

@@ -1,6 +1,7 @@
 // vote, balance, deposit, account and history driven as processes against the sandbox service.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -79,7 +80,9 @@ TEST_F(VotingCommandsTest, AVoteIsBoughtLoggedAndShownInTheHistory) {
   EXPECT_EQ(answer["tickets"].size(), 3u);
   EXPECT_EQ(answer["tickets"][2]["text"], "馬単  2>1");
   EXPECT_EQ(answer["totals"]["races"], 2);
-  EXPECT_EQ(ReadFileBytes(home_.Path("history.csv")).substr(0, 5), "date,");
+  const std::string csv = ReadFileBytes(home_.Path("history.csv"));
+  EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF日付,場名,R,")) << csv;
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4);  // the header and the three tickets
   run = Cli({"history", "--area", "地方"});
   EXPECT_EQ(Answer(run)["races"].size(), 1u);
   run = Cli({"history", "--from", "2026/2/30"});

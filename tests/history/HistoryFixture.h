@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -12,13 +13,36 @@
 #include "foundation/Clock.h"
 #include "foundation/Config.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/Text.h"
 #include "history/HistoryJudge.h"
+#include "history/VoteHistory.h"
 #include "support/TempDir.h"
+#include "voting/IpatBridge.h"
+#include "voting/VoteLog.h"
 
-// A program folder whose database holds the payout records a test adds, and a reader over it.
+// A program folder whose database holds the payout records a test adds, its history day files, and a
+// reader over it.
 namespace turfline::testing {
 
 namespace hr = records::hr;
+
+// An 18-character selection mask with the numbers marked.
+inline std::string Mask(std::initializer_list<int> numbers) {
+  std::string mask(18, '0');
+  for (int n : numbers)
+    mask[n - 1] = '1';
+  return mask;
+}
+
+// A history line as the converter files it, for one central combination or a grouped line.
+inline std::string HistoryLine(const char* date, int course, int race, int bet_type, int a, int b, int c,
+                               int units, char method = '0', const std::string& masks = "") {
+  std::string ticket = CentralTicket({date, ZeroPadded(course, 2), race}, bet_type, a, b, c, units);
+  ticket[9] = method;
+  if (!masks.empty())
+    ticket.replace(11, 54, masks);
+  return JoinCommaText(IpatLogItems(ticket, date, DateTime{2026, 12, 16, 9, 0, 0}, "AB123456", 1));
+}
 
 // A payout record of a race: builder calls set payouts and refunds, Bytes() gives the record.
 class PayoutRecord {
@@ -82,6 +106,62 @@ class HistoryFixture : public ::testing::Test {
     reader_ = std::make_unique<TReadStructure>(dir_.path(), DefaultFileSystem(), log_, config_);
     payouts_ = std::make_unique<TDatabasePayouts>(*reader_);
   }
+
+  // A day file by its name (skjra<yyyymmdd>.txt) with these lines.
+  void WriteDay(const std::string& name, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines)
+      text += l + "\r\n";
+    WriteFileBytes(DayPath(name), text);
+  }
+  std::string DayPath(const std::string& name) const {
+    return dir_.Path("TohyoLog/" + name.substr(5, 4) + "/" + name.substr(9, 2) + "/" + name);
+  }
+  std::vector<std::vector<std::string>> DayItems(const std::string& name) const {
+    std::vector<std::vector<std::string>> items;
+    ForEachLine(ReadFileBytes(DayPath(name)),
+                [&](std::string_view l) { items.push_back(SplitCommaText(l)); });
+    return items;
+  }
+
+  // Votes on every day of a month: per day a win ticket and a quinella box on races 1 to 3 of course
+  // 05 and a win ticket on race 1 of course 44. Every race but those of the last day has its payouts,
+  // and the days run through wins, losses and a refund.
+  void WriteMonthOfVotes(int year, int month) {
+    std::vector<PayoutRecord> payouts;
+    const int last = DaysInMonth(year, month);
+    for (int day = 1; day <= last; ++day) {
+      char date[16];
+      std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, day);
+      std::vector<std::string> central;
+      for (int race = 1; race <= 3; ++race) {
+        const int winner = (day * 5 + race * 3) % 12 + 1;
+        const int second = winner % 12 + 1;
+        central.push_back(HistoryLine(date, 5, race, 1, (day + race) % 12 + 1, 0, 0, race));
+        central.push_back(HistoryLine(date, 5, race, 4, 0, 0, 0, 1, '2',
+                                      Mask({winner, second, (winner + 5) % 12 + 1}) + Mask({}) + Mask({})));
+        if (day == last)
+          continue;
+        const auto [low, high] = std::minmax(winner, second);
+        payouts.push_back(PayoutRecord(date, 5, race, 12)
+                              .Pay(hr::kWin, 0, winner, 150 + 37 * day)
+                              .Pay(hr::kQuinella, 0, low * 100 + high, 900 + 11 * day));
+      }
+      WriteDay(std::string("skjra") + date + ".txt", central);
+      WriteDay(std::string("sknar") + date + ".txt", {HistoryLine(date, 44, 1, 1, day % 10 + 1, 0, 0, 3)});
+      if (day == last)
+        continue;
+      PayoutRecord local(date, 44, 1, 10);
+      local.Pay(hr::kWin, 0, day % 7 + 1, 420);
+      if (day % 9 == 0)
+        local.Refund(0).Flag(hr::kRefundedHorses, day % 10 + 1);
+      payouts.push_back(local);
+    }
+    StorePayouts(payouts);
+  }
+
+  TVoteHistory History() { return TVoteHistory(dir_.path(), DefaultFileSystem(), log_, dialogs_, *payouts_); }
+  static HistoryPeriod Whole() { return {{1986, 1, 1}, {2099, 12, 31}}; }
 
   TempDir dir_;
   FixedClock clock_;

@@ -3,51 +3,12 @@
 #include <filesystem>
 
 #include "HistoryFixture.h"
-#include "foundation/Text.h"
 #include "history/VoteHistory.h"
-#include "voting/IpatBridge.h"
-#include "voting/VoteLog.h"
 
 namespace turfline::testing {
 namespace {
 
-// A history line as the converter files it, for one central combination or a grouped line.
-std::string Line(const char* date, int course, int race, int bet_type, int a, int b, int c, int units,
-                 char method = '0', const std::string& masks = "") {
-  std::string ticket = CentralTicket({date, ZeroPadded(course, 2), race}, bet_type, a, b, c, units);
-  ticket[9] = method;
-  if (!masks.empty())
-    ticket.replace(11, 54, masks);
-  return JoinCommaText(IpatLogItems(ticket, date, DateTime{2026, 12, 16, 9, 0, 0}, "AB123456", 1));
-}
-
-std::string Mask(std::initializer_list<int> numbers) {
-  std::string mask(18, '0');
-  for (int n : numbers)
-    mask[n - 1] = '1';
-  return mask;
-}
-
-class VoteHistoryTest : public HistoryFixture {
- protected:
-  void WriteDay(const std::string& name, const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& l : lines)
-      text += l + "\r\n";
-    WriteFileBytes(DayPath(name), text);
-  }
-  std::string DayPath(const std::string& name) const {
-    return dir_.Path("TohyoLog/" + name.substr(5, 4) + "/" + name.substr(9, 2) + "/" + name);
-  }
-  std::vector<std::vector<std::string>> DayItems(const std::string& name) const {
-    std::vector<std::vector<std::string>> items;
-    ForEachLine(ReadFileBytes(DayPath(name)),
-                [&](std::string_view l) { items.push_back(SplitCommaText(l)); });
-    return items;
-  }
-  TVoteHistory History() { return TVoteHistory(dir_.path(), DefaultFileSystem(), log_, dialogs_, *payouts_); }
-  static HistoryPeriod Whole() { return {{1986, 1, 1}, {2099, 12, 31}}; }
-};
+using VoteHistoryTest = HistoryFixture;
 
 TEST_F(VoteHistoryTest, JudgingFindsHitsRefundsAndLargePayouts) {
   const PayoutRecord race = PayoutRecord("20261216", 5, 11, 12)
@@ -90,9 +51,9 @@ TEST_F(VoteHistoryTest, JudgingFindsHitsRefundsAndLargePayouts) {
 
 TEST_F(VoteHistoryTest, LinesAreJudgedOnceThePayoutsArriveAndWrittenBack) {
   WriteDay("skjra20261216.txt",
-           {Line("20261216", 5, 11, 1, 7, 0, 0, 2),
-            Line("20261216", 5, 11, 4, 0, 0, 0, 1, '3', Mask({3}) + Mask({}) + Mask({7, 8})),
-            Line("20261216", 5, 12, 1, 4, 0, 0, 5)});
+           {HistoryLine("20261216", 5, 11, 1, 7, 0, 0, 2),
+            HistoryLine("20261216", 5, 11, 4, 0, 0, 0, 1, '3', Mask({3}) + Mask({}) + Mask({7, 8})),
+            HistoryLine("20261216", 5, 12, 1, 4, 0, 0, 5)});
   TVoteHistory history = History();
   ASSERT_TRUE(history.Search(Whole(), {}));
   ASSERT_EQ(history.races().size(), 2u);
@@ -137,10 +98,10 @@ TEST_F(VoteHistoryTest, LinesAreJudgedOnceThePayoutsArriveAndWrittenBack) {
 
 TEST_F(VoteHistoryTest, ThePeriodAndTheDetailFiltersChooseTheLines) {
   WriteDay("skjra20261216.txt",
-           {Line("20261216", 5, 11, 1, 7, 0, 0, 1), Line("20261216", 5, 11, 8, 1, 2, 3, 1)});
-  WriteDay("sknar20261216.txt", {Line("20261216", 44, 3, 1, 2, 0, 0, 1)});
-  WriteDay("skjra20270110.txt", {Line("20270110", 6, 1, 4, 1, 2, 0, 1)});
-  WriteDay("skwin520261216.txt", {Line("20261216", 5, 11, 1, 1, 0, 0, 1)});
+           {HistoryLine("20261216", 5, 11, 1, 7, 0, 0, 1), HistoryLine("20261216", 5, 11, 8, 1, 2, 3, 1)});
+  WriteDay("sknar20261216.txt", {HistoryLine("20261216", 44, 3, 1, 2, 0, 0, 1)});
+  WriteDay("skjra20270110.txt", {HistoryLine("20270110", 6, 1, 4, 1, 2, 0, 1)});
+  WriteDay("skwin520261216.txt", {HistoryLine("20261216", 5, 11, 1, 1, 0, 0, 1)});
   const struct {
     HistoryPeriod period;
     HistoryFilter filter;

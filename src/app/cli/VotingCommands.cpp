@@ -13,6 +13,7 @@
 #include "foundation/General.h"
 #include "foundation/ResultCodes.h"
 #include "foundation/Text.h"
+#include "history/HistoryCsv.h"
 #include "history/PaperJudge.h"
 #include "history/VoteHistory.h"
 #include "platform/SandboxBetting.h"
@@ -269,9 +270,7 @@ int History(CliRun& run, const HistoryOptions& options) {
   out["result"] = 0;
   out["races"] = Json::array();
   out["tickets"] = Json::array();
-  std::string csv = "date,course,race,votes,combos,purchase,refund,payout,hit,judged,balance\r\n";
   for (const _RaceBetInfo& race : history.races()) {
-    const int64_t balance = race.payout + race.refund - race.purchase;
     out["races"].push_back({{"date", race.race_date},
                             {"course", race.course},
                             {"race", race.race_number},
@@ -282,12 +281,7 @@ int History(CliRun& run, const HistoryOptions& options) {
                             {"payout", race.payout},
                             {"hit", race.hit},
                             {"judged", race.judged},
-                            {"balance", balance}});
-    csv += race.race_date + "," + race.course + "," + std::to_string(race.race_number) + "," +
-           std::to_string(race.votes) + "," + std::to_string(race.combinations) + "," +
-           std::to_string(race.purchase) + "," + std::to_string(race.refund) + "," +
-           std::to_string(race.payout) + "," + (race.hit ? "1" : "0") + "," + (race.judged ? "1" : "0") +
-           "," + std::to_string(balance) + "\r\n";
+                            {"balance", race.balance()}});
     for (const _DetailBetInfo& ticket : history.TicketsOf(race)) {
       out["tickets"].push_back({{"date", ticket.race_date},
                                 {"course", ticket.course},
@@ -313,7 +307,7 @@ int History(CliRun& run, const HistoryOptions& options) {
                    {"hit_rate", t.HitRateText()},
                    {"return_rate", t.ReturnRateText()}};
   if (!options.csv.empty()) {
-    if (std::error_code ec = WriteFileAtomically(env.fs(), options.csv, csv))
+    if (std::error_code ec = WriteHistoryCsv(env.fs(), options.csv, history))
       return run.Fail(result::kFailed, "cannot write " + options.csv + ": " + ec.message());
   }
   return 0;
@@ -370,7 +364,7 @@ void AddVotingCommands(CliRegistry& cli) {
   AddCourseValue(history_command, "--course", history->course, "course code CC");
   history_command.add_option("--type", history->type, "bet type 1-8")->check(WholeNumber(1, 8));
   history_command.add_flag("--detail", history->detail, "apply the 詳細 conditions");
-  history_command.add_option("--csv", history->csv, "also write the races as a CSV file (UTF-8)");
+  history_command.add_option("--csv", history->csv, "also write the tickets as a CSV file (UTF-8 with BOM)");
 }
 
 const CliRoomRegistrar voting_commands(AddVotingCommands);

@@ -1,0 +1,415 @@
+#include "ui/FormShushiKanri.h"
+
+#include <QButtonGroup>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+
+#include "foundation/General.h"
+#include "foundation/ResultCodes.h"
+#include "history/HistoryCsv.h"
+#include "history/HistoryCurve.h"
+#include "ui/QtUserDialogs.h"
+#include "voting/VoteLog.h"
+
+namespace turfline {
+namespace {
+
+constexpr std::string_view kPlace = "投票履歴";
+constexpr const char* kBetTypeCaptions[] = {"すべて", "単勝", "複勝",   "枠連",  "馬連",
+                                            "ワイド", "馬単", "３連複", "３連単"};
+
+// The stored widths of the detail columns 時刻 … 投票収支.
+constexpr int16_t TConfig::*kDetailWidths[] = {&TConfig::ColShushiKanriDetailTime,
+                                               &TConfig::ColShushiKanriDetailJomei,
+                                               &TConfig::ColShushiKanriDetailRaceNo,
+                                               &TConfig::ColShushiKanriDetailKaime,
+                                               &TConfig::ColShushiKanriDetailTensu,
+                                               &TConfig::ColShushiKanriDetailTanka,
+                                               &TConfig::ColShushiKanriDetailKonyuKingaku,
+                                               &TConfig::ColShushiKanriDetailTekichu,
+                                               &TConfig::ColShushiKanriDetailHaraimodoshiKingaku,
+                                               &TConfig::ColShushiKanriDetailHenkanKingaku,
+                                               &TConfig::ColShushiKanriDetailBetShushi};
+static_assert(std::size(kDetailWidths) == TShushiDetailModel::kBalance - TShushiDetailModel::kTime + 1);
+
+QTableView* MakeGrid(QAbstractItemModel* model, const char* name, const QString& accessible,
+                     QWidget* parent) {
+  auto* grid = new QTableView(parent);
+  grid->setObjectName(QString::fromLatin1(name));
+  grid->setAccessibleName(accessible);
+  grid->setModel(model);
+  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->verticalHeader()->hide();
+  grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+  grid->setAlternatingRowColors(true);
+  return grid;
+}
+
+QWidget* Titled(const QString& title, QWidget* content, QWidget* parent) {
+  auto* panel = new QWidget(parent);
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  auto* label = new QLabel(title, panel);
+  label->setBuddy(content);
+  layout->addWidget(label);
+  layout->addWidget(content, 1);
+  return panel;
+}
+
+}  // namespace
+
+TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      services_(std::move(services)),
+      payouts_(services_.reader),
+      history_(services_.home, services_.fs, services_.log, services_.dialogs, payouts_) {
+  setObjectName(QStringLiteral("frmShushiKanri"));
+  setWindowTitle(QStringLiteral("投票履歴"));
+  auto* layout = new QVBoxLayout(this);
+  auto* search = new QWidget(this);
+  search->setObjectName(QStringLiteral("pnlKensaku"));
+  BuildSearchArea(search);
+  layout->addWidget(search);
+
+  grdRace_ = MakeGrid(&race_model_, "grdRace", QStringLiteral("レース毎"), this);
+  grdDetail_ = MakeGrid(&detail_model_, "grdDetail", QStringLiteral("詳細"), this);
+  grdGokei_ = MakeGrid(&gokei_model_, "grdGokei", QStringLiteral("総合計"), this);
+  grdGokei_->setFixedHeight(grdGokei_->horizontalHeader()->sizeHint().height() +
+                            grdGokei_->verticalHeader()->defaultSectionSize() + 4);
+  grdGokei_->setSelectionMode(QAbstractItemView::NoSelection);
+  grdGokei_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  for (int column : {TShushiDetailModel::kReceipt, TShushiDetailModel::kBetType, TShushiDetailModel::kMethod,
+                     TShushiDetailModel::kMask1, TShushiDetailModel::kMask2, TShushiDetailModel::kMask3})
+    grdDetail_->setColumnHidden(column, true);
+  connect(grdRace_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { grdRaceClick(current.row()); });
+  connect(grdDetail_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          &TfrmShushiKanri::grdDetailHeaderClick);
+
+  // The running profit of the period, one point per judged race.
+  curve_ = new QLineSeries;
+  curve_->setName(QStringLiteral("累計収支"));
+  curve_->setPointsVisible(true);
+  auto* chart = new QChart;
+  chart->setTitle(QStringLiteral("収支推移"));
+  chart->legend()->hide();
+  chart->addSeries(curve_);
+  axis_x_ = new QValueAxis;
+  axis_x_->setTitleText(QStringLiteral("レース（日付順）"));
+  axis_x_->setLabelFormat(QStringLiteral("%d"));
+  axis_y_ = new QValueAxis;
+  axis_y_->setTitleText(QStringLiteral("収支（円）"));
+  axis_y_->setLabelFormat(QStringLiteral("%.0f"));
+  chart->addAxis(axis_x_, Qt::AlignBottom);
+  chart->addAxis(axis_y_, Qt::AlignLeft);
+  curve_->attachAxis(axis_x_);
+  curve_->attachAxis(axis_y_);
+  chart->setMargins(QMargins(4, 4, 4, 4));
+  chart_view_ = new QChartView(chart, this);
+  chart_view_->setObjectName(QStringLiteral("chtShushi"));
+  chart_view_->setAccessibleName(QStringLiteral("収支推移"));
+  chart_view_->setRenderHint(QPainter::Antialiasing);
+  chart_view_->setMinimumWidth(260);
+
+  auto* race_row = new QSplitter(Qt::Horizontal, this);
+  race_row->addWidget(Titled(QStringLiteral("レース毎："), grdRace_, race_row));
+  race_row->addWidget(chart_view_);
+  race_row->setStretchFactor(0, 3);
+  race_row->setStretchFactor(1, 2);
+  splitter_ = new QSplitter(Qt::Vertical, this);
+  splitter_->setObjectName(QStringLiteral("splShushiKanri"));
+  splitter_->addWidget(race_row);
+  splitter_->addWidget(Titled(QStringLiteral("詳細："), grdDetail_, splitter_));
+  layout->addWidget(splitter_, 1);
+  layout->addWidget(Titled(QStringLiteral("総合計："), grdGokei_, this));
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  btnCsv_ = MakeButton(QStringLiteral("CSV出力(&E)"), QStringLiteral("btnCsv"), this);
+  btnCsv_->setEnabled(false);
+  btnClose_ = MakeButton(QStringLiteral("閉じる"), QStringLiteral("btnClose"), this);
+  buttons->addWidget(btnCsv_);
+  buttons->addWidget(btnClose_);
+  layout->addLayout(buttons);
+  connect(btnCsv_, &QPushButton::clicked, this, &TfrmShushiKanri::btnCsvClick);
+  connect(btnClose_, &QPushButton::clicked, this, &QWidget::close);
+
+  const DateTime today = services_.clock.Now();
+  edtYY1()->setText(QString::number(today.year));
+  edtMM1()->setText(QString::number(today.month));
+  edtDD1()->setText(QString::number(today.day));
+  rgrKensakuHohoClick();
+  chkKaisaiYMDRangeClick();
+  RestoreSettings();
+  cboTohyoAreaChange();
+  ConvertVoteLogs(JoinPath(services_.home, "TohyoLog"), services_.fs, services_.log);
+}
+
+void TfrmShushiKanri::BuildSearchArea(QWidget* area) {
+  auto* layout = new QVBoxLayout(area);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* row = new QHBoxLayout;
+  auto* date_label = new QLabel(QStringLiteral("レース日付："), area);
+  row->addWidget(date_label);
+  const char* const names[] = {"edtYY1", "edtMM1", "edtDD1", "edtYY2", "edtMM2", "edtDD2"};
+  const char* const units[] = {"年", "月", "日"};
+  auto* validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9*]*")), area);
+  for (int i = 0; i < 6; ++i) {
+    if (i == 3) {
+      lblKara_ = new QLabel(QStringLiteral("～"), area);
+      row->addWidget(lblKara_);
+    }
+    auto* edit = new QLineEdit(area);
+    edit->setObjectName(QString::fromLatin1(names[i]));
+    const QString unit = QString::fromUtf8(units[i % 3]);
+    edit->setAccessibleName(i < 3 ? unit : unit + QStringLiteral("（範囲の終わり）"));
+    edit->setMaxLength(i % 3 == 0 ? 4 : 2);
+    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) * (i % 3 == 0 ? 2 : 1) +
+                        16);
+    edit->setValidator(validator);
+    date_edits_[i] = edit;
+    row->addWidget(edit);
+    auto* unit_label = new QLabel(unit, area);
+    unit_label->setObjectName(QStringLiteral("lblUnit%1").arg(i));
+    row->addWidget(unit_label);
+  }
+  date_label->setBuddy(edtYY1());
+  chkKaisaiYMDRange_ = MakeCheckBox(QStringLiteral("範囲指定"), QStringLiteral("chkKaisaiYMDRange"), area);
+  row->insertWidget(row->indexOf(lblKara_), chkKaisaiYMDRange_);
+  connect(chkKaisaiYMDRange_, &QCheckBox::toggled, this, &TfrmShushiKanri::chkKaisaiYMDRangeClick);
+
+  auto* method_box = new QGroupBox(area);
+  method_box->setObjectName(QStringLiteral("rgrKensakuHoho"));
+  method_box->setAccessibleName(QStringLiteral("検索方法"));
+  auto* method_layout = new QHBoxLayout(method_box);
+  method_layout->setContentsMargins(6, 2, 6, 2);
+  rgrKensakuHoho_ = new QButtonGroup(this);
+  for (int i = 0; i < 2; ++i) {
+    auto* radio = new QRadioButton(i == 0 ? QStringLiteral("日付") : QStringLiteral("詳細"), method_box);
+    radio->setObjectName(QStringLiteral("rgrKensakuHoho%1").arg(i));
+    rgrKensakuHoho_->addButton(radio, i);
+    method_layout->addWidget(radio);
+  }
+  rgrKensakuHoho(0)->setChecked(true);
+  connect(rgrKensakuHoho_, &QButtonGroup::idClicked, this, &TfrmShushiKanri::rgrKensakuHohoClick);
+  row->addSpacing(12);
+  row->addWidget(method_box);
+  btnKensaku_ = MakeButton(QStringLiteral("検索"), QStringLiteral("btnKensaku"), area);
+  btnKensaku_->setDefault(true);
+  btnKensaku_->setAutoDefault(true);
+  connect(btnKensaku_, &QPushButton::clicked, this, &TfrmShushiKanri::btnKensakuClick);
+  row->addWidget(btnKensaku_);
+  row->addStretch();
+  layout->addLayout(row);
+
+  grpShosai_ = new QGroupBox(QStringLiteral("詳細検索条件"), area);
+  grpShosai_->setObjectName(QStringLiteral("grpShosai"));
+  auto* conditions = new QGridLayout(grpShosai_);
+  auto* area_label = new QLabel(QStringLiteral("投票場所："), grpShosai_);
+  cboTohyoArea_ = new QComboBox(grpShosai_);
+  cboTohyoArea_->setObjectName(QStringLiteral("cboTohyoArea"));
+  cboTohyoArea_->setAccessibleName(QStringLiteral("投票場所"));
+  cboTohyoArea_->addItems({QString(), QStringLiteral("中央"), QStringLiteral("地方")});
+  area_label->setBuddy(cboTohyoArea_);
+  auto* course_label = new QLabel(QStringLiteral("場名："), grpShosai_);
+  cboJomei_ = new QComboBox(grpShosai_);
+  cboJomei_->setObjectName(QStringLiteral("cboJomei"));
+  cboJomei_->setAccessibleName(QStringLiteral("場名"));
+  cboJomei_->setMinimumContentsLength(6);
+  course_label->setBuddy(cboJomei_);
+  connect(cboTohyoArea_, &QComboBox::currentIndexChanged, this, &TfrmShushiKanri::cboTohyoAreaChange);
+  conditions->addWidget(area_label, 0, 0);
+  conditions->addWidget(cboTohyoArea_, 0, 1);
+  conditions->addWidget(course_label, 1, 0);
+  conditions->addWidget(cboJomei_, 1, 1);
+
+  auto* bet_types = new QGroupBox(QStringLiteral("賭式"), grpShosai_);
+  bet_types->setObjectName(QStringLiteral("rgrKakeshiki"));
+  auto* bet_layout = new QGridLayout(bet_types);
+  bet_layout->setContentsMargins(6, 2, 6, 2);
+  rgrKakeshiki_ = new QButtonGroup(this);
+  for (int i = 0; i < 9; ++i) {
+    auto* radio = new QRadioButton(QString::fromUtf8(kBetTypeCaptions[i]), bet_types);
+    radio->setObjectName(QStringLiteral("rgrKakeshiki%1").arg(i));
+    rgrKakeshiki_->addButton(radio, i);
+    bet_layout->addWidget(radio, i / 5, i % 5);
+  }
+  rgrKakeshiki(0)->setChecked(true);
+  conditions->addWidget(bet_types, 0, 2, 2, 1);
+  conditions->setColumnStretch(3, 1);
+  layout->addWidget(grpShosai_);
+}
+
+QRadioButton* TfrmShushiKanri::rgrKensakuHoho(int index) const {
+  return qobject_cast<QRadioButton*>(rgrKensakuHoho_->button(index));
+}
+
+QRadioButton* TfrmShushiKanri::rgrKakeshiki(int index) const {
+  return qobject_cast<QRadioButton*>(rgrKakeshiki_->button(index));
+}
+
+void TfrmShushiKanri::RestoreSettings() {
+  const TConfig& config = services_.config;
+  resize(config.FormShushiKanriWidth > 0 ? config.FormShushiKanriWidth : 1000,
+         config.FormShushiKanriHeight > 0 ? config.FormShushiKanriHeight : 680);
+  if (config.ChildFormMaximize)
+    setWindowState(windowState() | Qt::WindowMaximized);
+  for (size_t i = 0; i < std::size(kDetailWidths); ++i)
+    grdDetail_->setColumnWidth(TShushiDetailModel::kTime + static_cast<int>(i), config.*kDetailWidths[i]);
+  const int race_height = std::max(60, config.ShushiKanriRaceHeight);
+  splitter_->setSizes({race_height, std::max(race_height, height() - race_height)});
+}
+
+void TfrmShushiKanri::closeEvent(QCloseEvent* event) {
+  TConfig& config = services_.config;
+  config.ChildFormMaximize = isMaximized();
+  if (!isMaximized()) {
+    config.FormShushiKanriWidth = width();
+    config.FormShushiKanriHeight = height();
+  }
+  for (size_t i = 0; i < std::size(kDetailWidths); ++i)
+    config.*kDetailWidths[i] = static_cast<int16_t>(
+        std::min(grdDetail_->columnWidth(TShushiDetailModel::kTime + static_cast<int>(i)), 32767));
+  config.ShushiKanriRaceHeight = splitter_->sizes().value(0, config.ShushiKanriRaceHeight);
+  services_.log.AddInfo(kPlace, "終了");
+  QWidget::closeEvent(event);
+}
+
+void TfrmShushiKanri::chkKaisaiYMDRangeClick() {
+  const bool range = chkKaisaiYMDRange_->isChecked();
+  lblKara_->setVisible(range);
+  for (int i = 3; i < 6; ++i) {
+    date_edits_[i]->setVisible(range);
+    if (auto* unit = findChild<QLabel*>(QStringLiteral("lblUnit%1").arg(i)))
+      unit->setVisible(range);
+  }
+}
+
+void TfrmShushiKanri::rgrKensakuHohoClick() {
+  grpShosai_->setVisible(rgrKensakuHoho_->checkedId() == 1);
+}
+
+void TfrmShushiKanri::cboTohyoAreaChange() {
+  cboJomei_->clear();
+  cboJomei_->addItem(QString(), 0);
+  for (int course : HistoryCourses(FromQt(cboTohyoArea_->currentText())))
+    cboJomei_->addItem(ToQt(CourseName(course)), course);
+  cboJomei_->setCurrentIndex(0);
+}
+
+void TfrmShushiKanri::ClearResults() {
+  race_model_.SetRaces({});
+  detail_model_.SetTickets({});
+  gokei_model_.SetTotals(nullptr);
+  curve_->clear();
+  btnCsv_->setEnabled(false);
+}
+
+void TfrmShushiKanri::btnKensakuClick() {
+  ClearResults();
+  const HistoryDateFields first{FromQt(edtYY1()->text()), FromQt(edtMM1()->text()), FromQt(edtDD1()->text())};
+  const HistoryDateFields second{FromQt(edtYY2()->text()), FromQt(edtMM2()->text()),
+                                 FromQt(edtDD2()->text())};
+  HistoryDateField focus = HistoryDateField::kNone;
+  const auto period =
+      HistoryPeriodOf(first, chkKaisaiYMDRange_->isChecked(), second, services_.dialogs, focus);
+  if (!period) {
+    if (focus != HistoryDateField::kNone)
+      date_edits_[static_cast<int>(focus) - static_cast<int>(HistoryDateField::kYear1)]->setFocus();
+    return;
+  }
+  HistoryFilter filter;
+  filter.detail = rgrKensakuHoho_->checkedId() == 1;
+  filter.area = FromQt(cboTohyoArea_->currentText());
+  filter.course = cboJomei_->currentData().toInt();
+  filter.bet_type = std::max(0, rgrKakeshiki_->checkedId());
+  btnKensaku_->setEnabled(false);
+  const bool found = history_.Search(*period, filter);
+  btnKensaku_->setEnabled(true);
+  if (!found)
+    return;
+  race_model_.SetRaces(history_.races());
+  gokei_model_.SetTotals(&history_.totals());
+  ShowCurve();
+  btnCsv_->setEnabled(true);
+  grdRace_->selectRow(0);
+  grdRaceClick(0);
+}
+
+void TfrmShushiKanri::grdRaceClick(int row) {
+  const auto& races = race_model_.races();
+  if (row < 0 || static_cast<size_t>(row) >= races.size()) {
+    detail_model_.SetTickets({});
+    return;
+  }
+  detail_model_.SetTickets(history_.TicketsOf(races[static_cast<size_t>(row)]));
+  kaime_order_ = Qt::AscendingOrder;
+}
+
+void TfrmShushiKanri::grdDetailHeaderClick(int section) {
+  if (section != TShushiDetailModel::kKaime)
+    return;
+  kaime_order_ = kaime_order_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+  detail_model_.sort(section, kaime_order_);
+}
+
+void TfrmShushiKanri::ShowCurve() {
+  const std::vector<ProfitPoint> points = RunningProfit(history_.races());
+  QList<QPointF> line;
+  int64_t low = 0, high = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    line.append(QPointF(static_cast<double>(i + 1), static_cast<double>(points[i].running)));
+    low = std::min(low, points[i].running);
+    high = std::max(high, points[i].running);
+  }
+  curve_->replace(line);
+  axis_x_->setRange(points.empty() ? 0 : 1, std::max<double>(2, static_cast<double>(points.size())));
+  if (low == high)
+    high = low + 1000;
+  axis_y_->setRange(static_cast<double>(low), static_cast<double>(high));
+  axis_y_->applyNiceNumbers();
+}
+
+void TfrmShushiKanri::btnCsvClick() {
+  if (race_model_.races().empty())
+    return;
+  const QString path = services_.choose_csv_path
+                           ? services_.choose_csv_path()
+                           : QFileDialog::getSaveFileName(this, QStringLiteral("CSV出力"),
+                                                          ToQt(JoinPath(services_.home, "投票履歴.csv")),
+                                                          QStringLiteral("CSV (*.csv)"));
+  if (path.isEmpty())
+    return;
+  if (std::error_code ec = WriteHistoryCsv(services_.fs, FromQt(path), history_)) {
+    services_.log.LogError(result::kFailed, "投票履歴 - CSV出力", "ファイル = " + FromQt(path), ec.message());
+    services_.dialogs.Show(DialogKind::kError,
+                           "CSVファイルを保存できませんでした\r\n" + FromQt(path) + "\r\n" + ec.message(),
+                           DialogButtons::kOk);
+    return;
+  }
+  services_.log.AddInfo(kPlace, "CSV出力 = " + FromQt(path));
+}
+
+}  // namespace turfline

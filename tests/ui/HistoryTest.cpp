@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+
+#include "foundation/FaultInjectingFileSystem.h"
+#include "history/HistoryCsv.h"
+#include "history/HistoryCurve.h"
+#include "history/HistoryFixture.h"
+#include "ui/FormMain.h"
+#include "ui/FormShushiKanri.h"
+#include "ui/QtUserDialogs.h"
+
+namespace turfline::testing {
+namespace {
+
+QString Cell(const QTableView* grid, int row, int column) {
+  return grid->model()->index(row, column).data().toString();
+}
+
+QString Yen(int64_t amount) {
+  return QLocale().toString(static_cast<qlonglong>(amount));
+}
+
+// The history window over a generated month of votes (November 2026: 30 days, 120 races, the last day
+// without payouts).
+class HistoryWindowTest : public HistoryFixture {
+ protected:
+  HistoryWindowTest() { WriteMonthOfVotes(2026, 11); }
+
+  std::unique_ptr<TfrmShushiKanri> Window(IFileSystem& fs = DefaultFileSystem()) {
+    auto window = std::make_unique<TfrmShushiKanri>(ShushiKanriServices{
+        dir_.path(), fs, config_, log_, dialogs_, *reader_, clock_, [this] { return ToQt(csv_path_); }});
+    for (QTableView* grid : {window->grdRace(), window->grdDetail(), window->grdGokei()})
+      new QAbstractItemModelTester(grid->model(), QAbstractItemModelTester::FailureReportingMode::Fatal,
+                                   window.get());
+    return window;
+  }
+  static void SetDates(TfrmShushiKanri& window, const std::vector<const char*>& fields, bool range) {
+    QLineEdit* edits[] = {window.edtYY1(), window.edtMM1(), window.edtDD1(),
+                          window.edtYY2(), window.edtMM2(), window.edtDD2()};
+    for (size_t i = 0; i < 6; ++i)
+      edits[i]->setText(i < fields.size() ? QString::fromUtf8(fields[i]) : QString());
+    window.chkKaisaiYMDRange()->setChecked(range);
+  }
+  // The core's own answer for the same period, to hold the window's grids against.
+  TVoteHistory Reference(const HistoryPeriod& period) {
+    TVoteHistory history = History();
+    EXPECT_TRUE(history.Search(period, {}));
+    return history;
+  }
+
+  std::string csv_path_;
+};
+
+TEST_F(HistoryWindowTest, AMonthShowsItsRacesTicketsTotalsAndCurve) {
+  auto window = Window();
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("投票履歴"));
+  // Opening puts today into the first date and shows the 日付 layout.
+  EXPECT_EQ(window->edtYY1()->text(), QStringLiteral("2026"));
+  EXPECT_EQ(window->edtMM1()->text(), QStringLiteral("12"));
+  EXPECT_EQ(window->edtDD1()->text(), QStringLiteral("16"));
+  EXPECT_TRUE(window->grpShosai()->isHidden());
+  EXPECT_FALSE(window->btnCsv()->isEnabled());
+
+  SetDates(*window, {"2026", "11", ""}, false);
+  window->btnKensaku()->click();
+  const TVoteHistory reference = Reference({{2026, 11, 1}, {2026, 11, 30}});
+  const HistoryTotals& totals = reference.totals();
+
+  const QTableView* races = window->grdRace();
+  ASSERT_EQ(races->model()->rowCount(), 120);
+  const std::vector<QString> first_race = {
+      Cell(races, 0, TShushiRaceModel::kDate), Cell(races, 0, TShushiRaceModel::kCourse),
+      Cell(races, 0, TShushiRaceModel::kRace), Cell(races, 0, TShushiRaceModel::kVotes)};
+  EXPECT_EQ(first_race, (std::vector<QString>{"2026/11/01", "東京", "1", "2"}));
+  EXPECT_EQ(Cell(races, 3, TShushiRaceModel::kCourse), QStringLiteral("大井"));
+  int hits = 0;
+  for (int row = 0; row < 120; ++row) {
+    const _RaceBetInfo& race = reference.races()[static_cast<size_t>(row)];
+    EXPECT_EQ(Cell(races, row, TShushiRaceModel::kBalance), Yen(race.balance()));
+    hits += Cell(races, row, TShushiRaceModel::kHit) == QStringLiteral("有");
+  }
+  EXPECT_EQ(hits, totals.hit_races);
+
+  const QTableView* gokei = window->grdGokei();
+  const std::vector<QString> summary = {
+      Cell(gokei, 0, TShushiGokeiModel::kRaces),   Cell(gokei, 0, TShushiGokeiModel::kPurchase),
+      Cell(gokei, 0, TShushiGokeiModel::kRefund),  Cell(gokei, 0, TShushiGokeiModel::kNetPurchase),
+      Cell(gokei, 0, TShushiGokeiModel::kPayout),  Cell(gokei, 0, TShushiGokeiModel::kBalance),
+      Cell(gokei, 0, TShushiGokeiModel::kHitRate), Cell(gokei, 0, TShushiGokeiModel::kReturnRate)};
+  EXPECT_EQ(summary, (std::vector<QString>{"120", Yen(totals.purchase), Yen(totals.refund),
+                                           Yen(totals.purchase - totals.refund), Yen(totals.payout),
+                                           Yen(totals.balance()), ToQt(totals.HitRateText()),
+                                           ToQt(totals.ReturnRateText())}));
+  EXPECT_GT(totals.purchase, 10000);  // thousands separators are in play
+  EXPECT_TRUE(summary[1].contains(QLatin1Char(',')));
+
+  // The first race's tickets show at once; another race's on a click.
+  const QTableView* detail = window->grdDetail();
+  ASSERT_EQ(detail->model()->rowCount(), 2);
+  EXPECT_EQ(Cell(detail, 0, TShushiDetailModel::kKaime), QStringLiteral("単勝  3"));
+  EXPECT_TRUE(Cell(detail, 1, TShushiDetailModel::kKaime).startsWith(QStringLiteral("馬連 BOX ")));
+  EXPECT_EQ(Cell(detail, 1, TShushiDetailModel::kCombinations), QStringLiteral("3"));
+  EXPECT_TRUE(detail->isColumnHidden(TShushiDetailModel::kReceipt));
+  EXPECT_TRUE(detail->isColumnHidden(TShushiDetailModel::kMask3));
+  window->grdRace()->selectRow(119);
+  ASSERT_EQ(detail->model()->rowCount(), 1);
+  EXPECT_EQ(Cell(detail, 0, TShushiDetailModel::kCourse), QStringLiteral("大井"));
+  EXPECT_EQ(Cell(detail, 0, TShushiDetailModel::kHit), QString());  // the last day is not judged yet
+
+  // The 買い目 header turns the tickets' order round and back.
+  window->grdRace()->selectRow(0);
+  window->grdDetailHeaderClick(TShushiDetailModel::kKaime);
+  EXPECT_TRUE(Cell(detail, 0, TShushiDetailModel::kKaime).startsWith(QStringLiteral("馬連")));
+  window->grdDetailHeaderClick(TShushiDetailModel::kKaime);
+  EXPECT_TRUE(Cell(detail, 0, TShushiDetailModel::kKaime).startsWith(QStringLiteral("単勝")));
+
+  // One point per judged race, ending at the period's balance.
+  const std::vector<ProfitPoint> points = RunningProfit(reference.races());
+  ASSERT_EQ(window->curve()->count(), 116);
+  for (int i = 0; i < window->curve()->count(); ++i) {
+    EXPECT_EQ(window->curve()->at(i).x(), i + 1);
+    EXPECT_EQ(window->curve()->at(i).y(), static_cast<double>(points[static_cast<size_t>(i)].running));
+  }
+  EXPECT_EQ(window->curve()->at(115).y(), static_cast<double>(totals.balance()));
+
+  // Closing keeps the window's size and the detail column widths in the settings.
+  window->resize(900, 600);
+  window->grdDetail()->setColumnWidth(TShushiDetailModel::kKaime, 250);
+  window->close();
+  EXPECT_EQ(config_.FormShushiKanriWidth, 900);
+  EXPECT_EQ(config_.FormShushiKanriHeight, 600);
+  EXPECT_EQ(config_.ColShushiKanriDetailKaime, 250);
+  EXPECT_EQ(log_.lines().back().find("[投票履歴] 終了") != std::string::npos, true);
+}
+
+TEST_F(HistoryWindowTest, DatesAndDetailConditionsChooseTheRaces) {
+  const struct {
+    const char* name;
+    std::vector<const char*> dates;
+    bool range;
+    int method;  // 0 日付, 1 詳細
+    int area;    // 0 "", 1 中央, 2 地方
+    int course;  // a code of the 場名 list, 0 for the empty item
+    int bet_type;
+    int races;
+    const char* message;
+  } cases[] = {
+      {"one day", {"2026", "11", "5"}, false, 0, 0, 0, 0, 4, nullptr},
+      {"the whole history", {"*", "", ""}, false, 0, 0, 0, 0, 120, nullptr},
+      {"a range of months", {"2026", "10", "", "2026", "12", ""}, true, 0, 0, 0, 0, 120, nullptr},
+      {"a range within the month", {"2026", "11", "29", "2026", "11", "30"}, true, 0, 0, 0, 0, 8, nullptr},
+      {"central only", {"2026", "11", ""}, false, 1, 1, 0, 0, 90, nullptr},
+      {"local only", {"2026", "11", ""}, false, 1, 2, 0, 0, 30, nullptr},
+      {"one course", {"2026", "11", ""}, false, 1, 0, 44, 0, 30, nullptr},
+      {"quinella", {"2026", "11", ""}, false, 1, 0, 0, 4, 90, nullptr},
+      {"conditions only count in 詳細", {"2026", "11", ""}, false, 0, 2, 0, 4, 120, nullptr},
+      {"no votes", {"2025", "", ""}, false, 0, 0, 0, 0, 0, "該当する投票履歴データがありません"},
+      {"day without month", {"2026", "", "5"}, false, 0, 0, 0, 0, 0, "日を指定する場合は月の指定も必要です"},
+      {"no such day", {"2026", "2", "30"}, false, 0, 0, 0, 0, 0, "日付の値が不正です"},
+  };
+  auto window = Window();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDates(*window, c.dates, c.range);
+    window->rgrKensakuHoho(c.method)->click();
+    EXPECT_EQ(window->grpShosai()->isHidden(), c.method == 0);
+    window->cboTohyoArea()->setCurrentIndex(c.area);
+    window->cboJomei()->setCurrentIndex(std::max(0, window->cboJomei()->findData(c.course)));
+    window->rgrKakeshiki(c.bet_type)->click();
+    dialogs_.Clear();
+    window->btnKensaku()->click();
+    EXPECT_EQ(window->grdRace()->model()->rowCount(), c.races);
+    EXPECT_EQ(window->btnCsv()->isEnabled(), c.races > 0);
+    EXPECT_EQ(window->btnKensaku()->isEnabled(), true);
+    if (c.message != nullptr) {
+      ASSERT_EQ(dialogs_.shown().size(), 1u);
+      EXPECT_EQ(dialogs_.shown()[0].text, c.message);
+      EXPECT_EQ(window->grdGokei()->model()->index(0, 0).data().toString(), QString());
+      EXPECT_EQ(window->curve()->count(), 0);
+    } else {
+      EXPECT_TRUE(dialogs_.shown().empty());
+    }
+  }
+  // The course list follows the area and starts on its empty item.
+  const struct {
+    int area;
+    int items;
+    const char* second;
+  } areas[] = {{0, 26, "札幌"}, {1, 11, "札幌"}, {2, 16, "門別"}};
+  for (const auto& a : areas) {
+    window->cboJomei()->setCurrentIndex(3);
+    window->cboTohyoArea()->setCurrentIndex(a.area == 0 ? 1 : 0);
+    window->cboTohyoArea()->setCurrentIndex(a.area);
+    EXPECT_EQ(window->cboJomei()->count(), a.items);
+    EXPECT_EQ(window->cboJomei()->itemText(1), QString::fromUtf8(a.second));
+    EXPECT_EQ(window->cboJomei()->currentIndex(), 0);
+  }
+  // The second date shows only with 範囲指定.
+  window->chkKaisaiYMDRange()->setChecked(false);
+  EXPECT_TRUE(window->edtYY2()->isHidden());
+  window->chkKaisaiYMDRange()->setChecked(true);
+  EXPECT_FALSE(window->edtYY2()->isHidden());
+}
+
+TEST_F(HistoryWindowTest, ADateFieldInErrorGetsTheFocus) {
+  auto window = Window();
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  SetDates(*window, {"2026", "", "5"}, false);
+  window->btnKensaku()->click();
+  EXPECT_TRUE(window->edtMM1()->hasFocus());
+  SetDates(*window, {"2026", "11", "", "2026", "1x", ""}, true);
+  window->btnKensaku()->click();
+  EXPECT_TRUE(window->edtMM2()->hasFocus());
+}
+
+TEST_F(HistoryWindowTest, CsvExportWritesTheSearchSafely) {
+  FaultInjectingFileSystem faulty(DefaultFileSystem());
+  auto window = Window(faulty);
+  SetDates(*window, {"2026", "11", ""}, false);
+  window->btnKensaku()->click();
+  csv_path_ = dir_.Path("november.csv");
+  window->btnCsv()->click();
+  const std::string written = ReadFileBytes(csv_path_);
+  EXPECT_EQ(written, HistoryCsvText(Reference({{2026, 11, 1}, {2026, 11, 30}})));
+  EXPECT_TRUE(written.starts_with("\xEF\xBB\xBF日付,場名,R,"));
+  EXPECT_TRUE(dialogs_.shown().empty());
+
+  // Cancelling the file choice writes nothing; a failed write keeps the old file and says so.
+  csv_path_.clear();
+  window->btnCsv()->click();
+  EXPECT_TRUE(dialogs_.shown().empty());
+  csv_path_ = dir_.Path("november.csv");
+  faulty.FailNth(FaultInjectingFileSystem::Op::kSync, 1, ENOSPC);
+  window->btnCsv()->click();
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  EXPECT_EQ(dialogs_.shown()[0].kind, DialogKind::kError);
+  EXPECT_TRUE(dialogs_.shown()[0].text.starts_with("CSVファイルを保存できませんでした\r\n" + csv_path_));
+  EXPECT_EQ(ReadFileBytes(csv_path_), written);
+  EXPECT_FALSE(DefaultFileSystem().Exists(TemporaryPathFor(csv_path_)));
+}
+
+TEST_F(HistoryWindowTest, TheMainWindowsActionOpensOneWindowOnItsDatabase) {
+  {
+    RecordingUserDialogs quiet;
+    TConfig settings(dir_.path(), TConfig::Services{DefaultFileSystem(), clock_, quiet});
+    settings.SetupKubunJRA = 1;
+    settings.SetupKubunNAR = 1;
+    ASSERT_TRUE(settings.SaveSettings());
+  }
+  MainServices services{dir_.path(), DefaultFileSystem(), clock_, &dialogs_};
+  services.splash_minimum_ms = 0;
+  TfrmMain main_window(services);
+  ASSERT_EQ(main_window.FormCreate(), 0);
+  QAction* action = main_window.action("actShushiKanriShow");
+  ASSERT_TRUE(action->isEnabled());
+  action->trigger();
+  QPointer<TfrmShushiKanri> window = main_window.history_window();
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(window->isVisible());
+  action->trigger();
+  EXPECT_EQ(main_window.history_window(), window.data());
+  const auto& lines = main_window.log()->lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.find("[メインフォーム] 「投票履歴」起動") != std::string::npos;
+                          }),
+            2);
+
+  SetDates(*window, {"2026", "11", ""}, false);
+  window->btnKensaku()->click();
+  EXPECT_EQ(window->grdRace()->model()->rowCount(), 120);
+  // Closing frees the window; the next request opens a new one.
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(window);
+  action->trigger();
+  EXPECT_NE(main_window.history_window(), nullptr);
+}
+
+}  // namespace
+}  // namespace turfline::testing
