@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -82,10 +83,15 @@ TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(p
   static const char* const kWidest[TNaviModel::kColumnCount] = {"",       "3連単",  "18>17>16",
                                                                 "9999.9", "999999", "99999999"};
   const QFontMetrics metrics(grdNavi_->font());
-  for (int column = 0; column < TNaviModel::kColumnCount; ++column)
-    grdNavi_->setColumnWidth(
-        column,
-        std::max(kWidths[column], metrics.horizontalAdvance(QString::fromUtf8(kWidest[column])) + 12));
+  int grid_width = 2 * grdNavi_->frameWidth() + grdNavi_->verticalScrollBar()->sizeHint().width();
+  for (int column = 0; column < TNaviModel::kColumnCount; ++column) {
+    const int width =
+        std::max(kWidths[column], metrics.horizontalAdvance(QString::fromUtf8(kWidest[column])) + 12);
+    grdNavi_->setColumnWidth(column, width);
+    grid_width += width;
+  }
+  // Every column stays in sight, however narrow the card leaves the navigator.
+  grdNavi_->setMinimumWidth(grid_width);
   grdNavi_->horizontalHeader()->setStretchLastSection(true);
 
   txtTotalKaimeCount_ = MakeTotalField(QStringLiteral("txtTotalKaimeCount"), QStringLiteral("点数"), this);
