@@ -19,6 +19,7 @@
 #include "ui/FormIndexRemake.h"
 #include "ui/FormIpatNinshoCode.h"
 #include "ui/FormKakoRaceShow.h"
+#include "ui/FormLocalAccount.h"
 #include "ui/FormOptionSetting.h"
 #include "ui/QtUserDialogs.h"
 
@@ -560,8 +561,11 @@ void TfrmMain::actRakutenNyukin() {
 
 void TfrmMain::actRakutenAccountChange() {
   Info("「楽天アカウント変更」起動");
-  if (RequireBettingDesk())
-    betting_->ChangeLocalAccount();
+  if (!RequireBettingDesk())
+    return;
+  betting_->ChangeLocalAccount();
+  TfrmLocalAccount form(*config_, betting_->vote_desk(), this);
+  form.exec();
 }
 
 bool TfrmMain::RequireBettingDesk() {
