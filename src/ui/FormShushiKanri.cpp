@@ -66,6 +66,18 @@ QTableView* MakeGrid(QAbstractItemModel* model, const char* name, const QString&
   return grid;
 }
 
+// Widths from the captions (and, for the given columns, a date), so the grids need no pass over their rows.
+void FitColumnsToCaptions(QTableView* grid, std::initializer_list<int> date_columns) {
+  const QFontMetrics metrics = grid->horizontalHeader()->fontMetrics();
+  QAbstractItemModel* model = grid->model();
+  for (int column = 0; column < model->columnCount(); ++column) {
+    int width = metrics.horizontalAdvance(model->headerData(column, Qt::Horizontal).toString()) + 24;
+    if (std::find(date_columns.begin(), date_columns.end(), column) != date_columns.end())
+      width = std::max(width, metrics.horizontalAdvance(QStringLiteral("0000/00/00")) + 16);
+    grid->setColumnWidth(column, std::max(width, 40));
+  }
+}
+
 QWidget* Titled(const QString& title, QWidget* content, QWidget* parent) {
   auto* panel = new QWidget(parent);
   auto* layout = new QVBoxLayout(panel);
@@ -95,6 +107,7 @@ TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
 
   grdRace_ = MakeGrid(&race_model_, "grdRace", QStringLiteral("レース毎"), this);
   grdDetail_ = MakeGrid(&detail_model_, "grdDetail", QStringLiteral("詳細"), this);
+  FitColumnsToCaptions(grdRace_, {TShushiRaceModel::kDate});
   grdGokei_ = MakeGrid(&gokei_model_, "grdGokei", QStringLiteral("総合計"), this);
   grdGokei_->setFixedHeight(grdGokei_->horizontalHeader()->sizeHint().height() +
                             grdGokei_->verticalHeader()->defaultSectionSize() + 4);
@@ -133,16 +146,18 @@ TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
   chart_view_->setRenderHint(QPainter::Antialiasing);
   chart_view_->setMinimumWidth(260);
 
-  auto* race_row = new QSplitter(Qt::Horizontal, this);
-  race_row->addWidget(Titled(QStringLiteral("レース毎："), grdRace_, race_row));
-  race_row->addWidget(chart_view_);
-  race_row->setStretchFactor(0, 3);
-  race_row->setStretchFactor(1, 2);
+  // The races above the chosen race's tickets, the period's curve beside both.
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->setObjectName(QStringLiteral("splShushiKanri"));
-  splitter_->addWidget(race_row);
+  splitter_->addWidget(Titled(QStringLiteral("レース毎："), grdRace_, splitter_));
   splitter_->addWidget(Titled(QStringLiteral("詳細："), grdDetail_, splitter_));
-  layout->addWidget(splitter_, 1);
+  auto* results = new QSplitter(Qt::Horizontal, this);
+  results->addWidget(splitter_);
+  results->addWidget(chart_view_);
+  results->setStretchFactor(0, 3);
+  results->setStretchFactor(1, 1);
+  results->setSizes({860, 300});
+  layout->addWidget(results, 1);
   layout->addWidget(Titled(QStringLiteral("総合計："), grdGokei_, this));
 
   auto* buttons = new QHBoxLayout;
@@ -237,7 +252,10 @@ void TfrmShushiKanri::BuildSearchArea(QWidget* area) {
   cboJomei_ = new QComboBox(grpShosai_);
   cboJomei_->setObjectName(QStringLiteral("cboJomei"));
   cboJomei_->setAccessibleName(QStringLiteral("場名"));
-  cboJomei_->setMinimumContentsLength(6);
+  for (QComboBox* combo : {cboTohyoArea_, cboJomei_}) {
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(combo == cboJomei_ ? 5 : 3);
+  }
   course_label->setBuddy(cboJomei_);
   connect(cboTohyoArea_, &QComboBox::currentIndexChanged, this, &TfrmShushiKanri::cboTohyoAreaChange);
   conditions->addWidget(area_label, 0, 0);
