@@ -338,9 +338,9 @@ void TfrmShushiKanri::cboTohyoAreaChange() {
 }
 
 void TfrmShushiKanri::ClearResults() {
-  race_model_.SetRaces({});
-  detail_model_.SetTickets({});
-  gokei_model_.SetTotals(nullptr);
+  race_model_.SetRows({});
+  detail_model_.SetRows({});
+  gokei_model_.SetRows({});
   curve_->clear();
   btnCsv_->setEnabled(false);
 }
@@ -368,8 +368,8 @@ void TfrmShushiKanri::btnKensakuClick() {
   btnKensaku_->setEnabled(true);
   if (!found)
     return;
-  race_model_.SetRaces(history_.races());
-  gokei_model_.SetTotals(&history_.totals());
+  race_model_.SetRows(history_.races());
+  gokei_model_.SetRows({history_.totals()});
   ShowCurve();
   btnCsv_->setEnabled(true);
   grdRace_->selectRow(0);
@@ -377,12 +377,12 @@ void TfrmShushiKanri::btnKensakuClick() {
 }
 
 void TfrmShushiKanri::grdRaceClick(int row) {
-  const auto& races = race_model_.races();
+  const auto& races = race_model_.rows();
   if (row < 0 || static_cast<size_t>(row) >= races.size()) {
-    detail_model_.SetTickets({});
+    detail_model_.SetRows({});
     return;
   }
-  detail_model_.SetTickets(history_.TicketsOf(races[static_cast<size_t>(row)]));
+  detail_model_.SetRows(history_.TicketsOf(races[static_cast<size_t>(row)]));
   kaime_order_ = Qt::AscendingOrder;
 }
 
@@ -411,7 +411,7 @@ void TfrmShushiKanri::ShowCurve() {
 }
 
 void TfrmShushiKanri::btnCsvClick() {
-  if (race_model_.races().empty())
+  if (race_model_.rows().empty())
     return;
   const QString path = services_.choose_csv_path
                            ? services_.choose_csv_path()

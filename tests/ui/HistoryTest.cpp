@@ -191,7 +191,7 @@ TEST_F(HistoryWindowTest, DatesAndDetailConditionsChooseTheRaces) {
     if (c.message != nullptr) {
       ASSERT_EQ(dialogs_.shown().size(), 1u);
       EXPECT_EQ(dialogs_.shown()[0].text, c.message);
-      EXPECT_EQ(window->grdGokei()->model()->index(0, 0).data().toString(), QString());
+      EXPECT_EQ(window->grdGokei()->model()->rowCount(), 0);
       EXPECT_EQ(window->curve()->count(), 0);
     } else {
       EXPECT_TRUE(dialogs_.shown().empty());
