@@ -1,10 +1,15 @@
 // Side-by-side figures of loading one race as the race card does (measured, never asserted): header,
 // runners, the flash overlay, all six odds files, composites, support shares and predicted odds, from a
 // database of generated years, against the same reads (header, runners, odds rows) from SQLite tables
-// keyed by race, loaded here from the same database. Also counts the heap allocations of the odds work.
-// usage: race_bench [WORK_DIR [YEARS]]   (YEARS of feed, default 10, generated and imported into WORK_DIR on
-// the first run and kept)
+// keyed by race, loaded from the same database. Every race of the last generated day (central and local),
+// grouped by field size; warm (files in the page cache) and cold (the race's files, or the SQLite file
+// and its page cache, dropped before each load). Also counts the heap allocations of a load and of its
+// odds work, and prints a digest of every loaded number, so that a change can show it moved none.
+// usage: race_bench [WORK_DIR [YEARS [ROUNDS]]]   (YEARS of feed, default 10, generated and imported into
+// WORK_DIR on the first run and kept with the SQLite tables; ROUNDS of warm loads, default 20)
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,12 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/ImportDriver.h"
-#include "acquisition/RecordTables.h"
-#include "acquisition/SetupFinisher.h"
+#include "BenchDatabase.h"
 #include "database/RecordFormats.h"
-#include "feedgen/FeedGenerator.h"
-#include "platform/FileDataLink.h"
 #include "race/Race.h"
 
 namespace {
@@ -46,54 +47,11 @@ void operator delete(void* p, size_t) noexcept {
 namespace {
 
 using namespace turfline;
+using bench::EnsureBenchDatabase;
+using bench::Home;
+using bench::kBenchLastDay;
 namespace rf = records;
 using Clock = std::chrono::steady_clock;
-
-// The program folder's settings, log, reader and dialogs.
-struct Home {
-  explicit Home(const std::string& folder)
-      : clock(DateTime{2025, 1, 10, 10, 0, 0}),
-        log(JoinPath(folder, "Log"), false, DefaultFileSystem(), clock, dialogs),
-        config(folder, TConfig::Services{DefaultFileSystem(), clock, dialogs}),
-        reader(folder, DefaultFileSystem(), log, config) {
-    log.SetShowDialogs(false);
-    config.LoadSettings();
-    reader.OpenAll();
-  }
-  ~Home() { reader.CloseAll(); }
-  FixedClock clock;
-  RecordingUserDialogs dialogs;
-  TErrorLog log;
-  TConfig config;
-  TReadStructure reader;
-};
-
-// The set-up import of one racing kind's feed, sort and index rebuild included.
-int SetUp(const std::string& folder, const std::string& feed, bool local, int first_year) {
-  Home home(folder);
-  TSortFileName sorter(home.reader, home.dialogs);
-  TMakeIndex builder(home.reader);
-  TSetupFinisher finisher(home.reader, sorter, builder);
-  TFileDataLink link(DefaultFileSystem(),
-                     DataLinkSettings{feed, JoinPath(folder, local ? "LinkL" : "LinkC"), "0420"});
-  QuietImportSink sink;
-  std::unique_ptr<TRecordTables> tables;
-  if (local)
-    tables = std::make_unique<TNVTables>(home.reader, sorter, home.dialogs);
-  else
-    tables = std::make_unique<TJVTables>(home.reader, sorter, home.dialogs);
-  TImportDriver driver(local ? kLocalImport : kCentralImport,
-                       TImportDriver::Services{link, *tables, home.config, home.log, home.dialogs,
-                                               DefaultFileSystem(), sink, &finisher});
-  ImportChoices choices = driver.FormCreate(0);
-  choices.not_get_odds = false;
-  choices.kind = ShoriKubun::kSetup;
-  choices.start_year = std::to_string(first_year);
-  choices.start_month = "1";
-  const int code = driver.btnExecDownloadClick(choices);
-  home.config.SaveSettings();
-  return code;
-}
 
 // Every fixed-length record of the files of a folder tree.
 void ForEachStored(const std::string& folder, int length,
@@ -115,15 +73,11 @@ void ForEachStored(const std::string& folder, int length,
 }
 
 // SQLite tables keyed by race: ra (race key), sd (race key + horse + registration), o1–o6 (race key).
+// Loaded once from the database into a file kept beside it (written under a temporary name and renamed,
+// so an interrupted load is not taken for a finished one).
 class SqliteRaces {
  public:
-  explicit SqliteRaces(const std::string& path) {
-    std::filesystem::remove(path);
-    sqlite3_open(path.c_str(), &db_);
-    Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
-    for (const char* table : kTables)
-      Exec(std::string("CREATE TABLE ") + table + " (k TEXT PRIMARY KEY, r BLOB) WITHOUT ROWID");
-  }
+  explicit SqliteRaces(const std::string& path) : path_(path) {}
   ~SqliteRaces() {
     for (sqlite3_stmt* s : reads_)
       sqlite3_finalize(s);
@@ -131,6 +85,12 @@ class SqliteRaces {
   }
   void Exec(const std::string& sql) { sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr); }
   void Load(const std::string& data) {
+    const std::string loading = path_ + ".loading";
+    std::filesystem::remove(loading);
+    sqlite3_open(loading.c_str(), &db_);
+    Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+    for (const char* table : kTables)
+      Exec(std::string("CREATE TABLE ") + table + " (k TEXT PRIMARY KEY, r BLOB) WITHOUT ROWID");
     Exec("BEGIN");
     const auto put = [this](const char* table, std::string_view key, std::string_view record) {
       sqlite3_stmt* s = nullptr;
@@ -153,6 +113,13 @@ class SqliteRaces {
       });
     }
     Exec("COMMIT");
+    sqlite3_close(db_);
+    db_ = nullptr;
+    std::filesystem::rename(loading, path_);
+  }
+  // Opens the loaded file and prepares the reads.
+  void Prepare() {
+    sqlite3_open(path_.c_str(), &db_);
     for (const char* table : kTables) {
       sqlite3_stmt* s = nullptr;
       const std::string sql =
@@ -162,6 +129,8 @@ class SqliteRaces {
       reads_.push_back(s);
     }
   }
+  // Empties SQLite's own page cache (a cold read).
+  void DropCache() { sqlite3_db_release_memory(db_); }
   // The race's header, runners and odds rows copied out; returns the bytes read.
   size_t Read(const std::string& key, std::string& buffer) {
     size_t bytes = 0;
@@ -179,69 +148,119 @@ class SqliteRaces {
 
  private:
   static constexpr const char* kTables[] = {"ra", "sd", "o1", "o2", "o3", "o4", "o5", "o6"};
+  std::string path_;
   sqlite3* db_ = nullptr;
   std::vector<sqlite3_stmt*> reads_;
 };
 
 double Median(std::vector<double> values) {
+  if (values.empty())
+    return 0;
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
 }
+
+// Drops a file's pages from the page cache, so that the next read goes to the disk.
+void DropFromCache(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0)
+    return;
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+// FNV-1a over the loaded race's numbers: the odds tables, sale flags, totals, rates, and each runner's
+// composites, shares and best values. Equal digests before and after a change: no number moved.
+class Digest {
+ public:
+  void Add(const void* data, size_t size) {
+    for (const unsigned char* p = static_cast<const unsigned char*>(data); size-- > 0; ++p)
+      value_ = (value_ ^ *p) * 1099511628211ull;
+  }
+  template <class T>
+  void AddArray(const T& array) {
+    Add(array.data(), sizeof(array));
+  }
+  void AddRace(const TRace& race) {
+    AddArray(race.tansho);
+    AddArray(race.fukusho);
+    AddArray(race.wakuren);
+    AddArray(race.umaren);
+    AddArray(race.wide);
+    AddArray(race.umatan);
+    AddArray(race.sanrenpuku);
+    AddArray(race.sanrentan);
+    AddArray(race.sale);
+    AddArray(race.vote_totals);
+    AddArray(race.payout_rates);
+    Add(&race.place_count, sizeof race.place_count);
+    for (const _MemberInfo& runner : race.runners) {
+      AddArray(runner.composite);
+      AddArray(runner.shares);
+      AddArray(runner.best_value);
+      AddArray(runner.best_type);
+      Add(&runner.scratch_state, sizeof runner.scratch_state);
+      Add(&runner.body_weight, sizeof runner.body_weight);
+    }
+  }
+  uint64_t value() const { return value_; }
+
+ private:
+  uint64_t value_ = 14695981039346656037ull;
+};
+
+struct RaceRef {
+  std::string key;  // "yyyymmdd" + course + race number
+  int runners = 0;
+};
+
+// Field-size groups of the report.
+struct SizeGroup {
+  const char* name;
+  int low, high;
+};
+constexpr SizeGroup kGroups[] = {
+    {"up to 10 runners", 0, 10}, {"11-14 runners", 11, 14}, {"15-18 runners", 15, 99}};
+
+struct Figures {
+  std::vector<double> warm, cold;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string work = argc > 1 ? argv[1] : "build/race_bench";
   const int years = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
-  const std::string feed = JoinPath(work, "feed");
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
   const std::string home = JoinPath(work, "home");
-  const DateTime last_day{2025, 1, 5};
-  const DateTime first_day{last_day.year - years, 1, 6};
-  if (!DefaultFileSystem().Exists(JoinPath(home, "Turfline.ini"))) {
-    feedgen::FeedOptions options;
-    options.out = feed;
-    options.from = first_day;
-    options.days = 0;
-    for (DateTime day = first_day; day <= last_day; day = AddDays(day, 1))
-      ++options.days;
-    options.lean = true;
-    feedgen::FeedStats stats;
-    std::string error;
-    std::fprintf(stderr, "generating %d days of feed into %s\n", options.days, feed.c_str());
-    if (feedgen::GenerateFeed(DefaultFileSystem(), options, stats, error) != 0) {
-      std::fprintf(stderr, "feed: %s\n", error.c_str());
-      return 1;
-    }
-    DefaultFileSystem().CreateDirectories(home);
-    for (bool local : {false, true}) {
-      if (int code = SetUp(home, JoinPath(feed, local ? "local" : "central"), local, first_day.year);
-          code != 0) {
-        std::fprintf(stderr, "set-up import failed: %d\n", code);
-        return 1;
-      }
-    }
-  }
+  const DateTime last_day = kBenchLastDay;
+  if (int code = EnsureBenchDatabase(work, years); code != 0)
+    return code;
 
   Home h(home);
-  // The last generated day's races carry odds and flash data: take its central races.
+  // The last generated day's races carry odds and flash data: all of them, central and local.
   h.reader.ListRacesOfDay(FormatYmd(last_day));
-  std::vector<std::string> keys;
+  std::vector<RaceRef> races;
   std::string record;
   h.reader.OpenRAFile();
   for (int64_t number : h.reader.race_list()) {
-    if (h.reader.ReadRARecord(number, record) == 0 &&
-        rf::RecordView(record).NumberOr(rf::common::kCourse, 99) <= 10)
-      keys.emplace_back(rf::RecordView(record).MakeRaceKey().view());
+    if (h.reader.ReadRARecord(number, record) == 0) {
+      const rf::RecordView view(record);
+      races.push_back({std::string(view.MakeRaceKey().view()),
+                       static_cast<int>(view.NumberOr(rf::ra::kRegisteredRunners, 0))});
+    }
   }
   h.reader.CloseRAFile();
-  if (keys.empty()) {
-    std::fprintf(stderr, "no central race on %s\n", FormatYmd(last_day).c_str());
+  if (races.empty()) {
+    std::fprintf(stderr, "no race on %s\n", FormatYmd(last_day).c_str());
     return 1;
   }
+  std::sort(races.begin(), races.end(), [](const RaceRef& a, const RaceRef& b) { return a.key < b.key; });
 
   auto race = std::make_unique<TRace>(h.reader, h.dialogs);
   long odds_allocations = 0;
-  int runners = 0, sold = 0;
+  Digest digest;
   const auto load = [&](const std::string& key) {
     race->SetRaceKey(key.substr(8, 2), std::stoi(key.substr(10, 2)), *ParseYmd(key.substr(0, 8)));
     race->LoadRaceInfoFromText();
@@ -251,54 +270,107 @@ int main(int argc, char** argv) {
     race->ApplyRunnerFlash();
     const long before = g_allocations.load();
     race->RefreshOdds(1);
-    odds_allocations = g_allocations.load() - before;
-    runners = race->header.registered;
-    sold = 0;
-    for (int type = 1; type <= 8; ++type)
-      sold += race->sale[static_cast<size_t>(type)];
+    odds_allocations = std::max(odds_allocations, g_allocations.load() - before);
   };
-  for (const std::string& key : keys)
-    load(key);  // warm: files in the page cache, buffers grown
-
-  std::vector<double> ours;
+  // The files a race load reads, to drop them from the page cache for a cold load.
+  const auto race_files = [&](const std::string& key) {
+    std::vector<std::string> files = {h.reader.DataPath("RA/RA.DAT"),
+                                      h.reader.DataPath("SD/" + key.substr(0, 3) + ".DAT")};
+    for (int type = 1; type <= 6; ++type)
+      files.push_back(h.reader.DataPath("O" + std::to_string(type) + "/" + key.substr(0, 4) + "/" +
+                                        key.substr(4, 4) + ".DAT"));
+    const std::string sokuho = JoinPath(JoinPath(home, "Sokuho"), key.substr(0, 8));
+    for (const char* type : {"AV", "WH", "JC"})
+      files.push_back(JoinPath(sokuho, type + key.substr(8, 4) + ".dat"));
+    files.push_back(JoinPath(sokuho, "WE" + key.substr(8, 2) + ".dat"));
+    return files;
+  };
+  for (const RaceRef& r : races) {
+    load(r.key);  // warm: files in the page cache, buffers grown
+    digest.AddRace(*race);
+  }
   long load_allocations = 0;
-  for (int round = 0; round < 20; ++round) {
-    for (const std::string& key : keys) {
+  std::vector<Figures> ours(races.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < races.size(); ++i) {
       const long before = g_allocations.load();
       const auto start = Clock::now();
-      load(key);
-      ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-      load_allocations = g_allocations.load() - before;
+      load(races[i].key);
+      ours[i].warm.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      load_allocations = std::max(load_allocations, g_allocations.load() - before);
+    }
+  }
+  for (int round = 0; round < std::max(1, rounds / 4); ++round) {
+    for (size_t i = 0; i < races.size(); ++i) {
+      for (const std::string& file : race_files(races[i].key))
+        DropFromCache(file);
+      const auto start = Clock::now();
+      load(races[i].key);
+      ours[i].cold.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
   }
 
-  SqliteRaces sqlite(JoinPath(work, "races.sqlite"));
+  const std::string sqlite_path = JoinPath(work, "races.sqlite");
+  const bool sqlite_cached = DefaultFileSystem().Exists(sqlite_path);
+  SqliteRaces sqlite(sqlite_path);
   const auto load_start = Clock::now();
-  sqlite.Load(JoinPath(home, "Data"));
+  if (!sqlite_cached)
+    sqlite.Load(JoinPath(home, "Data"));
+  sqlite.Prepare();
   const double sqlite_load = std::chrono::duration<double>(Clock::now() - load_start).count();
   std::string buffer;
   size_t bytes = 0;
-  for (const std::string& key : keys)
-    bytes += sqlite.Read(key, buffer);
-  std::vector<double> theirs;
-  for (int round = 0; round < 20; ++round) {
-    for (const std::string& key : keys) {
+  for (const RaceRef& r : races)
+    bytes += sqlite.Read(r.key, buffer);
+  std::vector<Figures> theirs(races.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < races.size(); ++i) {
       const auto start = Clock::now();
-      bytes += sqlite.Read(key, buffer);
-      theirs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      bytes += sqlite.Read(races[i].key, buffer);
+      theirs[i].warm.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+  }
+  for (int round = 0; round < std::max(1, rounds / 4); ++round) {
+    for (size_t i = 0; i < races.size(); ++i) {
+      sqlite.DropCache();
+      DropFromCache(sqlite_path);
+      const auto start = Clock::now();
+      bytes += sqlite.Read(races[i].key, buffer);
+      theirs[i].cold.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
   }
 
-  const double our_ms = Median(ours);
-  const double their_ms = Median(theirs);
-  std::printf("races of %s measured: %zu (last: %d runners, %d bet types on sale), %d years of data\n",
-              FormatYmd(last_day).c_str(), keys.size(), runners, sold, years);
-  std::printf(
-      "race load (header, runners, flash, six odds files, composites, shares, predicted): median %.3f ms\n",
-      our_ms);
-  std::printf("  heap allocations: %ld per load, %ld in the odds work\n", load_allocations, odds_allocations);
-  std::printf("SQLite reads of the same rows (header, runners, odds): median %.3f ms (table load %.1f s)\n",
-              their_ms, sqlite_load);
-  std::printf("ratio ours / SQLite: %.2f\n", our_ms / their_ms);
+  std::printf("%zu races of %s (central and local), %d years of data, %d warm rounds\n", races.size(),
+              FormatYmd(last_day).c_str(), years, rounds);
+  std::printf("race load: header, runners, flash, six odds files, composites, shares, predicted odds\n");
+  std::printf("SQLite: the same rows (header, runners, odds) by race key%s\n",
+              sqlite_cached ? " (tables kept from an earlier run)" : "");
+  std::printf("%-18s %6s %12s %12s %7s %12s %12s %7s\n", "field", "races", "ours warm", "SQLite warm",
+              "ratio", "ours cold", "SQLite cold", "ratio");
+  const auto row = [&](const char* name, const auto& in_group) {
+    Figures a, b;
+    int count = 0;
+    for (size_t i = 0; i < races.size(); ++i) {
+      if (!in_group(races[i]))
+        continue;
+      ++count;
+      a.warm.insert(a.warm.end(), ours[i].warm.begin(), ours[i].warm.end());
+      a.cold.insert(a.cold.end(), ours[i].cold.begin(), ours[i].cold.end());
+      b.warm.insert(b.warm.end(), theirs[i].warm.begin(), theirs[i].warm.end());
+      b.cold.insert(b.cold.end(), theirs[i].cold.begin(), theirs[i].cold.end());
+    }
+    if (count == 0)
+      return;
+    const double aw = Median(a.warm), bw = Median(b.warm), ac = Median(a.cold), bc = Median(b.cold);
+    std::printf("%-18s %6d %9.3f ms %9.3f ms %7.2f %9.3f ms %9.3f ms %7.2f\n", name, count, aw, bw, aw / bw,
+                ac, bc, ac / bc);
+  };
+  for (const SizeGroup& g : kGroups)
+    row(g.name, [&g](const RaceRef& r) { return r.runners >= g.low && r.runners <= g.high; });
+  row("all (median)", [](const RaceRef&) { return true; });
+  std::printf("heap allocations: at most %ld per load, at most %ld in the odds work\n", load_allocations,
+              odds_allocations);
+  std::printf("SQLite table load %.1f s; digest of the loaded races %016llx\n", sqlite_load,
+              static_cast<unsigned long long>(digest.value()));
   return bytes > 0 ? 0 : 1;
 }

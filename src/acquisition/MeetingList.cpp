@@ -13,6 +13,11 @@ constexpr char kFileName[] = "speedKaisaiInfo.txt";
 
 }  // namespace
 
+bool IsMeetingListReachable(const TConfig& config) {
+  return !config.MeetingListURL.empty() &&
+         IsConnected(config.MeetingListURL + kEndpointPath, WebLimitsFrom(config));
+}
+
 TMeetingList::TMeetingList(WebServices services) : services_(services) {}
 
 std::string TMeetingList::EndpointURL() const {
@@ -20,9 +25,7 @@ std::string TMeetingList::EndpointURL() const {
 }
 
 bool TMeetingList::IsConnected() const {
-  return services_.config.MeetingListURL.empty()
-             ? false
-             : turfline::IsConnected(EndpointURL(), WebLimitsFrom(services_.config));
+  return IsMeetingListReachable(services_.config);
 }
 
 std::string TMeetingList::StoredPath() const {

@@ -16,6 +16,10 @@ namespace turfline {
 // Where the meeting lines of the last Load came from.
 enum class MeetingSource { kNone, kFetched, kStored };
 
+// Whether the meeting-list endpoint of the settings answers: the start-up's connection state, asked
+// before there is an error log (an empty MeetingListURL counts as offline).
+bool IsMeetingListReachable(const TConfig& config);
+
 class TMeetingList {
  public:
   explicit TMeetingList(WebServices services);

@@ -1,6 +1,5 @@
 #include "acquisition/Startup.h"
 
-#include "database/RaceList.h"
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 
@@ -20,6 +19,30 @@ constexpr std::string_view kLocalMissing = "UmaConnが見つかりませんで�
 constexpr int kRightButton = 1;
 
 }  // namespace
+
+std::vector<StartupRealtimeFetch> StartupRealtimeFetches(const TConfig& config, const MeetingFlags& flags,
+                                                         const DateTime& today) {
+  const struct {
+    bool usable;
+    bool local;
+    bool tomorrow;
+  } kinds[] = {
+      {config.SetupKubunJRA == 1 && config.central_link_present && !config.central_link_in_maintenance, false,
+       flags.central_tomorrow},
+      {config.SetupKubunNAR == 1 && config.local_link_present, true, flags.local_tomorrow},
+  };
+  const DateTime day = DateOnly(today);
+  std::vector<StartupRealtimeFetch> fetches;
+  for (const auto& kind : kinds) {
+    if (!kind.usable)
+      continue;
+    fetches.push_back({kind.local, false, day});
+    fetches.push_back({kind.local, true, day});
+    if (kind.tomorrow)
+      fetches.push_back({kind.local, false, AddDays(day, 1)});
+  }
+  return fetches;
+}
 
 void TStartup::CheckCentralLink() {
   config_.central_link_present = IsDataLinkPresent(fs_, CentralLinkSettings(config_));

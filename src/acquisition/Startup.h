@@ -4,7 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include "database/RaceList.h"
 #include "foundation/Config.h"
+#include "foundation/DateTime.h"
 #include "foundation/FileSystem.h"
 #include "foundation/UserDialogs.h"
 
@@ -41,6 +43,21 @@ class IStartupWindows {
   virtual void ShowIpatAccountDialog() = 0;
   virtual void OpenUrl(const std::string& url) = 0;
 };
+
+// One real-time fetch of an online start: a date's race information (0B15) or today's meeting day (results,
+// weights, meeting changes and the flash files).
+struct StartupRealtimeFetch {
+  bool local = false;
+  bool meeting_day = false;
+  DateTime date;
+  friend bool operator==(const StartupRealtimeFetch&, const StartupRealtimeFetch&) = default;
+};
+
+// The day's real-time fetches of an online start, in order: for each racing kind that is set up and whose
+// link is present (central: not in maintenance), today's race information, today's meeting day, and
+// tomorrow's race information when the meeting list has races of that kind after today.
+std::vector<StartupRealtimeFetch> StartupRealtimeFetches(const TConfig& config, const MeetingFlags& flags,
+                                                         const DateTime& today);
 
 class TStartup {
  public:

@@ -214,18 +214,6 @@ std::string ChooseDisplayArea(const std::vector<std::string>& items, std::string
   return std::string(area);
 }
 
-bool LoadKaisaiFile(IFileSystem& fs, const std::string& program_folder, std::vector<std::string>& lines) {
-  lines.clear();
-  std::string contents;
-  if (ReadWholeFile(fs, JoinPath(program_folder, "Data/SpeedKaisaiInfo.DAT"), contents))
-    return false;
-  ForEachLine(contents, [&](std::string_view line) {
-    if (!line.empty())
-      lines.emplace_back(line);
-  });
-  return true;
-}
-
 std::optional<DateTime> PastRaceDate(std::string_view year, std::string_view month, std::string_view day) {
   const auto y = ParseInteger(year), m = ParseInteger(month), d = ParseInteger(day);
   if (!y || !m || !d || !IsValidDate(*y, *m, *d))

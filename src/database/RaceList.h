@@ -70,10 +70,6 @@ std::vector<std::string> PastMeetingLines(TReadStructure& reader, const DateTime
 std::string ChooseDisplayArea(const std::vector<std::string>& items, std::string_view stored,
                               const MeetingFlags& flags, int setup_central, int setup_local);
 
-// The stored meeting list Data/SpeedKaisaiInfo.DAT of the program folder, one line each; false when the
-// file cannot be read (the list stays empty).
-bool LoadKaisaiFile(IFileSystem& fs, const std::string& program_folder, std::vector<std::string>& lines);
-
 // The past-race dialog's date from its year, month and day boxes; nothing when they form no date.
 std::optional<DateTime> PastRaceDate(std::string_view year, std::string_view month, std::string_view day);
 

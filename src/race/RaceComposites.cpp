@@ -1,7 +1,9 @@
 // Composite odds, support shares and the predicted odds of TRace.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
+#include "foundation/General.h"
 #include "foundation/ResultCodes.h"
 #include "race/Race.h"
 
@@ -39,6 +41,129 @@ int32_t AppliedOdds(int setting, int32_t lowest, int32_t highest) {
   if (setting == 1)
     return static_cast<int32_t>((static_cast<int64_t>(lowest) + highest + 1) / 2);
   return setting == 2 ? highest : lowest;
+}
+
+// A composite summed in the order RunnerComposite lists the combinations, so that it equals the
+// list's to the last bit: one combination gives its own odds, several 1 ÷ Σ(10 ÷ odds), none 0.
+class CompositeSum {
+ public:
+  void Add(int32_t odds, double term) {
+    ++count_;
+    single_ = odds;
+    sum_ += term;
+  }
+  double Value() const {
+    if (count_ == 1)
+      return single_ / 10.0;
+    return sum_ > 0 ? 1 / sum_ : 0;
+  }
+
+ private:
+  double sum_ = 0;
+  int count_ = 0;
+  int32_t single_ = 0;
+};
+
+// The composites of one runner and bet type by the runner's position in the combination: first (the
+// only one for the types without order), second, third, first or second, anywhere.
+struct PositionSums {
+  CompositeSum first, second, third, first_two, anywhere;
+
+  // Lists are offered position by position, so a combined sum goes on where the one before ended.
+  void Add(int position, int32_t odds) {
+    if (odds <= 0)
+      return;
+    const double term = 10.0 / odds;
+    (position == 0 ? first : position == 1 ? second : third).Add(odds, term);
+    if (position < 2)
+      first_two.Add(odds, term);
+    anywhere.Add(odds, term);
+  }
+};
+
+// The registered horses that run: the ones AddCombination accepts in a combination.
+struct RunningHorses {
+  explicit RunningHorses(const TRace& race) : last(std::min<int>(race.header.registered, kRaceHorses)) {
+    for (int h = 1; h <= last; ++h)
+      running[static_cast<size_t>(h)] = race.runners[static_cast<size_t>(h)].scratch_state == 0;
+  }
+  bool at(int horse) const { return running[static_cast<size_t>(horse)]; }
+
+  int last;
+  std::array<bool, kRaceHorses + 1> running{};
+};
+
+// RunnerComposite's combinations of runner h (running, at most `last`) summed straight from the
+// tables, every position at once, without building the list.
+PositionSums SumRunner(const TRace& race, const RunningHorses& field, int bet_type, int h) {
+  PositionSums s;
+  if (!race.IsBetTypeOnSale(bet_type))
+    return s;
+  const auto u = [](int value) { return static_cast<size_t>(value - 1); };
+  const auto odds = [&race](int type, int a, int b, int c) {
+    const OddsCell* cell = race.Cell(type, a, b, c);
+    return cell != nullptr ? cell->odds : 0;
+  };
+  const int last = field.last;
+  switch (bet_type) {
+    case kTansho:
+    case kFukusho:
+      s.Add(0, odds(bet_type, h, 0, 0));
+      break;
+    case kWakuren: {
+      const int f = race.runners[static_cast<size_t>(h)].frame;
+      if (f < 1 || f > kRaceFrames)
+        break;
+      for (int k = 1; k <= kRaceFrames; ++k) {
+        const auto [low, high] = OrderPair(k, f);
+        if (race.IsValidCombination(kWakuren, low, high, 0))
+          s.Add(0, odds(kWakuren, low, high, 0));
+      }
+      break;
+    }
+    case kUmaren:
+    case kWide:
+      for (int k = 1; k <= last; ++k) {
+        if (k != h && field.at(k))
+          s.Add(0, odds(bet_type, k, h, 0));
+      }
+      break;
+    case kUmatan:
+      for (int position = 0; position < 2; ++position) {
+        for (int k = 1; k <= last; ++k) {
+          if (k != h && field.at(k))
+            s.Add(position, position == 0 ? race.umatan[u(h)][u(k)].odds : race.umatan[u(k)][u(h)].odds);
+        }
+      }
+      break;
+    case kSanrenpuku:
+      for (int j = 1; j <= last; ++j) {
+        for (int k = j + 1; k <= last; ++k) {
+          if (j != h && k != h && field.at(j) && field.at(k))
+            s.Add(0, odds(kSanrenpuku, h, j, k));
+        }
+      }
+      break;
+    case kSanrentan:
+      for (int position = 0; position < 3; ++position) {
+        for (int j = 1; j <= last; ++j) {
+          if (j == h || !field.at(j))
+            continue;
+          for (int k = 1; k <= last; ++k) {
+            if (k == h || k == j || !field.at(k))
+              continue;
+            const OddsCell& cell = position == 0   ? race.sanrentan[u(h)][u(j)][u(k)]
+                                   : position == 1 ? race.sanrentan[u(j)][u(h)][u(k)]
+                                                   : race.sanrentan[u(j)][u(k)][u(h)];
+            s.Add(position, cell.odds);
+          }
+        }
+      }
+      break;
+    default:
+      break;
+  }
+  return s;
 }
 
 }  // namespace
@@ -134,50 +259,55 @@ double TRace::RunnerComposite(int bet_type, int horse, bool first, bool second, 
 }
 
 void TRace::ComputeRunnerComposites() {
+  // The entries of the list carry the odds of the last load: a reload leaves it empty.
+  ClearCombinationList(kCombinationCapacity);
   for (_MemberInfo& runner : runners) {
     runner.composite.fill(0);
     std::fill(runner.shares.begin(), runner.shares.begin() + kShareCombined, 0.0);
   }
   const auto on = [this](int bet_type) { return sale[static_cast<size_t>(bet_type)] != 0; };
   const auto rate = [this](int bet_type) { return payout_rates[kRateOf[bet_type]]; };
-  for (int h = 1; h <= std::min<int>(header.registered, kRaceHorses); ++h) {
+  const RunningHorses running(*this);
+  for (int h = 1; h <= running.last; ++h) {
     _MemberInfo& r = runners[static_cast<size_t>(h)];
-    if (r.scratch_state != 0)
+    if (!running.at(h))
       continue;
     auto& c = r.composite;
     const auto share = [](double rate_value, double composite, double divisor) {
       return composite > 0 ? rate_value / composite / divisor : 0.0;
     };
     if (on(kTansho)) {
-      c[kCompTansho] = RunnerComposite(kTansho, h, true, false, false);
+      c[kCompTansho] = SumRunner(*this, running, kTansho, h).first.Value();
       r.shares[kShareTansho] = share(rate(kTansho), c[kCompTansho], 1);
     }
     if (on(kFukusho))
-      c[kCompFukusho] = RunnerComposite(kFukusho, h, true, false, false);
+      c[kCompFukusho] = SumRunner(*this, running, kFukusho, h).first.Value();
     if (on(kWakuren))
-      c[kCompWakuren] = RunnerComposite(kWakuren, h, true, true, false);
+      c[kCompWakuren] = SumRunner(*this, running, kWakuren, h).first.Value();
     if (on(kUmaren)) {
-      c[kCompUmaren] = RunnerComposite(kUmaren, h, true, true, false);
+      c[kCompUmaren] = SumRunner(*this, running, kUmaren, h).first.Value();
       r.shares[kShareUmaren] = share(rate(kUmaren), c[kCompUmaren], 2);
     }
     if (on(kWide))
-      c[kCompWide] = RunnerComposite(kWide, h, true, true, false);
+      c[kCompWide] = SumRunner(*this, running, kWide, h).first.Value();
     if (on(kUmatan)) {
-      c[kCompUmatanFirst] = RunnerComposite(kUmatan, h, true, false, false);
-      c[kCompUmatanSecond] = RunnerComposite(kUmatan, h, false, true, false);
-      c[kCompUmatanEither] = RunnerComposite(kUmatan, h, true, true, false);
+      const PositionSums s = SumRunner(*this, running, kUmatan, h);
+      c[kCompUmatanFirst] = s.first.Value();
+      c[kCompUmatanSecond] = s.second.Value();
+      c[kCompUmatanEither] = s.first_two.Value();
       r.shares[kShareUmatan] = share(rate(kUmatan), c[kCompUmatanFirst], 1);
     }
     if (on(kSanrenpuku)) {
-      c[kCompSanrenpuku] = RunnerComposite(kSanrenpuku, h, true, true, true);
+      c[kCompSanrenpuku] = SumRunner(*this, running, kSanrenpuku, h).first.Value();
       r.shares[kShareSanrenpuku] = share(rate(kSanrenpuku), c[kCompSanrenpuku], 3);
     }
     if (on(kSanrentan)) {
-      c[kCompSanrentanFirst] = RunnerComposite(kSanrentan, h, true, false, false);
-      c[kCompSanrentanSecond] = RunnerComposite(kSanrentan, h, false, true, false);
-      c[kCompSanrentanThird] = RunnerComposite(kSanrentan, h, false, false, true);
-      c[kCompSanrentanFirstTwo] = RunnerComposite(kSanrentan, h, true, true, false);
-      c[kCompSanrentanAnywhere] = RunnerComposite(kSanrentan, h, true, true, true);
+      const PositionSums s = SumRunner(*this, running, kSanrentan, h);
+      c[kCompSanrentanFirst] = s.first.Value();
+      c[kCompSanrentanSecond] = s.second.Value();
+      c[kCompSanrentanThird] = s.third.Value();
+      c[kCompSanrentanFirstTwo] = s.first_two.Value();
+      c[kCompSanrentanAnywhere] = s.anywhere.Value();
       r.shares[kShareSanrentan] = share(rate(kSanrentan), c[kCompSanrentanFirst], 1);
     }
     // The best value of each scenario; on equal values the member listed first wins.
@@ -368,14 +498,16 @@ void TRace::ComputePredictedOdds() {
 
 void TRace::ComputePredictedComposites() {
   const bool trifecta = sale[kSanrentan] != 0;
-  for (int h = 1; h <= std::min<int>(header.registered, kRaceHorses); ++h) {
+  const RunningHorses running(*this);
+  for (int h = 1; h <= running.last; ++h) {
     _MemberInfo& r = runners[static_cast<size_t>(h)];
-    if (r.scratch_state != 0)
+    if (!running.at(h))
       continue;
     if (trifecta) {
-      r.composite[kCompSanrentanFirstTwo] = RunnerComposite(kSanrentan, h, true, true, false);
-      r.composite[kCompSanrentanSecond] = RunnerComposite(kSanrentan, h, false, true, false);
-      r.composite[kCompSanrentanThird] = RunnerComposite(kSanrentan, h, false, false, true);
+      const PositionSums s = SumRunner(*this, running, kSanrentan, h);
+      r.composite[kCompSanrentanFirstTwo] = s.first_two.Value();
+      r.composite[kCompSanrentanSecond] = s.second.Value();
+      r.composite[kCompSanrentanThird] = s.third.Value();
     }
     r.best_value = {tansho[static_cast<size_t>(h - 1)].odds / 10.0, r.composite[kCompSanrentanFirstTwo],
                     fukusho[static_cast<size_t>(h - 1)].odds / 10.0, r.composite[kCompSanrentanSecond],

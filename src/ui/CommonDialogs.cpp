@@ -1,5 +1,7 @@
 #include "ui/CommonDialogs.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -66,6 +68,8 @@ TfrmProgress::TfrmProgress(QWidget* parent) : QDialog(parent) {
   layout->addWidget(btnCancel_, 0, Qt::AlignHCenter);
   setMinimumWidth(320);
   connect(btnCancel_, &QPushButton::clicked, this, &TfrmProgress::btnCancelClick);
+  timCursor_.setInterval(500);
+  connect(&timCursor_, &QTimer::timeout, this, &TfrmProgress::timCursorTimer);
 }
 
 void TfrmProgress::ShowProgress(const QString& message, bool bar, bool cancel) {
@@ -76,6 +80,14 @@ void TfrmProgress::ShowProgress(const QString& message, bool bar, bool cancel) {
   barProgress_->setValue(0);
   barProgress_->setVisible(bar);
   btnCancel_->setVisible(cancel);
+  // The message alone sits lower in the window than above a bar or a button.
+  QMargins margins = layout()->contentsMargins();
+  margins.setTop(bar || cancel ? 28 : 52);
+  layout()->setContentsMargins(margins);
+  if (cancel)
+    timCursor_.start();
+  else
+    timCursor_.stop();
   show();
   raise();
   QCoreApplication::processEvents();
@@ -88,6 +100,25 @@ void TfrmProgress::SetPosition(int maximum, int position) {
 
 QString TfrmProgress::message() const {
   return lblMessage_->text();
+}
+
+void TfrmProgress::timCursorTimer() {
+  const Qt::CursorShape shape = frameGeometry().contains(QCursor::pos()) ? Qt::ArrowCursor : Qt::WaitCursor;
+  if (cursor_overridden_) {
+    QApplication::changeOverrideCursor(QCursor(shape));
+  } else {
+    QApplication::setOverrideCursor(QCursor(shape));
+    cursor_overridden_ = true;
+  }
+}
+
+void TfrmProgress::hideEvent(QHideEvent* event) {
+  timCursor_.stop();
+  if (cursor_overridden_) {
+    QApplication::restoreOverrideCursor();
+    cursor_overridden_ = false;
+  }
+  QDialog::hideEvent(event);
 }
 
 // ---- TfrmAlarm

@@ -36,7 +36,9 @@ class TWorkLog final : public QWidget {
   QLabel* panels_[3];
 };
 
-// "処理中": a message, an optional bar and an optional cancel button that sets the cancel flag.
+// "処理中": a message, an optional bar and an optional cancel button that sets the cancel flag. While the
+// button shows, the cursor is the arrow inside the window and the hourglass elsewhere, so the button can
+// be found while the work runs.
 class TfrmProgress final : public QDialog {
   Q_OBJECT
  public:
@@ -46,14 +48,20 @@ class TfrmProgress final : public QDialog {
   bool cancelled() const { return cancelled_; }
   QString message() const;
 
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
  private slots:
   void btnCancelClick() { cancelled_ = true; }
+  void timCursorTimer();
 
  private:
   QLabel* lblMessage_;
   QLabel* lblMessage2_;
   QProgressBar* barProgress_;
   QPushButton* btnCancel_;
+  QTimer timCursor_;
+  bool cursor_overridden_ = false;
   bool cancelled_ = false;
 };
 

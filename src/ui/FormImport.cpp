@@ -68,6 +68,11 @@ TfrmImport::TfrmImport(bool local, std::unique_ptr<IDataLink> link, ImportWindow
       local ? kLocalImport : kCentralImport,
       TImportDriver::Services{*link_, *tables_, services.config, services.log, services.dialogs, services.fs,
                               *this, &finisher_});
+  realtime_ = std::make_unique<TRealtimeFetch>(
+      local ? kLocalRealtime : kCentralRealtime,
+      TRealtimeFetch::Services{*link_, *driver_, *tables_, services.log, services.fs,
+                               services.config.program_folder(),
+                               [this](int milliseconds) { Sleep(milliseconds); }});
   // No window handle means anything to our links.
   ShowChoices(driver_->FormCreate(0));
 }

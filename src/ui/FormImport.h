@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "acquisition/ImportDriver.h"
+#include "acquisition/RealtimeFetch.h"
 #include "acquisition/RecordTables.h"
 #include "acquisition/SetupFinisher.h"
 #include "database/MakeIndex.h"
@@ -22,7 +23,8 @@ class QTabWidget;
 // The stored-data import windows over TImportDriver: the central TfrmJVLink and the local TfrmNVLink. The
 // window owns its link, reflector, sorter, builder and driver, and reports the driver's progress in its
 // log, bars, counters and status panels. Besides importing it serves the start-up link check, the link's
-// storage folder and error texts. The reader, settings and log outlive the window.
+// storage folder and error texts, and the link's real-time fetches. The reader, settings and log outlive the
+// window.
 namespace turfline {
 
 struct ImportWindowServices {
@@ -41,6 +43,9 @@ class TfrmImport : public QDialog, public IImportSink {
   ~TfrmImport() override;
 
   TImportDriver& driver() { return *driver_; }
+  TRealtimeFetch& realtime() { return *realtime_; }
+  // The reflector's report of each record (the start-up splash); an empty function ends it.
+  void SetSplashHook(std::function<void(std::string_view)> hook) { tables_->SetSplashHook(std::move(hook)); }
   bool running() const { return running_; }
   // The controls as the driver takes them.
   ImportChoices Choices() const;
@@ -82,6 +87,7 @@ class TfrmImport : public QDialog, public IImportSink {
   TSetupFinisher finisher_;
   std::unique_ptr<TRecordTables> tables_;
   std::unique_ptr<TImportDriver> driver_;
+  std::unique_ptr<TRealtimeFetch> realtime_;
   bool running_ = false;
 
   QTabWidget* tabs_;

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -16,6 +17,7 @@
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 #include "ui/FormIndexRemake.h"
+#include "ui/FormIpatNinshoCode.h"
 #include "ui/FormKakoRaceShow.h"
 #include "ui/FormOptionSetting.h"
 #include "ui/QtUserDialogs.h"
@@ -64,7 +66,7 @@ TfrmMain::TfrmMain(MainServices services)
   auto* layout = new QHBoxLayout(central);
   layout->setContentsMargins(2, 2, 2, 2);
   race_browse_ = new TfraRaceBrowse(
-      RaceBrowseServices{*config_, services_.clock, startup_, [this] { return LoadMeetingLines(); },
+      RaceBrowseServices{*config_, services_.clock, startup_, [this] { LoadMeetingList(); },
                          [this](const QString& text) { SplashStatus(text); }},
       central);
   denma_ = new TfraDenma(central);
@@ -91,9 +93,15 @@ QAction* TfrmMain::AddAction(const char* name, const QString& caption, void (Tfr
   action->setObjectName(QString::fromLatin1(name));
   if (slot != nullptr)
     connect(action, &QAction::triggered, this, slot);
-  else
-    action->setEnabled(false);  // its window comes with the race card and the betting rooms
   actions_[name] = action;
+  return action;
+}
+
+QAction* TfrmMain::AddPendingAction(const char* name, const QString& caption) {
+  // Its window comes with the race card and the betting rooms; until then it shows, disabled.
+  QAction* action = AddAction(name, caption, nullptr);
+  action->setEnabled(false);
+  action->setToolTip(caption.section(QLatin1Char('('), 0, 0) + QStringLiteral("：準備中です"));
   return action;
 }
 
@@ -108,9 +116,11 @@ void TfrmMain::BuildActions() {
       AddAction("actShushiKanriShow", QStringLiteral("投票履歴(&L)"), &TfrmMain::actShushiKanriShow);
   QAction* past =
       AddAction("actKakoRaceShow", QStringLiteral("過去レース表示(&K)"), &TfrmMain::actKakoRaceShow);
-  QAction* odds = AddAction("actfraDenma1btnOddsGetClick", QStringLiteral("ｵｯｽﾞ取得(&O)"), nullptr);
-  QAction* sokuho = AddAction("actfraDenma1btnSokuhoGetClick", QStringLiteral("速報取得(&S)"), nullptr);
+  QAction* odds = AddPendingAction("actfraDenma1btnOddsGetClick", QStringLiteral("ｵｯｽﾞ取得(&O)"));
+  QAction* sokuho = AddPendingAction("actfraDenma1btnSokuhoGetClick", QStringLiteral("速報取得(&S)"));
   QAction* tqv = AddAction("acfraDenma1btnTQVToShirushiClick", QStringLiteral("TQ値→印(&A)"), nullptr);
+  connect(tqv, &QAction::triggered, denma_, &TfraDenma::btnTQVToShirushiClick);
+  tqv->setEnabled(true);
   QAction* close_card =
       AddAction("actfraDenma1btnCloseClick", QStringLiteral("閉じる(&C)"), &TfrmMain::actTerminate);
   QAction* jv_properties = AddAction("actJvLinkProperties", QStringLiteral("JV-Linkのプロパティ(&V)"),
@@ -127,10 +137,17 @@ void TfrmMain::BuildActions() {
       AddAction("actNVDeleteCache", QStringLiteral("UmaConnキャッシュ削除(&Z)"), &TfrmMain::actNVDeleteCache);
   QAction* rebuild =
       AddAction("actIndexRemake", QStringLiteral("インデックス再作成(&S)"), &TfrmMain::actIndexRemake);
-  QAction* rakuten = AddAction("actRakutenAccountChange", QStringLiteral("楽天アカウント変更(&R)"), nullptr);
-  QAction* rakuten_deposit = AddAction("actRakutenNyukin", QStringLiteral("楽天入金(&A)"), nullptr);
-  QAction* ipat = AddAction("actIpatNinshoCodeShow", QStringLiteral("IPAT認証コード設定(&I)"), nullptr);
-  QAction* sokupat = AddAction("actSokuPatNyukin", QStringLiteral("即PAT入金(&N)"), nullptr);
+  QAction* rakuten = AddAction("actRakutenAccountChange", QStringLiteral("楽天アカウント変更(&R)"),
+                               &TfrmMain::actRakutenAccountChange);
+  QAction* rakuten_deposit =
+      AddAction("actRakutenNyukin", QStringLiteral("楽天入金(&A)"), &TfrmMain::actRakutenNyukin);
+  QAction* ipat = AddAction("actIpatNinshoCodeShow", QStringLiteral("IPAT認証コード設定(&I)"),
+                            &TfrmMain::actIpatNinshoCodeShow);
+  QAction* sokupat =
+      AddAction("actSokuPatNyukin", QStringLiteral("即PAT入金(&N)"), &TfrmMain::actSokuPatNyukin);
+  // The local account items follow the local link's betting; the central ones need the account store.
+  rakuten->setEnabled(false);
+  rakuten_deposit->setEnabled(false);
   QAction* options =
       AddAction("actOptionSettingShow", QStringLiteral("オプション(&O)"), &TfrmMain::actOptionSettingShow);
   AddAction("actBroadcastConfigChange", QStringLiteral("設定変更の即時反映"),
@@ -138,8 +155,6 @@ void TfrmMain::BuildActions() {
   QAction* about = AddAction("actAboutShow", QStringLiteral("バージョン情報(&A)"), &TfrmMain::actAboutShow);
   QAction* help1 = AddAction("actHelpHome", QStringLiteral("Turflineホームページ(&H)"), nullptr);
   QAction* help2 = AddAction("actHelpManual", QStringLiteral("操作マニュアル(&M)"), nullptr);
-  help1->setEnabled(true);
-  help2->setEnabled(true);
   connect(help1, &QAction::triggered, this, [this] { OpenUrl(config_->HelpURL1); });
   connect(help2, &QAction::triggered, this, [this] { OpenUrl(config_->HelpURL2); });
   tqv->setIconText(QStringLiteral("新TQ値→印(&A)"));
@@ -150,8 +165,10 @@ void TfrmMain::BuildActions() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
   file->addAction(terminate);
   QMenu* start = menuBar()->addMenu(QStringLiteral("スタート(&S)"));
+  start->setToolTipsVisible(true);
   start->addAction(history);
   QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
+  tools->setToolTipsVisible(true);
   tools->addAction(jv_properties);
   tools->addAction(nv_properties);
   tools->addSeparator();
@@ -188,11 +205,26 @@ void TfrmMain::SplashStatus(const QString& text) {
     splash_->SetStatus(text);
 }
 
-std::vector<std::string> TfrmMain::LoadMeetingLines() {
-  std::vector<std::string> lines;
-  if (!LoadKaisaiFile(services_.fs, services_.home, lines) && log_)
-    log_->AddInfo("LoadKaisaiFile", "開催ファイルがありません");
-  return lines;
+void TfrmMain::LoadMeetingList() {
+  meeting_list_->Load(connected_);
+  race_browse_->SetMeetingLines(meeting_list_->lines(), meeting_list_->flags());
+}
+
+void TfrmMain::FetchDayRealtime() {
+  const std::vector<StartupRealtimeFetch> fetches =
+      StartupRealtimeFetches(*config_, meeting_list_->flags(), services_.clock.Now());
+  for (const StartupRealtimeFetch& fetch : fetches) {
+    TfrmImport* window = ImportWindow(fetch.local, false);
+    if (window == nullptr)
+      continue;
+    // Each reflected record shows on the splash; failures are logged by the fetch and never stop the start.
+    window->SetSplashHook([this](std::string_view text) { SplashStatus(ToQt(text)); });
+    if (fetch.meeting_day)
+      window->realtime().RequestSokuhoInfo(FormatYmd(fetch.date));
+    else
+      window->realtime().RequestSokuhoInfoRace(fetch.date);
+    window->SetSplashHook({});
+  }
 }
 
 int TfrmMain::FormCreate() {
@@ -202,7 +234,7 @@ int TfrmMain::FormCreate() {
   startup_.CheckCentralLink();
   startup_.CheckLocalLink();
   // A desktop program runs with the user's own rights; there is no administrator check to pass.
-  connected_ = services_.is_connected && services_.is_connected();
+  connected_ = services_.is_connected ? services_.is_connected() : IsMeetingListReachable(*config_);
   if (!connected_ && config_->SetupKubunJRA != 1 && config_->SetupKubunNAR != 1) {
     dialogs_.Show(DialogKind::kError,
                   "インターネットに接続されていません。\r\nセットアップ完了前は必ずインターネットに接続してく"
@@ -213,9 +245,12 @@ int TfrmMain::FormCreate() {
   }
   log_ = std::make_unique<TErrorLog>(JoinPath(services_.home, "Log"), config_->LogOutput, services_.fs,
                                      services_.clock, dialogs_);
+  const WebServices web{*config_, services_.fs, dialogs_, *log_, services_.clock};
+  meeting_list_ = std::make_unique<TMeetingList>(web);
+  index_values_ = std::make_unique<TIndexValues>(web);
   reader_ = std::make_unique<TReadStructure>(services_.home, services_.fs, *log_, *config_);
   race_browse_->SetReader(reader_.get());
-  race_browse_->SetMeetingLines(LoadMeetingLines());
+  LoadMeetingList();
   if (connected_)
     startup_.RecheckLinks();
   race_browse_->RebuildAreaItems();
@@ -231,8 +266,11 @@ int TfrmMain::FormCreate() {
   QCoreApplication::processEvents();
   SplashStatus(QStringLiteral("インデックスファイルロード中"));
   reader_->OpenAll();
+  if (connected_)
+    FetchDayRealtime();
   for (const char* folder : kProgramFolders)
     services_.fs.CreateDirectories(JoinPath(services_.home, folder));
+  index_values_->FetchIndexServerAddress();
   race_browse_->SetOrder(config_->SortRaceBrowseIndex);
   race_browse_->BuildWholeList();
   resize(config_->FormMainWidth, config_->FormMainHeight);
@@ -241,6 +279,13 @@ int TfrmMain::FormCreate() {
   splash_->MarkStartupFinished();
   action("actJvLinkProperties")->setEnabled(config_->central_link_present);
   action("actNvLinkProperties")->setEnabled(config_->local_betting_available);
+  // ---- Betting accounts
+  if (services_.user_values != nullptr && services_.protector != nullptr)
+    betting_ = TBettingDesk::Create({services_.home, services_.fs, services_.clock, *config_, *log_, dialogs_,
+                                     *reader_, *services_.user_values, *services_.protector, this,
+                                     [this](bool local) { return AskDepositAmount(local); }});
+  action("actRakutenAccountChange")->setEnabled(config_->local_betting_available);
+  action("actRakutenNyukin")->setEnabled(config_->local_betting_available);
   return 0;
 }
 
@@ -251,6 +296,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
       return;
     }
   }
+  denma_->Close();
   if (history_window_)
     history_window_->close();  // it stores its sizes in the settings saved below
   if (reader_)
@@ -262,7 +308,42 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::ShowRace(std::optional<_DenmaRaceKey> race) {
-  denma_->ShowRace(reader_.get(), race);
+  if (!denma_->started() && reader_)
+    StartDenma();
+  denma_->ShowRace(race, race_browse_->ListBoxRace()->currentRow());
+}
+
+void TfrmMain::StartDenma() {
+  DenmaServices services{*reader_, *config_, *log_, dialogs_, services_.fs, services_.clock};
+  services.online = connected_;
+  services.pictures = [this](const TRace& race) {
+    PictureSources sources;
+    const PictureLinks links = QualifiedPictureLinks(*config_, race.IsLocal());
+    const auto silks_of = [this](bool local) -> PictureSources::Silks {
+      return [this, local](std::string_view silks, const std::string&) {
+        TfrmImport* window = local ? LocalImportWindow() : CentralImportWindow();
+        std::string path;
+        return window != nullptr ? window->driver().SilksImage(silks, path) : result::kFailed;
+      };
+    };
+    if (links.central_silks)
+      sources.central_silks = silks_of(false);
+    if (links.local_silks)
+      sources.local_silks = silks_of(true);
+    if (links.course) {
+      sources.course = [this, &race](std::string& path) {
+        TfrmImport* window = race.IsLocal() ? LocalImportWindow() : CentralImportWindow();
+        const RaceHeader& h = race.header;
+        return window != nullptr
+                   ? window->driver().CourseImage(FormatYmd(h.date), h.course, h.distance, h.track, path)
+                   : result::kFailed;
+      };
+    }
+    return sources;
+  };
+  denma_->Start(std::move(services));
+  if (betting_)
+    denma_->SetVoteDesk(&betting_->vote_desk());
 }
 
 // ---- Actions
@@ -453,8 +534,52 @@ void TfrmMain::ShowLinkSettings(bool local) {
 }
 
 void TfrmMain::ShowIpatAccountDialog() {
-  // The IPAT account dialog comes with the central betting room; until then there is nothing to set.
-  Info("「IPAT認証コード設定」未対応");
+  actIpatNinshoCodeShow();
+}
+
+// ---- Betting accounts
+
+void TfrmMain::actIpatNinshoCodeShow() {
+  Info("「IPAT認証コード設定」起動");
+  if (services_.user_values == nullptr || services_.protector == nullptr)
+    return;
+  TfrmIpatNinshoCode dialog({*config_, dialogs_, *services_.user_values, *services_.protector}, this);
+  dialog.exec();
+}
+
+void TfrmMain::actSokuPatNyukin() {
+  Info("「即PAT入金」起動");
+  if (RequireBettingDesk())
+    betting_->Deposit(false);
+}
+
+void TfrmMain::actRakutenNyukin() {
+  Info("「楽天入金」起動");
+  if (RequireBettingDesk())
+    betting_->Deposit(true);
+}
+
+void TfrmMain::actRakutenAccountChange() {
+  Info("「楽天アカウント変更」起動");
+  if (RequireBettingDesk())
+    betting_->ChangeLocalAccount();
+}
+
+bool TfrmMain::RequireBettingDesk() {
+  if (betting_)
+    return true;
+  dialogs_.Show(DialogKind::kWarning, "投票サービスが設定されていません", DialogButtons::kOk);
+  return false;
+}
+
+std::optional<int> TfrmMain::AskDepositAmount(bool local) {
+  if (services_.ask_deposit_amount)
+    return services_.ask_deposit_amount(local);
+  bool ok = false;
+  const int amount =
+      QInputDialog::getInt(this, local ? QStringLiteral("楽天入金") : QStringLiteral("即PAT入金"),
+                           QStringLiteral("入金額（円）："), 10000, 100, 9999900, 100, &ok);
+  return ok ? std::optional<int>(amount) : std::nullopt;
 }
 
 void TfrmMain::OpenUrl(const std::string& url) {

@@ -6,9 +6,12 @@
 #include <map>
 #include <memory>
 
+#include "acquisition/IndexValues.h"
+#include "acquisition/MeetingList.h"
 #include "acquisition/Startup.h"
 #include "database/ReadStructure.h"
 #include "foundation/ErrorLog.h"
+#include "ui/BettingDesk.h"
 #include "ui/CommonDialogs.h"
 #include "ui/FormImport.h"
 #include "ui/FormShushiKanri.h"
@@ -16,9 +19,9 @@
 #include "ui/FrameRaceBrowse.h"
 
 // TfrmMain: the program's only permanent window. It owns, for the whole run, the settings, the error log,
-// the database reader, the progress window, the start-up checks and the two import windows (created on
-// first need), runs the start-up sequence (FormCreate) and the shutdown (closeEvent), and carries every
-// action of the menus and the tool bar.
+// the database reader, the meeting list, the index values' server address, the progress window, the
+// start-up checks and the two import windows (created on first need), runs the start-up sequence (FormCreate)
+// and the shutdown (closeEvent), and carries every action of the menus and the tool bar.
 namespace turfline {
 
 struct MainServices {
@@ -31,10 +34,12 @@ struct MainServices {
   const IClock& clock;
   IUserDialogs* dialogs = nullptr;               // null: message boxes
   std::function<int(const AlarmDialog&)> alarm;  // null: the alarm dialog window
-  std::function<bool()> is_connected;            // null: offline
+  std::function<bool()> is_connected;            // null: whether the meeting-list endpoint answers
   IUserValueStore* user_values = nullptr;
   ITextProtector* protector = nullptr;
   int splash_minimum_ms = 2000;
+  // The amount of a sandbox deposit; null: asked in an input dialog.
+  std::function<std::optional<int>(bool local)> ask_deposit_amount;
 };
 
 class TfrmMain final : public QMainWindow, private IStartupWindows {
@@ -49,6 +54,9 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   TConfig& config() { return *config_; }
   TErrorLog* log() { return log_.get(); }
   TReadStructure* reader() { return reader_.get(); }
+  // Both exist once the start-up has passed its admission checks.
+  TMeetingList* meeting_list() { return meeting_list_.get(); }
+  TIndexValues* index_values() { return index_values_.get(); }
   TfraRaceBrowse* race_browse() { return race_browse_; }
   TfraDenma* denma() { return denma_; }
   TfrmSplash* splash() { return splash_; }
@@ -58,7 +66,11 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   // Seconds the start-up took before the splash was told it is done (the splash's minimum aside).
   double startup_seconds() const { return startup_seconds_; }
 
+  // The betting service behind the navigator's vote and the account actions; null without a sandbox.
+  TBettingDesk* betting_desk() { return betting_.get(); }
+
   TfrmShushiKanri* history_window() const { return history_window_; }
+
   TfrmImport* CentralImportWindow();
   TfrmImport* LocalImportWindow();
 
@@ -77,6 +89,11 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void actBroadcastConfigChange();
   void actAboutShow();
   void ShowRace(std::optional<_DenmaRaceKey> race);
+  // ---- Betting accounts
+  void actIpatNinshoCodeShow();
+  void actSokuPatNyukin();
+  void actRakutenNyukin();
+  void actRakutenAccountChange();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -94,12 +111,21 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void OpenUrl(const std::string& url) override;
 
   void BuildActions();
+  // The race card's start, once the database reader exists.
+  void StartDenma();
+  // slot null: the caller connects the action.
   QAction* AddAction(const char* name, const QString& caption, void (TfrmMain::*slot)());
+  QAction* AddPendingAction(const char* name, const QString& caption);
   TfrmImport* ImportWindow(bool local, bool recreate);
   void DeleteCache(bool local);
-  std::vector<std::string> LoadMeetingLines();
+  // The meeting list from the endpoint when online, else from the stored file, into the race list.
+  void LoadMeetingList();
+  void FetchDayRealtime();
   void SplashStatus(const QString& text);
   void Info(std::string_view text);
+  // ---- Betting accounts
+  bool RequireBettingDesk();
+  std::optional<int> AskDepositAmount(bool local);
 
   MainServices services_;
   std::unique_ptr<IUserDialogs> own_dialogs_;
@@ -107,6 +133,9 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   std::unique_ptr<TConfig> config_;
   std::unique_ptr<TErrorLog> log_;
   std::unique_ptr<TReadStructure> reader_;
+  std::unique_ptr<TBettingDesk> betting_;  // uses the reader, the log and the settings
+  std::unique_ptr<TMeetingList> meeting_list_;
+  std::unique_ptr<TIndexValues> index_values_;
   TStartup startup_;
   bool connected_ = false;
   double startup_seconds_ = 0;

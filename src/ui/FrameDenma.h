@@ -1,28 +1,192 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 
+#include "betting/DenmaCard.h"
+#include "betting/DenmaPictures.h"
+#include "betting/NaviList.h"
 #include "database/RaceList.h"
 
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTableView;
 
-// The race card area of the main window. For now it shows the header of the chosen race from its race
-// record: date, course and number, name, distance and track, start time and registered runners.
+// The race card TfraDenma beside the race list: the race header, the runner grid grdDenmaMain, the bet
+// type and method controls, the extraction and distribution groups, the payout strip and, on its right,
+// the bet navigator. Once started it owns the card's model (TDenmaCard), the navigator and the deadline
+// label; its handlers forward clicks to the core, redraw and refresh the navigator.
 namespace turfline {
 
-class TfraDenma final : public QWidget {
+class DenmaModel;
+class TDeadlineLabel;
+class TVoteDesk;
+class TfraBakenNavi;
+class TfraRaceHeader;
+class TfraSeiseki;
+class TfrmCourse;
+
+struct DenmaServices {
+  DenmaServices(TReadStructure& database, TConfig& settings, TErrorLog& error_log, IUserDialogs& boxes,
+                IFileSystem& file_system, const IClock& now)
+      : reader(database), config(settings), log(error_log), dialogs(boxes), fs(file_system), clock(now) {}
+
+  TReadStructure& reader;
+  TConfig& config;
+  TErrorLog& log;
+  IUserDialogs& dialogs;
+  IFileSystem& fs;
+  const IClock& clock;
+  bool online = false;  // the index-value server may be asked
+  // The picture operations of the links that qualify for a race; null: the folders only.
+  std::function<PictureSources(const TRace&)> pictures;
+  // The latest real-time data and odds of a race (0 when fetched); null: nothing is fetched.
+  std::function<int(const TRace&)> fetch_latest;
+};
+
+class TfraDenma final : public QWidget, private IDenmaView {
   Q_OBJECT
  public:
   explicit TfraDenma(QWidget* parent);
-  // Shows the race's header; hides the card when there is no race or no record.
-  void ShowRace(TReadStructure* reader, const std::optional<_DenmaRaceKey>& race);
+  ~TfraDenma() override;
+
+  // The card's start: its model, the odds kind, the extraction and distribution values and the choices
+  // kept in the settings. REQUIRES: the services outlive the card.
+  void Start(DenmaServices services);
+  bool started() const { return card_ != nullptr; }
+  // Shows a race list line (race_index: its line in the list); none, or a race that cannot be read,
+  // hides the card.
+  void ShowRace(const std::optional<_DenmaRaceKey>& race, int race_index = -1);
+  // Draws the race object again as it stands (header, runners, weights, odds, index values, payouts).
+  void Redraw();
+  // Leaving the card: its marks are saved.
+  void SaveMarks();
+  // The main window closes: marks saved, countdown stopped, navigator ended.
+  void Close();
+  // The betting service behind the navigator's vote (null: none).
+  void SetVoteDesk(TVoteDesk* desk);
+  // The layout from the base sizes: large when the card is at least 1280 × 800.
+  void ApplyLayout();
+  bool large_display() const { return large_; }
+
+  TDenmaCard& card() { return *card_; }
+  DenmaModel* model() const { return model_; }
+  QTableView* grdDenmaMain() const { return grdDenmaMain_; }
+  TfraRaceHeader* header() const { return header_; }
+  TfraSeiseki* seiseki() const { return seiseki_; }
+  QComboBox* cboKakeshiki() const { return cboKakeshiki_; }
+  QComboBox* cboHoshiki() const { return cboHoshiki_; }
   QString HeaderText() const;
+  std::array<QString, 2> NoticeTexts() const;
+  TfraBakenNavi* navigator() const { return navi_; }
+  TDeadlineLabel* deadline() const { return deadline_; }
+
+  // The extraction condition and the distribution choice as the card's controls hold them.
+  TOddsCondition OddsCondition() const;
+  DistributionChoice HaibunChoice() const;
+  bool HaibunModeChosen() const;
+
+ signals:
+  // A new combination list in the race object (after a tick, a mark, a bet type or a race).
+  void CombinationsChanged();
+
+ public slots:
+  void cboKakeshikiChange(int index);
+  void cboHoshikiChange(int index);
+  void chkMultiClick();
+  void chkZoromeClick();
+  void RadioKakeshikiHenkanClick();
+  void grdDenmaMainClickCell(const QModelIndex& index);
+  void grdDenmaMainHeaderClick(int column);
+  void chkNagashiMatomeClick();
+  void chkUseAlwaysTQVToShirushiClick();
+  void chkGetBataijuOddsClick();
+  void rgrOddsKubunClick(int id);
+  void radHaibunClick();
+  void btnKaimeChushutsuClick();
+  void btnHaibunClick();
+  void chkOddsRangeClick();
+  // Leaving an odds edit: a value below 1 is refused.
+  void edtOddsExit(QLineEdit* edit);
+  // "新TQ値→印" of the main window.
+  void btnTQVToShirushiClick();
+  // New odds of the shown race (after a fetch): reloaded, drawn, the navigator told.
+  void OddsArrived();
+  void RunNavigator() override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QLabel* lblRaceTitle_;
-  QLabel* lblRaceName_;
-  QLabel* lblRaceDetail_;
+  // IDenmaView
+  void BeginShow() override;
+  void ShowRace() override;
+  void ShowBetType() override;
+  void ShowPayouts(bool results) override;
+  void StartDeadline() override;
+  void ShowCourseImage() override;
+  int FetchLatest() override;
+  void EndShow() override;
+
+  void BuildControls(QWidget* area);
+  QWidget* BuildExtraction(QWidget* parent);
+  QWidget* BuildDistribution(QWidget* parent);
+  void FillMethods();
+  void ShowChoices();
+  void ApplySpans();
+  std::vector<QPixmap> SilksPictures();
+  QPixmap Picture(const std::string& path);
+  void ShowCourseWindow();
+  void HideCourseWindow();
+
+  std::optional<DenmaServices> services_;
+  std::unique_ptr<TDenmaCard> card_;
+  std::unique_ptr<TSilksPictures> silks_;
+  std::map<std::string, QPixmap> pictures_;
+  QPixmap course_picture_;
+  bool large_ = false;
+
+  TfraRaceHeader* header_;
+  DenmaModel* model_ = nullptr;
+  QTableView* grdDenmaMain_;
+  QLabel* lblTQVNotice1_;
+  QLabel* lblTQVNotice2_;
+  QComboBox* cboKakeshiki_;
+  QComboBox* cboHoshiki_;
+  QCheckBox* chkMulti_;
+  QCheckBox* chkZorome_;
+  QButtonGroup* rgrHenkan_;
+  QRadioButton* radTsujyo_;
+  QRadioButton* radHenkan1_;
+  QRadioButton* radHenkan2_;
+  QCheckBox* chkNagashiMatome_;
+  QCheckBox* chkUseAlwaysTQVToShirushi_;
+  QCheckBox* chkGetBataijuOdds_;
+  QButtonGroup* rgrOddsKubun_;
+  QLineEdit* edtOdds1_;
+  QLineEdit* edtOdds2_;
+  QLabel* lblOdds1_;
+  QLabel* lblOdds2_;
+  QCheckBox* chkOddsRange_;
+  QRadioButton* radHaibunKinto_;
+  QRadioButton* radHaibunHaraimodoshi_;
+  QLineEdit* edtHaibunTanka_;
+  QLineEdit* edtHaibunTotalKingaku_;
+  TfraSeiseki* seiseki_;
+  QWidget* navi_area_;
+  TfraBakenNavi* navi_ = nullptr;
+  TDeadlineLabel* deadline_ = nullptr;
+  int race_index_ = -1;
+  QPointer<TfrmCourse> course_window_;
 };
 
 }  // namespace turfline

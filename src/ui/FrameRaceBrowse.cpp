@@ -54,9 +54,9 @@ DateTime TfraRaceBrowse::Today() const {
   return DateOnly(services_.clock.Now());
 }
 
-void TfraRaceBrowse::SetMeetingLines(std::vector<std::string> lines) {
+void TfraRaceBrowse::SetMeetingLines(std::vector<std::string> lines, const MeetingFlags& flags) {
   lines_ = std::move(lines);
-  flags_ = ReadMeetingFlags(lines_, Today());
+  flags_ = flags;
   SortMeetingLines(lines_, services_.config.SortRaceBrowseIndex);
 }
 
@@ -164,7 +164,7 @@ void TfraRaceBrowse::cboDispAreaChange(int index) {
       cboDispArea_->removeItem(cboDispArea_->count() - 1);
     }
     services_.config.RaceBrowseDispArea = area;
-    SetMeetingLines(services_.load_meeting_lines());
+    services_.reload_meeting_list();
     BuildWholeList();
   }
 }

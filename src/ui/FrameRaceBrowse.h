@@ -22,8 +22,9 @@ struct RaceBrowseServices {
   TConfig& config;
   const IClock& clock;
   TStartup& startup;
-  // The meeting lines from their normal source (after a past date is dropped).
-  std::function<std::vector<std::string>()> load_meeting_lines;
+  // Reloads the meeting list from its normal source and hands it back through SetMeetingLines (after a
+  // past date is dropped).
+  std::function<void()> reload_meeting_list;
   // The splash's status line while the splash is open.
   std::function<void(const QString&)> splash_status;
 };
@@ -35,7 +36,7 @@ class TfraRaceBrowse final : public QWidget {
 
   void SetReader(TReadStructure* reader) { reader_ = reader; }
   // The day's meeting lines and the flags read from them.
-  void SetMeetingLines(std::vector<std::string> lines);
+  void SetMeetingLines(std::vector<std::string> lines, const MeetingFlags& flags);
   const MeetingFlags& flags() const { return flags_; }
   // Area items from the flags (the past date stays the last item while it is shown).
   void RebuildAreaItems();

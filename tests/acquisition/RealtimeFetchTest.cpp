@@ -1,4 +1,5 @@
 #include "acquisition/RealtimeFetch.h"
+#include "support/LogSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -61,13 +62,7 @@ class RealtimeFetchTest : public ::testing::Test {
   bool HasFlashFile(const std::string& name) const {
     return DefaultFileSystem().Exists(home_.Path("Sokuho/20240316/" + name));
   }
-  bool LogMentions(const std::string& text) const {
-    for (const auto& line : log_.lines()) {
-      if (line.find(text) != std::string::npos)
-        return true;
-    }
-    return false;
-  }
+  bool LogMentions(const std::string& text) const { return turfline::LogMentions(log_, text); }
   static std::string Line(const std::string& record) { return record.substr(0, record.size() - 2) + "\r\n"; }
 
   TempDir home_, feed_;

@@ -230,5 +230,67 @@ TEST_F(StartupTest, AreaNeedingASetupThatIsDeclinedIsRefused) {
   EXPECT_EQ(windows_.alarms, std::vector<std::string>{"地方競馬やりますか？"});
 }
 
+TEST(StartupRealtimeTest, FetchesOfAnOnlineStart) {
+  const DateTime now{2024, 3, 10, 9, 30, 0}, today{2024, 3, 10}, tomorrow{2024, 3, 11};
+  // Race information of today, meeting day of today, race information of tomorrow; central then local.
+  const StartupRealtimeFetch central_race{false, false, today}, central_day{false, true, today},
+      central_next{false, false, tomorrow}, local_race{true, false, today}, local_day{true, true, today},
+      local_next{true, false, tomorrow};
+  const struct {
+    const char* name;
+    int central_state, local_state;
+    bool central_present, local_present, maintenance;
+    MeetingFlags flags;
+    std::vector<StartupRealtimeFetch> fetches;
+  } cases[] = {
+      {"both, nothing after today",
+       1,
+       1,
+       true,
+       true,
+       false,
+       {},
+       {central_race, central_day, local_race, local_day}},
+      {"central tomorrow, local declined",
+       1,
+       2,
+       true,
+       true,
+       false,
+       {true, false, true, false},
+       {central_race, central_day, central_next}},
+      {"central in maintenance",
+       1,
+       1,
+       true,
+       true,
+       true,
+       {false, false, true, true},
+       {local_race, local_day, local_next}},
+      {"local link gone", 1, 1, true, false, false, {}, {central_race, central_day}},
+      {"central link gone",
+       1,
+       1,
+       false,
+       true,
+       false,
+       {false, false, false, true},
+       {local_race, local_day, local_next}},
+      {"not set up", 0, 2, true, true, false, {true, true, true, true}, {}},
+  };
+  RecordingUserDialogs dialogs;
+  FixedClock clock(now);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TConfig config("/nonexistent", TConfig::Services{DefaultFileSystem(), clock, dialogs});
+    config.SetupKubunJRA = c.central_state;
+    config.SetupKubunNAR = c.local_state;
+    config.central_link_present = c.central_present;
+    config.local_link_present = c.local_present;
+    config.central_link_in_maintenance = c.maintenance;
+    EXPECT_EQ(StartupRealtimeFetches(config, c.flags, now), c.fetches);
+  }
+}
+
 }  // namespace
 }  // namespace turfline::testing

@@ -1,11 +1,12 @@
 #include "acquisition/WebClient.h"
+#include "support/LogSearch.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "LoopbackServer.h"
 #include "foundation/ResultCodes.h"
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
 namespace turfline {
@@ -41,13 +42,7 @@ class WebClientTest : public ::testing::Test {
       count += shown.kind == DialogKind::kWarning && shown.text == kReadFailed;
     return count;
   }
-  bool LogHas(const std::string& text) const {
-    for (const std::string& line : log.lines()) {
-      if (line.find(text) != std::string::npos)
-        return true;
-    }
-    return false;
-  }
+  bool LogHas(const std::string& text) const { return turfline::LogMentions(log, text); }
 
   TempDir dir;
   FixedClock clock{DateTime{2026, 12, 16, 9, 0, 0}};

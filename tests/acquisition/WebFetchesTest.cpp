@@ -2,11 +2,12 @@
 
 #include <cstdio>
 
-#include "LoopbackServer.h"
 #include "acquisition/IndexValues.h"
 #include "acquisition/MeetingList.h"
 #include "foundation/ResultCodes.h"
 #include "support/IndexValueLines.h"
+#include "support/LogSearch.h"
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
 namespace turfline {
@@ -36,13 +37,7 @@ class WebFetchesTest : public ::testing::Test {
     config.WebStallTimeout = 1;
   }
 
-  bool LogHas(const std::string& text) const {
-    for (const std::string& line : log.lines()) {
-      if (line.find(text) != std::string::npos)
-        return true;
-    }
-    return false;
-  }
+  bool LogHas(const std::string& text) const { return turfline::LogMentions(log, text); }
   std::string StoredList() const { return ReadFileBytes(dir.Path("Data/SpeedKaisaiInfo.DAT")); }
 
   TempDir dir;

@@ -14,6 +14,7 @@
 #include "foundation/FaultInjectingFileSystem.h"
 #include "foundation/FileSystem.h"
 #include "foundation/UserDialogs.h"
+#include "support/LogSearch.h"
 #include "support/TempDir.h"
 
 // A program folder in a temporary directory with the settings, the error log and an opened reader. The
@@ -68,13 +69,7 @@ class DatabaseFixture : public ::testing::Test {
     DefaultFileSystem().CreateDirectories(ParentPath(Data(relative)));
     WriteFileBytes(Data(relative), bytes);
   }
-  bool LogMentions(const std::string& text) const {
-    for (const auto& line : log_.lines()) {
-      if (line.find(text) != std::string::npos)
-        return true;
-    }
-    return false;
-  }
+  bool LogMentions(const std::string& text) const { return turfline::LogMentions(log_, text); }
 
   TempDir dir_;
   FixedClock clock_;

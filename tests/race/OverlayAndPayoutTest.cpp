@@ -134,37 +134,6 @@ TEST_F(OverlayTest, NothingChangesOnceResultsAreIn) {
 
 // ---- Payouts
 
-struct PayoutSpec {
-  int type;
-  std::vector<std::string> combinations;
-  std::vector<int64_t> amounts;
-};
-
-std::string PayoutRecord(const RaceSpec& race, const std::vector<PayoutSpec>& payouts, int race_in_key = 0) {
-  static const rf::PayoutBlock* kBlocks[9] = {nullptr,
-                                              &rf::hr::kWin,
-                                              &rf::hr::kPlace,
-                                              &rf::hr::kBracketQuinella,
-                                              &rf::hr::kQuinella,
-                                              &rf::hr::kQuinellaPlace,
-                                              &rf::hr::kExacta,
-                                              &rf::hr::kTrio,
-                                              &rf::hr::kTrifecta};
-  rf::RecordBuilder b("HR");
-  b.SetHeader('5', "20240316").SetRace(race.date, race.course, 1, 6, race_in_key ? race_in_key : race.race);
-  for (const PayoutSpec& p : payouts) {
-    const rf::PayoutBlock& block = *kBlocks[p.type];
-    for (size_t i = 0; i < p.combinations.size(); ++i) {
-      const int at = static_cast<int>(i);
-      b.Set(block.block.Part(at, block.combination), p.combinations[i])
-          .SetNumber(block.block.Part(at, block.payout), i < p.amounts.size() ? p.amounts[i] : 0)
-          .SetNumber(block.block.Part(at, block.popularity), at + 1);
-    }
-  }
-  EXPECT_TRUE(b.ok());
-  return b.bytes();
-}
-
 class PayoutTest : public RaceFixture {};
 
 TEST_F(PayoutTest, CellsOfEveryBetTypeWithDeadHeatsAndUnsoldTypes) {

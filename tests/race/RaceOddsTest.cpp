@@ -8,6 +8,7 @@
 #include "foundation/ResultCodes.h"
 #include "race/Race.h"
 #include "race/RaceFixture.h"
+#include "race/RaceText.h"
 
 namespace turfline::testing {
 namespace {
@@ -256,6 +257,101 @@ TEST_F(RaceOddsTest, RunnerCompositesAndShares) {
   EXPECT_DOUBLE_EQ(race_->RunnerComposite(9, 1, true, false, false), result::kFailed);
   ASSERT_FALSE(dialogs_.shown().empty());
   EXPECT_EQ(dialogs_.shown().back().text, "馬毎期待値算出関数エラー : 不正な賭式指定");
+}
+
+// The composites of a load are summed straight from the tables; each must equal, to the last bit, the
+// composite of the list RunnerComposite builds for the same runner and positions.
+TEST_F(RaceOddsTest, RunnerCompositesEqualTheListOfEveryBetType) {
+  const struct {
+    int runners;
+    std::vector<int> scratched;
+    bool win_sold;  // without the 単勝 flag the date rules decide what is on sale
+    DateTime date;
+  } cases[] = {
+      {18, {3, 11, 12}, true, DateTime{2024, 3, 16}},  // frame 6 has no running horse
+      {16, {1, 16}, true, DateTime{2024, 3, 16}},
+      {7, {2}, false, DateTime{2004, 6, 1}},  // 馬連 not on sale: composites 0
+      {24, {24}, true, DateTime{2024, 3, 16}},
+  };
+  const struct {
+    int bet_type;
+    Composite composite;
+    bool first, second, third;
+  } kComposites[] = {
+      {kTansho, kCompTansho, true, false, false},
+      {kFukusho, kCompFukusho, true, false, false},
+      {kWakuren, kCompWakuren, true, true, false},
+      {kUmaren, kCompUmaren, true, true, false},
+      {kWide, kCompWide, true, true, false},
+      {kUmatan, kCompUmatanFirst, true, false, false},
+      {kUmatan, kCompUmatanSecond, false, true, false},
+      {kUmatan, kCompUmatanEither, true, true, false},
+      {kSanrenpuku, kCompSanrenpuku, true, true, true},
+      {kSanrentan, kCompSanrentanFirst, true, false, false},
+      {kSanrentan, kCompSanrentanSecond, false, true, false},
+      {kSanrentan, kCompSanrentanThird, false, false, true},
+      {kSanrentan, kCompSanrentanFirstTwo, true, true, false},
+      {kSanrentan, kCompSanrentanAnywhere, true, true, true},
+  };
+  for (const auto& c : cases) {
+    Field(c.runners, c.scratched, "06", c.date);
+    race_->sale.fill(1);
+    race_->sale[kTansho] = c.win_sold ? 1 : 0;
+    race_->SetPayoutRates();
+    // Odds of every shape in every cell: some 0 (left out), some at the maximum, the rest spread.
+    uint32_t seed = 12345;
+    const auto next = [&seed] {
+      seed = seed * 1103515245 + 12345;
+      return static_cast<int32_t>((seed >> 8) % 20000);
+    };
+    for (int a = 1; a <= c.runners; ++a) {
+      for (int b = 1; b <= c.runners; ++b) {
+        for (int t = 1; t <= c.runners; ++t) {
+          for (int type = kTansho; type <= kSanrentan; ++type) {
+            if (OddsCell* cell = race_->Cell(type, a, b, t)) {
+              const int32_t value = next();
+              cell->odds = value % 7 == 0 ? 0 : value % 11 == 0 ? OddsMaximum(type) : 10 + value;
+            }
+          }
+        }
+      }
+    }
+    // A frame pair without odds and a runner with a single 馬単 combination as first.
+    race_->Cell(kWakuren, 1, 2)->odds = 0;
+    for (int k = 3; k <= c.runners; ++k)
+      race_->Cell(kUmatan, 2, k)->odds = 0;
+
+    const auto check = [&](const char* stage, std::initializer_list<Composite> only) {
+      for (int h = 1; h <= c.runners; ++h) {
+        if (Runner(h).scratch_state != 0)
+          continue;
+        for (const auto& k : kComposites) {
+          if (only.size() != 0 && std::find(only.begin(), only.end(), k.composite) == only.end())
+            continue;
+          const double composite = Runner(h).composite[k.composite];
+          if (race_->sale[static_cast<size_t>(k.bet_type)] == 0) {  // not computed at all
+            EXPECT_EQ(composite, 0);
+            continue;
+          }
+          EXPECT_EQ(composite, race_->RunnerComposite(k.bet_type, h, k.first, k.second, k.third))
+              << stage << ": " << c.runners << " runners, horse " << h << ", composite " << k.composite;
+        }
+      }
+    };
+    race_->ComputeRunnerComposites();
+    EXPECT_EQ(race_->combination_count, 0);
+    check("real", {});
+    if (c.runners == 7) {
+      EXPECT_EQ(Runner(1).composite[kCompUmaren], 0);
+    }
+
+    for (int h = 1; h <= c.runners; ++h)
+      Runner(h).shares[kShareCombined] = 100.0 / c.runners;
+    race_->place_count = PlaceCountFor(c.runners);
+    race_->ComputePredictedOdds();
+    race_->ComputePredictedComposites();
+    check("predicted", {kCompSanrentanSecond, kCompSanrentanThird, kCompSanrentanFirstTwo});
+  }
 }
 
 TEST_F(RaceOddsTest, CompositeOfTheList) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +21,7 @@
 #include "feedgen/FeedGenerator.h"
 #include "foundation/OptionValues.h"
 #include "platform/DataLink.h"
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 #include "ui/FormIndexRemake.h"
 #include "ui/FormKakoRaceShow.h"
@@ -60,23 +64,37 @@ const Feed& SharedFeed() {
 class WindowTest : public ::testing::Test {
  protected:
   // Writes the program folder's settings before the window reads them.
-  void Prepare(int central_state, int local_state, bool central_link, bool local_link) {
+  // web_url: where the meeting list and the address list are served; empty: no web endpoints.
+  void Prepare(int central_state, int local_state, bool central_link, bool local_link,
+               const std::string& web_url = "") {
     RecordingUserDialogs quiet;
     TConfig config(home_.path(), TConfig::Services{DefaultFileSystem(), clock_, quiet});
     config.SetupKubunJRA = central_state;
     config.SetupKubunNAR = local_state;
     config.CentralFeedFolder = central_link ? SharedFeed().Path("central") : "";
     config.LocalFeedFolder = local_link ? SharedFeed().Path("local") : "";
+    config.MeetingListURL = config.AddressListURL = web_url;
+    config.DefaultIndexBaseURL = "http://127.0.0.1/default/";
+    config.WebConnectTimeout = config.WebStallTimeout = 2;
     ASSERT_TRUE(config.SaveSettings());
   }
-  void StoreMeetingFile() {
+  static std::string FeedMeetingList() {
     std::string lines;
-    ASSERT_FALSE(
+    EXPECT_FALSE(
         ReadWholeFile(DefaultFileSystem(), SharedFeed().Path("web/NAR-VAN/speedKaisaiInfo.txt"), lines));
-    DefaultFileSystem().CreateDirectories(home_.Path("Data"));
-    WriteFileBytes(home_.Path("Data/SpeedKaisaiInfo.DAT"), lines);
+    return lines;
   }
-  std::unique_ptr<TfrmMain> Start(bool connected, int expected = 0) {
+  void StoreMeetingFile() {
+    DefaultFileSystem().CreateDirectories(home_.Path("Data"));
+    WriteFileBytes(home_.Path("Data/SpeedKaisaiInfo.DAT"), FeedMeetingList());
+  }
+  bool Logged(const TfrmMain& window, const std::string& text) const {
+    const auto& lines = const_cast<TfrmMain&>(window).log()->lines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
+  }
+  // connected: nullopt asks the meeting-list endpoint, as the program does.
+  std::unique_ptr<TfrmMain> Start(std::optional<bool> connected, int expected = 0) {
     MainServices services{home_.path(), DefaultFileSystem(), clock_, &dialogs_};
     services.alarm = [this](const AlarmDialog& dialog) {
       alarms_.push_back(dialog.text);
@@ -86,7 +104,8 @@ class WindowTest : public ::testing::Test {
       answers_.pop_front();
       return answer;
     };
-    services.is_connected = [connected] { return connected; };
+    if (connected)
+      services.is_connected = [online = *connected] { return online; };
     services.splash_minimum_ms = 0;
     auto window = std::make_unique<TfrmMain>(services);
     EXPECT_EQ(window->FormCreate(), expected);
@@ -209,6 +228,46 @@ TEST_F(WindowTest, OfflineStartWithAndWithoutTheStoredMeetingList) {
   EXPECT_EQ(window->race_browse()->ListBoxRace()->count(), 0);
 }
 
+TEST_F(WindowTest, OnlineStartFetchesAndStoresTheMeetingList) {
+  LoopbackServer server;
+  const std::string list = FeedMeetingList();
+  server.Serve("/web/NAR-VAN\\speedKaisaiInfo.txt", 200, list);
+  server.Serve("/web/URL.txt", 200, server.Url("/tqv/") + "\r\n");
+  server.Start();
+  Prepare(1, 1, true, true, server.Url("/web/"));
+  auto window = Start(std::nullopt);
+  EXPECT_TRUE(window->connected());
+  EXPECT_EQ(server.Requests("/web/NAR-VAN\\speedKaisaiInfo.txt"), 2);  // the connection check, the fetch
+  EXPECT_EQ(window->meeting_list()->lines().size(),
+            static_cast<size_t>(std::count(list.begin(), list.end(), '\n')));
+  EXPECT_EQ(ReadFileBytes(home_.Path("Data/SpeedKaisaiInfo.DAT")), list);
+  EXPECT_EQ(
+      Items(window->race_browse()->cboDispArea()),
+      (std::vector<QString>{"中央", "地方", "中央・地方", "明日の中央", "明日の地方", "明日の中央・地方"}));
+  EXPECT_EQ(window->index_values()->base_address(), server.Url("/tqv/"));
+  // The day's real-time fetches of both links ran and wrote today's flash files.
+  for (const char* line :
+       {"中央速報レース情報取得メソッド", "地方速報レース情報取得メソッド", "速報開催情報取得メソッド"})
+    EXPECT_TRUE(Logged(*window, line)) << line;
+  std::vector<DirectoryEntry> flash;
+  EXPECT_FALSE(DefaultFileSystem().List(home_.Path("Sokuho/20240309"), flash));
+  EXPECT_FALSE(flash.empty());
+  // The fetched lines list the races the fetches brought: today's 0B15 and 0B12 records.
+  EXPECT_GT(window->race_browse()->ListBoxRace()->count(), 0);
+
+  // A meeting list that cannot be fetched leaves the list empty and the stored file as it was.
+  window.reset();
+  LoopbackServer failing;
+  failing.Serve("/web/NAR-VAN\\speedKaisaiInfo.txt", 500, "");
+  failing.Start();
+  Prepare(1, 1, true, true, failing.Url("/web/"));
+  window = Start(std::nullopt);
+  EXPECT_TRUE(window->connected());
+  EXPECT_EQ(window->race_browse()->cboDispArea()->count(), 0);
+  EXPECT_EQ(ReadFileBytes(home_.Path("Data/SpeedKaisaiInfo.DAT")), list);
+  EXPECT_EQ(window->index_values()->base_address(), "http://127.0.0.1/default/");
+}
+
 TEST_F(WindowTest, ImportFillsTheListInBothOrders) {
   Prepare(1, 1, true, true);
   StoreMeetingFile();
@@ -220,7 +279,7 @@ TEST_F(WindowTest, ImportFillsTheListInBothOrders) {
   const std::vector<QString> standard = Lines(browse.ListBoxRace());
   ASSERT_EQ(standard.size(), 9u);  // two central meetings and one local, three races each
   EXPECT_FALSE(window->denma()->isHidden());
-  EXPECT_TRUE(window->denma()->HeaderText().startsWith(QStringLiteral("2024/03/09")));
+  EXPECT_TRUE(window->denma()->HeaderText().startsWith(QStringLiteral("24/03/09")));
 
   browse.findChildren<QRadioButton*>()[1]->click();  // 時刻
   const std::vector<QString> by_time = Lines(browse.ListBoxRace());
@@ -386,6 +445,24 @@ TEST_F(WindowTest, CacheDeletion) {
   EXPECT_EQ(Shown().back(), "UmaConnキャッシュファイル保存場所が見つかりません");
 }
 
+TEST_F(WindowTest, ProgressWindowCursorFollowsTheCancelButton) {
+  TfrmProgress progress(nullptr);
+  const auto shape_after_a_tick = [] {
+    QTest::qWait(600);
+    return QApplication::overrideCursor() != nullptr ? QApplication::overrideCursor()->shape()
+                                                     : Qt::BlankCursor;
+  };
+  progress.ShowProgress(QStringLiteral("キャッシュファイル削除中"), false, false);
+  EXPECT_EQ(shape_after_a_tick(), Qt::BlankCursor);  // no button, no cursor of its own
+  progress.ShowProgress(QStringLiteral("キャッシュファイル削除中"), true, true);
+  QCursor::setPos(progress.frameGeometry().center());
+  EXPECT_EQ(shape_after_a_tick(), Qt::ArrowCursor);
+  QCursor::setPos(progress.frameGeometry().bottomRight() + QPoint(50, 50));
+  EXPECT_EQ(shape_after_a_tick(), Qt::WaitCursor);
+  progress.hide();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 TEST_F(WindowTest, RebuildWindow) {
   Prepare(1, 1, true, true);
   StoreMeetingFile();
@@ -421,12 +498,39 @@ TEST_F(WindowTest, ActionsCarryTheirCaptions) {
                {"actJVDeleteCache", "JV-Linkキャッシュ削除(&Y)", true},
                {"actIndexRemake", "インデックス再作成(&S)", true},
                {"actOptionSettingShow", "オプション(&O)", true},
-               {"actBroadcastConfigChange", "設定変更の即時反映", true}};
+               {"actBroadcastConfigChange", "設定変更の即時反映", true},
+               // Their windows are still to come: shown, disabled, with a tool tip.
+               {"actShushiKanriShow", "投票履歴(&L)", false},
+               {"actRakutenAccountChange", "楽天アカウント変更(&R)", false},
+               {"actRakutenNyukin", "楽天入金(&A)", false},
+               {"actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", false},
+               {"actSokuPatNyukin", "即PAT入金(&N)", false}};
   for (const auto& c : cases) {
     QAction* action = window->action(c.name);
     ASSERT_NE(action, nullptr) << c.name;
     EXPECT_EQ(action->text(), QString::fromUtf8(c.caption));
     EXPECT_EQ(action->isEnabled(), c.enabled) << c.name;
+    if (!c.enabled && std::string_view(c.name) != "actNvLinkProperties") {
+      EXPECT_TRUE(action->toolTip().endsWith(QStringLiteral("準備中です"))) << c.name;
+    }
+  }
+  // The menus in their order; "-" is a separator.
+  const std::vector<std::pair<QString, QStringList>> menus = {
+      {"ファイル(&F)", {"終了(&X)"}},
+      {"スタート(&S)", {"投票履歴(&L)"}},
+      {"ツール(&T)",
+       {"JV-Linkのプロパティ(&V)", "UmaConnのプロパティ(&X)", "-", "JV-Linkキャッシュ削除(&Y)",
+        "UmaConnキャッシュ削除(&Z)", "インデックス再作成(&S)", "-", "楽天アカウント変更(&R)", "楽天入金(&A)",
+        "IPAT認証コード設定(&I)", "即PAT入金(&N)", "-", "オプション(&O)"}},
+  };
+  const QList<QAction*> bar = window->menuBar()->actions();
+  for (size_t i = 0; i < menus.size(); ++i) {
+    ASSERT_LT(static_cast<qsizetype>(i), bar.size());
+    EXPECT_EQ(bar[static_cast<qsizetype>(i)]->text(), menus[i].first);
+    QStringList items;
+    for (QAction* item : bar[static_cast<qsizetype>(i)]->menu()->actions())
+      items << (item->isSeparator() ? QStringLiteral("-") : item->text());
+    EXPECT_EQ(items, menus[i].second) << menus[i].first.toStdString();
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/DataProtection.h"
 #include "platform/SandboxBetting.h"
 #include "platform/UserValueStore.h"
+#include "support/LogSearch.h"
 #include "support/TempDir.h"
 #include "voting/IpatBridge.h"
 #include "voting/LocalBridge.h"
@@ -93,12 +94,7 @@ class VotingFixture : public ::testing::Test {
                 [&](std::string_view l) { lines.emplace_back(l); });
     return lines;
   }
-  bool LogMentions(const std::string& text) const {
-    for (const auto& line : log_.lines())
-      if (line.find(text) != std::string::npos)
-        return true;
-    return false;
-  }
+  bool LogMentions(const std::string& text) const { return turfline::LogMentions(log_, text); }
 
   TempDir dir_;
   FixedClock clock_;

@@ -16,9 +16,10 @@
 
 namespace turfline::testing {
 
-// A real HTTP server on 127.0.0.1 for the web fetch tests: fixed answers by path, plus the misbehaving
-// servers the clients must survive (a body that breaks off, a body that stalls). Routes are set before
-// Start; every request's path and headers are recorded. Stops and joins its thread when destroyed.
+// A real HTTP server on 127.0.0.1 for the tests of the web fetches and of an online start: fixed answers
+// by path, plus the misbehaving servers the clients must survive (a body that breaks off, a body that
+// stalls). Routes are set before Start; every request's path and headers are recorded. Stops and joins
+// its thread when destroyed.
 class LoopbackServer {
  public:
   LoopbackServer() {

@@ -1,0 +1,51 @@
+#include "race/VoteDeadline.h"
+
+#include "foundation/Text.h"
+
+namespace turfline {
+
+namespace {
+
+constexpr int kLabelMinutes = 30;
+constexpr int kRedMinutes = 10;
+
+}  // namespace
+
+std::optional<DateTime> VoteDeadline(const DateTime& race_date, std::string_view post_time,
+                                     std::string_view course) {
+  if (post_time.size() != 4 || !IsAsciiDigits(post_time) ||
+      !IsValidCivilDate(race_date.year, race_date.month, race_date.day))
+    return std::nullopt;
+  const int hour = (post_time[0] - '0') * 10 + (post_time[1] - '0');
+  const int minute = (post_time[2] - '0') * 10 + (post_time[3] - '0');
+  if (hour > 23 || minute > 59)
+    return std::nullopt;
+  DateTime start = DateOnly(race_date);
+  start.hour = hour;
+  start.minute = minute;
+  const bool central = course >= std::string_view("01") && course <= std::string_view("10");
+  return AddSeconds(start, central ? -60 : -120);
+}
+
+DeadlineLabelState DeadlineLabelAt(const DateTime& now, const DateTime& race_date, std::string_view post_time,
+                                   std::string_view course) {
+  DeadlineLabelState state;
+  if (DateOnly(now) != DateOnly(race_date))
+    return state;
+  const std::optional<DateTime> deadline = VoteDeadline(race_date, post_time, course);
+  if (!deadline)
+    return state;
+  const long long seconds = SecondsBetween(now, *deadline);
+  const long long minutes = seconds >= 0 ? seconds / 60 : -1;
+  if (minutes < 0)
+    state.text = "投票締切";
+  else if (minutes == 0)
+    state.text = "締切" + std::to_string(seconds) + "秒前";
+  else
+    state.text = "締切" + std::to_string(minutes) + "分前";
+  state.red = minutes <= kRedMinutes;
+  state.visible = minutes <= kLabelMinutes;
+  return state;
+}
+
+}  // namespace turfline

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/DateTime.h"
+
+// The countdown to the close of voting on a race: the deadline is the start time on the race date
+// minus 1 minute at a central course (codes 01–10) and 2 minutes at a local one. The label it drives
+// only informs; voting is never blocked by it.
+namespace turfline {
+
+// The moment voting closes; nullopt when the start time is not "hhmm" of a valid time.
+std::optional<DateTime> VoteDeadline(const DateTime& race_date, std::string_view post_time,
+                                     std::string_view course);
+
+// What the label shows at one tick. An empty text leaves the label's text as it is.
+struct DeadlineLabelState {
+  bool visible = false;
+  std::string text;
+  bool red = false;
+};
+
+// The label at `now`: hidden on another day than the race's (nothing else changes); "締切m分前" while
+// whole minutes remain, "締切s秒前" in the last minute, "投票締切" after; red at 10 minutes or less,
+// shown only from 30 minutes before. A race without a valid start time keeps the label hidden.
+DeadlineLabelState DeadlineLabelAt(const DateTime& now, const DateTime& race_date, std::string_view post_time,
+                                   std::string_view course);
+
+}  // namespace turfline

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "history/HistoryJudge.h"
+#include "history/PaperJudge.h"
+#include "platform/SandboxBetting.h"
+#include "ui/FormIpatNinshoCode.h"
+#include "voting/NaviVote.h"
+
+// The betting service of the desktop program and what it needs: the sandbox service over the database's
+// payouts, the vote log, the IPAT account dialog and the vote desk that the navigator and the main
+// window's account actions use. The sandbox stands in for the services' own forms: the amount of a
+// deposit is asked through ask_amount. Everything passed in must outlive the desk.
+namespace turfline {
+
+struct BettingDeskServices {
+  std::string home;  // the program folder (TohyoLog)
+  IFileSystem& fs;
+  const IClock& clock;
+  TConfig& config;
+  TErrorLog& log;
+  IUserDialogs& dialogs;
+  TReadStructure& reader;
+  IUserValueStore& store;
+  ITextProtector& protector;
+  QWidget* parent = nullptr;
+  // The amount of a deposit in yen; nullopt when the user cancelled.
+  std::function<std::optional<int>(bool local)> ask_amount;
+};
+
+class TBettingDesk {
+ public:
+  // Null when the settings name no sandbox folder (Platform SandboxFolder).
+  static std::unique_ptr<TBettingDesk> Create(BettingDeskServices services);
+
+  TVoteDesk& vote_desk() { return vote_desk_; }
+  // "即PAT入金(&N)" and "楽天入金(&A)": the amount asked, then the deposit. -901 when cancelled.
+  int Deposit(bool local);
+  // "楽天アカウント変更(&R)".
+  void ChangeLocalAccount() { vote_desk_.ChangeLocalAccount(); }
+
+ private:
+  TBettingDesk(BettingDeskServices services, std::string folder);
+
+  BettingDeskServices s_;
+  TDatabasePayouts payouts_;
+  TPaperJudge judge_;
+  TSandboxBetting sandbox_;
+  TVoteLogWriter vote_log_;
+  TQtIpatAccountDialog account_dialog_;
+  TVoteDesk vote_desk_;
+};
+
+}  // namespace turfline

@@ -1,0 +1,267 @@
+#include "ui/FrameBakenNavi.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "betting/NaviRace.h"
+#include "betting/RaceCombinations.h"
+#include "foundation/Clock.h"
+#include "foundation/Config.h"
+#include "foundation/ErrorLog.h"
+#include "race/Haito.h"
+#include "race/Race.h"
+#include "ui/NaviModel.h"
+#include "ui/QtUserDialogs.h"
+
+namespace turfline {
+
+namespace {
+
+constexpr char kPlace[] = "馬券ナビ";
+constexpr int kRowHeight = 18;
+
+const char* const kAccountCaptions[] = {"開始残高：", "本日投資額：", "本日払戻額：", "購入限度額：",
+                                        "購入可能件数："};
+
+// The amount cell's editor: digits only, at most six.
+class AmountDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+    auto* editor = new QLineEdit(parent);
+    editor->setObjectName(QStringLiteral("edtKonyuKingaku"));
+    editor->setAlignment(Qt::AlignRight);
+    editor->setMaxLength(TNaviModel::kAmountDigits);
+    editor->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(TNaviModel::kAmountDigits)), editor));
+    return editor;
+  }
+};
+
+QLineEdit* MakeTotalField(const QString& name, const QString& accessible, QWidget* parent) {
+  auto* field = new QLineEdit(parent);
+  field->setObjectName(name);
+  field->setAccessibleName(accessible);
+  field->setReadOnly(true);
+  field->setAlignment(Qt::AlignRight);
+  field->setFocusPolicy(Qt::ClickFocus);
+  return field;
+}
+
+QString Yen(int64_t value) {
+  return QLocale().toString(static_cast<qlonglong>(value));
+}
+
+}  // namespace
+
+TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(parent), s_(services) {
+  setObjectName(QStringLiteral("fraBakenNavi"));
+  model_ = new TNaviModel(&s_.log, &s_.config, s_.dialogs, this);
+  grdNavi_ = new QTableView(this);
+  grdNavi_->setObjectName(QStringLiteral("grdNavi"));
+  grdNavi_->setAccessibleName(QStringLiteral("買い目一覧"));
+  grdNavi_->setModel(model_);
+  grdNavi_->setItemDelegateForColumn(TNaviModel::kAmount, new AmountDelegate(grdNavi_));
+  grdNavi_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+  grdNavi_->setSelectionMode(QAbstractItemView::SingleSelection);
+  grdNavi_->verticalHeader()->hide();
+  // Fixed row heights keep a list of thousands of rows as quick as a short one.
+  grdNavi_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grdNavi_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  static const int kWidths[TNaviModel::kColumnCount] = {30, 36, 54, 50, 46, 54};
+  for (int column = 0; column < TNaviModel::kColumnCount; ++column)
+    grdNavi_->setColumnWidth(column, kWidths[column]);
+  grdNavi_->horizontalHeader()->setStretchLastSection(true);
+
+  txtTotalKaimeCount_ = MakeTotalField(QStringLiteral("txtTotalKaimeCount"), QStringLiteral("点数"), this);
+  txtTotalKonyuKingaku_ =
+      MakeTotalField(QStringLiteral("txtTotalKonyuKingaku"), QStringLiteral("購入金額合計"), this);
+  btnTohyo_ = MakeButton(QStringLiteral("投　票(&T)"), QStringLiteral("btnTohyo"), this);
+  auto* totals = new QHBoxLayout;
+  totals->addWidget(txtTotalKaimeCount_, 2);
+  totals->addWidget(new QLabel(QStringLiteral("点"), this));
+  totals->addWidget(txtTotalKonyuKingaku_, 3);
+  totals->addWidget(new QLabel(QStringLiteral("円"), this));
+  totals->addWidget(btnTohyo_, 2);
+  lblTohyoResult_ = new QLabel(this);
+  lblTohyoResult_->setObjectName(QStringLiteral("lblTohyoResult"));
+  lblTohyoResult_->setAlignment(Qt::AlignRight);
+
+  grpAccount_ = new QGroupBox(QStringLiteral("投票口座情報"), this);
+  grpAccount_->setObjectName(QStringLiteral("grpAccount"));
+  auto* account = new QFormLayout(grpAccount_);
+  for (size_t i = 0; i < lblAccount_.size(); ++i) {
+    lblAccount_[i] = new QLabel(grpAccount_);
+    lblAccount_[i]->setObjectName(QStringLiteral("lblAccount%1").arg(i + 1));
+    lblAccount_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    lblAccount_[i]->setAccessibleName(QString::fromUtf8(kAccountCaptions[i]).chopped(1));
+    account->addRow(QString::fromUtf8(kAccountCaptions[i]), lblAccount_[i]);
+  }
+  btnZandaka_ = MakeButton(QStringLiteral("口座残高取得(&Z)"), QStringLiteral("btnZandaka"), grpAccount_);
+  account->addRow(btnZandaka_);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(grdNavi_, 1);
+  layout->addLayout(totals);
+  layout->addWidget(lblTohyoResult_);
+  layout->addWidget(grpAccount_);
+  setTabOrder(grdNavi_, btnTohyo_);
+  setTabOrder(btnTohyo_, btnZandaka_);
+
+  connect(model_, &TNaviModel::totalsChanged, this, &TfraBakenNavi::UpdateTotals);
+  connect(btnTohyo_, &QPushButton::clicked, this, &TfraBakenNavi::btnTohyoClick);
+  connect(btnZandaka_, &QPushButton::clicked, this, &TfraBakenNavi::btnZandakaClick);
+  UpdateTotals();
+  RedrawAccountPanel();
+}
+
+TfraBakenNavi::~TfraBakenNavi() = default;
+
+void TfraBakenNavi::SetVoteDesk(TVoteDesk* desk) {
+  desk_ = desk;
+}
+
+void TfraBakenNavi::Start() {
+  s_.log.AddInfo(kPlace, "起動");
+  merge_tickets_ = s_.config.NagashiMatome;
+  Clear();
+}
+
+void TfraBakenNavi::End() {
+  s_.log.AddInfo(kPlace, "終了");
+  Clear();
+}
+
+void TfraBakenNavi::Refresh(TRace& race, int race_index) {
+  s_.log.AddInfo(kPlace, "ナビ実行メソッド");
+  race_ = &race;
+  race_info_ = {race.header.date, race.header.course, race.header.race_number, race.odds_time, race_index};
+  lblTohyoResult_->clear();
+  model_->ShowRows(NaviRowsFromRace(race));
+  RedrawAccountPanel();
+}
+
+void TfraBakenNavi::RefreshOdds() {
+  if (race_ == nullptr)
+    return;
+  TRace& race = *race_;
+  model_->Change(
+      [&](TNaviList& list) { list.RefreshOdds(RowOdds(race, list.rows()), OddsLoaded(race), s_.dialogs); });
+}
+
+bool TfraBakenNavi::Extract(const TOddsCondition& condition) {
+  const std::array<int, 9> running = race_ != nullptr ? RunningPerFrame(*race_) : std::array<int, 9>{};
+  return model_->Change([&](TNaviList& list) { return list.Extract(condition, running, s_.dialogs); });
+}
+
+int TfraBakenNavi::Distribute(const DistributionChoice& choice, bool silent) {
+  const bool odds_loaded = race_ != nullptr && OddsLoaded(*race_);
+  return model_->Change(
+      [&](TNaviList& list) { return list.Distribute(choice, odds_loaded, silent, s_.dialogs); });
+}
+
+void TfraBakenNavi::ShowResults(const TSeisekiTable* results) {
+  model_->SetWinning(results != nullptr ? WinningTexts(*results) : std::array<std::vector<std::string>, 9>{});
+}
+
+void TfraBakenNavi::Clear() {
+  race_ = nullptr;
+  race_info_ = {};
+  lblTohyoResult_->clear();
+  model_->ShowRows({});
+  model_->SetWinning({});
+}
+
+const TNaviList& TfraBakenNavi::list() const {
+  return model_->list();
+}
+
+TNaviList::Totals TfraBakenNavi::totals() const {
+  return model_->list().totals();
+}
+
+QString TfraBakenNavi::AccountCaption() const {
+  return grpAccount_->title();
+}
+
+QString TfraBakenNavi::AccountValue(int index) const {
+  return index >= 0 && index < static_cast<int>(lblAccount_.size())
+             ? lblAccount_[static_cast<size_t>(index)]->text()
+             : QString();
+}
+
+void TfraBakenNavi::RedrawAccountPanel() {
+  const AccountPanelValues panel = AccountPanelOf(s_.config, race_info_.IsLocal());
+  grpAccount_->setTitle(ToQt(panel.caption));
+  const int64_t values[] = {panel.start_balance, panel.purchased_today, panel.paid_today,
+                            panel.purchase_limit, panel.purchasable_count};
+  for (size_t i = 0; i < lblAccount_.size(); ++i)
+    lblAccount_[i]->setText(Yen(values[i]));
+}
+
+void TfraBakenNavi::btnTohyoClick() {
+  const NaviVoteCheck check = CheckNaviVote(race_info_, list(), s_.clock.Now(), s_.dialogs, s_.log);
+  if (!check.passed) {
+    if (check.focus == NaviFocus::kGrid)
+      FocusGrid(check.amount_row);
+    return;
+  }
+  if (desk_ == nullptr) {
+    s_.dialogs.Show(DialogKind::kWarning, "投票サービスが設定されていません", DialogButtons::kOk);
+    return;
+  }
+  SetVoting(true);
+  const TVoteDesk::VoteOutcome outcome = desk_->Vote(race_info_, list(), merge_tickets_);
+  SetVoting(false);
+  if (outcome.focus == NaviFocus::kGrid)
+    FocusGrid(-1);
+  if (!outcome.sent)
+    return;
+  lblTohyoResult_->setText(outcome.code == 0
+                               ? QStringLiteral("投票完了 %1円").arg(Yen(outcome.accepted))
+                               : QStringLiteral("投票中断 %1円購入済").arg(Yen(outcome.accepted)));
+  RedrawAccountPanel();
+  emit voted(outcome.code);
+}
+
+void TfraBakenNavi::btnZandakaClick() {
+  if (desk_ == nullptr) {
+    s_.dialogs.Show(DialogKind::kWarning, "投票サービスが設定されていません", DialogButtons::kOk);
+    return;
+  }
+  btnZandaka_->setEnabled(false);
+  if (desk_->QueryBalance(race_info_.IsLocal()) == 0)
+    RedrawAccountPanel();
+  btnZandaka_->setEnabled(true);
+}
+
+void TfraBakenNavi::UpdateTotals() {
+  const TNaviList::Totals sums = totals();
+  txtTotalKaimeCount_->setText(QString::number(sums.count));
+  txtTotalKonyuKingaku_->setText(Yen(sums.amount));
+  emit totalsChanged(sums.count, sums.amount);
+}
+
+void TfraBakenNavi::FocusGrid(int amount_row) {
+  if (amount_row >= 0)
+    grdNavi_->setCurrentIndex(model_->index(amount_row, TNaviModel::kAmount));
+  grdNavi_->setFocus();
+}
+
+void TfraBakenNavi::SetVoting(bool voting) {
+  grdNavi_->setEnabled(!voting);
+  btnTohyo_->setEnabled(!voting);
+}
+
+}  // namespace turfline

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+#include "betting/NaviList.h"
+#include "voting/NaviVote.h"
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+// TfraBakenNavi: the bet navigator on the right of the race card. It lists the combinations of the race
+// the card generated, one row each, with odds, amount and expected payout, keeps the totals, runs the
+// vote through the vote desk and shows the account panel. The card owns the race; the navigator keeps a
+// reference to it from Refresh until the next Refresh or Clear. All services must outlive the frame.
+namespace turfline {
+
+class TNaviModel;
+class TRace;
+class TSeisekiTable;
+
+struct NaviServices {
+  TConfig& config;
+  TErrorLog& log;
+  IUserDialogs& dialogs;
+  const IClock& clock;
+};
+
+class TfraBakenNavi final : public QWidget {
+  Q_OBJECT
+ public:
+  TfraBakenNavi(NaviServices services, QWidget* parent);
+  ~TfraBakenNavi() override;
+
+  // The betting services behind 投票 and 口座残高取得; null (the default) disables both.
+  void SetVoteDesk(TVoteDesk* desk);
+
+  // The card's "投票は流しに変換して買う": tickets merged into 流し tickets before the vote.
+  void SetMergeTickets(bool merge) { merge_tickets_ = merge; }
+  bool merge_tickets() const { return merge_tickets_; }
+
+  // The race card's start and end ("起動", "終了"): an empty grid.
+  void Start();
+  void End();
+  // "ナビ実行": the rows rebuilt from the race's combination list, every row ticked, totals recomputed.
+  // race_index: the race's line in the race list.
+  void Refresh(TRace& race, int race_index);
+  // The card fetched new odds for the race of the last Refresh: odds and payouts of every row looked up
+  // again; amounts that came from the automatic distribution are distributed again silently.
+  void RefreshOdds();
+  // The card's 買い目抽出 button: false when the condition was refused.
+  bool Extract(const TOddsCondition& condition);
+  // The card's 自動配分 button (silent after a new combination list): 0, -900 or -999.
+  int Distribute(const DistributionChoice& choice, bool silent);
+  // The winning combinations of the payout panel painted; null clears the painting.
+  void ShowResults(const TSeisekiTable* results);
+  // No race: no rows.
+  void Clear();
+
+  const TNaviList& list() const;
+  TNaviList::Totals totals() const;
+  TNaviModel* model() const { return model_; }
+  const _BakenNaviRaceInfo& race_info() const { return race_info_; }
+  // The account panel as shown: caption and the five values' texts.
+  QString AccountCaption() const;
+  QString AccountValue(int index) const;
+  // Shows the panel of the navigator's racing kind from the settings.
+  void RedrawAccountPanel();
+
+ signals:
+  void totalsChanged(int count, qint64 amount);
+  // After a vote that reached a betting service: its answer (0 when every block was bought).
+  void voted(int code);
+
+ public slots:
+  void btnTohyoClick();
+  void btnZandakaClick();
+
+ private:
+  void UpdateTotals();
+  void FocusGrid(int amount_row);
+  void SetVoting(bool voting);
+
+  NaviServices s_;
+  TVoteDesk* desk_ = nullptr;
+  TRace* race_ = nullptr;
+  _BakenNaviRaceInfo race_info_;
+  bool merge_tickets_ = false;
+  TNaviModel* model_;
+  QTableView* grdNavi_;
+  QLineEdit* txtTotalKaimeCount_;
+  QLineEdit* txtTotalKonyuKingaku_;
+  QPushButton* btnTohyo_;
+  QLabel* lblTohyoResult_;
+  QGroupBox* grpAccount_;
+  std::array<QLabel*, 5> lblAccount_{};
+  QPushButton* btnZandaka_;
+};
+
+}  // namespace turfline

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include "betting/Marks.h"
+#include "race/RaceFixture.h"
+#include "ui/DenmaModel.h"
+#include "ui/FrameBakenNavi.h"
+#include "ui/FrameDenma.h"
+#include "ui/FrameSeiseki.h"
+#include "ui/QtUserDialogs.h"
+
+namespace turfline::testing {
+namespace {
+
+using Col = DenmaModel::Column;
+
+// A race card over a database filled in code: an 18-runner race (runners 7 and 9 scratched) on the
+// fixture's day, shown as the race list would hand it over.
+class DenmaTest : public RaceFixture {
+ protected:
+  void SetUp() override {
+    spec_.registered = 18;
+    spec_.date = "20240310";  // the fixture clock's day
+    std::vector<std::string> records = {MakeRaceRecord(spec_)};
+    for (const std::string& runner : MakeField(spec_, 18, {7, 9}))
+      records.push_back(runner);
+    Import(records);
+    card_.resize(1000, 700);
+    card_.Start(DenmaServices{*reader_, config_, log_, dialogs_, DefaultFileSystem(), clock_});
+    Show();
+  }
+  void Show() { card_.ShowRace(_DenmaRaceKey{spec_.date, "06", "11", spec_.start, spec_.registered}); }
+  DenmaModel& model() { return *card_.model(); }
+  QVariant Data(int horse, int column, int role = Qt::DisplayRole) {
+    return model().data(model().index(horse - 1, column), role);
+  }
+  QString Text(int horse, int column) { return Data(horse, column).toString(); }
+  QColor Foreground(int horse, int column) { return Data(horse, column, Qt::ForegroundRole).value<QColor>(); }
+  _MemberInfo& Runner(int horse) { return card_.card().race().runners[static_cast<size_t>(horse)]; }
+  bool Tick(int horse, int column, bool checked = true) {
+    return model().setData(model().index(horse - 1, column), checked ? Qt::Checked : Qt::Unchecked,
+                           Qt::CheckStateRole);
+  }
+  void ChooseBetType(const char* text) {
+    const int index = card_.cboKakeshiki()->findText(QString::fromUtf8(text));
+    ASSERT_GE(index, 0) << text;
+    card_.cboKakeshiki()->setCurrentIndex(index);
+    card_.cboKakeshikiChange(index);
+  }
+  void ChooseMethod(const char* text) {
+    const int index = card_.cboHoshiki()->findText(QString::fromUtf8(text));
+    ASSERT_GE(index, 0) << text;
+    card_.cboHoshiki()->setCurrentIndex(index);
+    card_.cboHoshikiChange(index);
+  }
+
+  RaceSpec spec_;
+  TfraDenma card_{nullptr};
+};
+
+TEST_F(DenmaTest, TheModelPassesTheItemModelTesterThroughRacesAndTicks) {
+  QAbstractItemModelTester tester(card_.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  EXPECT_EQ(model().rowCount(), 18);
+  EXPECT_EQ(model().columnCount(), 20);
+  Tick(1, Col::kColFirst);
+  Show();
+  EXPECT_EQ(model().headerData(Col::kColName, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("馬　　　名"));
+  EXPECT_EQ(model().headerData(Col::kColFirst, Qt::Horizontal, Qt::DisplayRole).toString(),
+            QStringLiteral("1着"));
+  EXPECT_TRUE(card_.HeaderText().startsWith(QStringLiteral("24/03/10")));
+  EXPECT_TRUE(card_.HeaderText().contains(QStringLiteral("18頭立")));
+}
+
+TEST_F(DenmaTest, AThreeHorseFrameIsOneMergedCellOverThreeRows) {
+  QTableView& grid = *card_.grdDenmaMain();
+  const struct {
+    int horse;
+    int rows;
+    const char* number;
+  } cases[] = {{1, 2, "1"}, {11, 2, "6"}, {13, 3, "7"}, {16, 3, "8"}};
+  for (const auto& c : cases) {
+    for (int column : {Col::kColFrameCheck, Col::kColFrame, Col::kColFrame1, Col::kColFrame2})
+      EXPECT_EQ(grid.rowSpan(c.horse - 1, column), c.rows) << c.horse << " " << column;
+    EXPECT_EQ(Text(c.horse, Col::kColFrame), QString::fromUtf8(c.number)) << c.horse;
+  }
+  // The frame number only on the frame's first row; other columns are never merged.
+  EXPECT_EQ(Text(14, Col::kColFrame), QString());
+  EXPECT_EQ(Text(2, Col::kColFrame), QString());
+  EXPECT_EQ(grid.rowSpan(12, Col::kColHorse), 1);
+  EXPECT_EQ(grid.rowSpan(12, Col::kColFirst), 1);
+  EXPECT_EQ(Data(16, Col::kColFrame, Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0x00, 0xFF));
+  EXPECT_EQ(Foreground(16, Col::kColFrame), QColor(Qt::white));
+  EXPECT_EQ(Data(13, Col::kColFrame, Qt::BackgroundRole).value<QColor>(), QColor(0xFF, 0x99, 0x00));
+  EXPECT_EQ(Data(3, Col::kColName, Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+}
+
+TEST_F(DenmaTest, WeightsAndOddsShowTheirTextsAndThresholdColours) {
+  Runner(1).body_weight = 999;
+  Runner(2).body_weight = 480;
+  Runner(2).weight_change = "+12";
+  Runner(3).body_weight = 470;
+  Runner(3).weight_change = "-4";
+  const struct {
+    int horse, win;
+    const char* text;
+    int color_index;
+  } odds[] = {{4, 15, "  1.5", 0}, {5, 50, "  5.0", 1}, {6, 1500, "150.0", 3}};
+  for (const auto& o : odds)
+    *card_.card().race().Cell(kTansho, o.horse) = {o.win, 0, 0, 1};
+  card_.Redraw();
+  EXPECT_EQ(Text(1, Col::kColWeight), QStringLiteral("計量"));
+  EXPECT_EQ(Text(1, Col::kColChange), QStringLiteral("不能"));
+  EXPECT_EQ(Text(2, Col::kColChange), QStringLiteral("+12"));
+  EXPECT_EQ(Foreground(2, Col::kColChange), QtColor(config_.DenmaKyochoColorBataijyu1));
+  EXPECT_EQ(Foreground(3, Col::kColChange), QColor(Qt::black));
+  for (const auto& o : odds) {
+    EXPECT_EQ(Text(o.horse, Col::kColWin), QString::fromUtf8(o.text));
+    EXPECT_EQ(Foreground(o.horse, Col::kColWin), QtColor(config_.DenmaKyochoColorOdds[o.color_index]))
+        << o.horse;
+    EXPECT_EQ(Data(o.horse, Col::kColWin, Qt::TextAlignmentRole).toInt(),
+              static_cast<int>(Qt::AlignRight | Qt::AlignVCenter));
+  }
+  EXPECT_EQ(Text(7, Col::kColWin), QStringLiteral("取消"));
+  EXPECT_EQ(Data(1, Col::kColName, Qt::FontRole).value<QFont>().bold(), true);
+}
+
+TEST_F(DenmaTest, CheckBoxesOnlyWhereTheLayoutPutsThemAndNeverOnAScratchedRunner) {
+  // ３連単 ﾌｫｰﾒｰｼｮﾝ: A, B and C; no frame columns.
+  EXPECT_EQ(card_.card().selection().bet_type(), kSanrentan);
+  const struct {
+    int horse, column;
+    bool box;
+  } cases[] = {{1, Col::kColFirst, true},      {1, Col::kColThird, true},      {7, Col::kColFirst, false},
+               {9, Col::kColSecond, false},    {1, Col::kColFrame1, false},    {3, Col::kColName, false},
+               {1, Col::kColFrameCheck, true}, {2, Col::kColFrameCheck, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Data(c.horse, c.column, Qt::CheckStateRole).isValid(), c.box) << c.horse << " " << c.column;
+    EXPECT_EQ(model().flags(model().index(c.horse - 1, c.column)).testFlag(Qt::ItemIsUserCheckable),
+              c.box && c.column != Col::kColFrameCheck);
+  }
+  EXPECT_FALSE(Tick(7, Col::kColFirst));
+  EXPECT_TRUE(card_.grdDenmaMain()->isColumnHidden(Col::kColFrame1));
+  ChooseBetType("枠連");
+  ChooseMethod("ながし");
+  EXPECT_TRUE(Data(1, Col::kColFrame1, Qt::CheckStateRole).isValid());
+  EXPECT_FALSE(Data(2, Col::kColFrame1, Qt::CheckStateRole).isValid());  // merged with row 1
+  EXPECT_FALSE(card_.grdDenmaMain()->isColumnHidden(Col::kColFrame2));
+  EXPECT_TRUE(card_.grdDenmaMain()->isColumnHidden(Col::kColFirst));
+}
+
+TEST_F(DenmaTest, ATickRegeneratesTheCombinationsAndARefusedTickIsTakenBack) {
+  QSignalSpy changed(&card_, &TfraDenma::CombinationsChanged);
+  const TRace& race = card_.card().race();
+  EXPECT_TRUE(Tick(1, Col::kColFirst));
+  EXPECT_TRUE(Tick(2, Col::kColSecond));
+  EXPECT_TRUE(Tick(3, Col::kColThird));
+  EXPECT_EQ(changed.count(), 3);
+  ASSERT_EQ(race.combination_count, 1);
+  EXPECT_EQ(race.combinations[0].first, 1);
+  EXPECT_EQ(race.combinations[0].third, 3);
+  // The B header toggles the whole column (scratched rows and the A and C runners aside under free kinds).
+  card_.grdDenmaMainHeaderClick(Col::kColSecond);
+  EXPECT_EQ(Data(8, Col::kColSecond, Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(Data(7, Col::kColSecond, Qt::CheckStateRole).isValid(), false);
+  EXPECT_EQ(race.combination_count, 14);  // 16 running, minus horses 1 and 3
+  // The navigator lists them; with 均等買い chosen every new list is funded at once, silently.
+  card_.findChild<QRadioButton*>(QStringLiteral("radHaibunKinto"))->click();
+  ASSERT_EQ(card_.navigator()->list().rows().size(), 14u);
+  EXPECT_EQ(card_.navigator()->totals().amount, 1400);
+  EXPECT_TRUE(Tick(2, Col::kColFirst));
+  EXPECT_EQ(card_.navigator()->list().rows().size(), 28u);  // 2 first horses × 14 second ones
+  EXPECT_EQ(card_.navigator()->totals().amount, 2800);
+  // 馬連 通常 takes two horses; the third is refused with the warning and no new list.
+  ChooseBetType("馬連");
+  ChooseMethod("通常");
+  const int before = changed.count();
+  EXPECT_TRUE(Tick(1, Col::kColFirst));
+  EXPECT_TRUE(Tick(2, Col::kColFirst));
+  dialogs_.Clear();
+  EXPECT_FALSE(Tick(3, Col::kColFirst));
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  EXPECT_EQ(dialogs_.shown()[0].text, "3頭以上は選択できません");
+  EXPECT_EQ(Data(3, Col::kColFirst, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  EXPECT_EQ(changed.count(), before + 2);
+  EXPECT_EQ(race.combination_count, 1);
+  // The horse number toggles the runner in every shown position column.
+  ChooseMethod("ﾌｫｰﾒｰｼｮﾝ");
+  card_.grdDenmaMainClickCell(model().index(4, Col::kColHorse));
+  EXPECT_EQ(Data(5, Col::kColFirst, Qt::CheckStateRole).toInt(), Qt::Checked);
+  EXPECT_EQ(Data(5, Col::kColSecond, Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+TEST_F(DenmaTest, AChosenMarkIsUniqueAndItsRuleTicks) {
+  ChooseBetType("馬連");  // ﾌｫｰﾒｰｼｮﾝ: ◎ ticks A and B by the default rules
+  QSignalSpy changed(&card_, &TfraDenma::CombinationsChanged);
+  DenmaDelegate delegate;
+  QWidget parent;
+  std::unique_ptr<QWidget> editor(
+      delegate.createEditor(&parent, QStyleOptionViewItem(), model().index(4, Col::kColMark)));
+  auto* combo = qobject_cast<QComboBox*>(editor.get());
+  ASSERT_NE(combo, nullptr);
+  ASSERT_EQ(combo->count(), kMarkCount);
+  combo->setCurrentIndex(kMarkNijumaru);
+  delegate.setModelData(combo, &model(), model().index(4, Col::kColMark));
+  EXPECT_EQ(Text(5, Col::kColMark), QStringLiteral("◎"));
+  EXPECT_TRUE(card_.card().marks_changed());
+  model().setData(model().index(1, Col::kColMark), QStringLiteral("◎"), Qt::EditRole);
+  EXPECT_EQ(Text(5, Col::kColMark), QStringLiteral("　"));
+  EXPECT_EQ(Text(2, Col::kColMark), QStringLiteral("◎"));
+  EXPECT_EQ(changed.count(), 2);
+  EXPECT_EQ(Data(5, Col::kColFirst, Qt::CheckStateRole).toInt(),
+            card_.card().selection().Ticked(kColumnA, 5) ? Qt::Checked : Qt::Unchecked);
+}
+
+TEST_F(DenmaTest, EqualIndexValuesRankByHorseNumberInTheStatusColour) {
+  const double values[] = {0, 50, 70, 70, 0, 70};
+  for (int horse = 1; horse <= 5; ++horse)
+    Runner(horse).index_value = values[horse];
+  card_.Redraw();
+  const struct {
+    int horse;
+    const char* rank;
+  } ranks[] = {{2, "1"}, {3, "2"}, {5, "3"}, {1, "4"}, {7, ""}};
+  for (const auto& r : ranks)
+    EXPECT_EQ(Text(r.horse, Col::kColRank), QString::fromUtf8(r.rank)) << r.horse;
+  EXPECT_EQ(Foreground(2, Col::kColIndex), QColor(Qt::black));  // no line of the race: not final
+  EXPECT_TRUE(Data(2, Col::kColIndex, Qt::FontRole).value<QFont>().bold());
+  // Today's race without index-value lines shows the first notice.
+  EXPECT_EQ(card_.NoticeTexts()[0], QStringLiteral("新TQ値は第1レース発走"));
+}
+
+TEST_F(DenmaTest, APastRaceHidesTheIndexNotices) {
+  clock_.Set(DateTime{2024, 3, 11, 9, 0, 0});
+  card_.Redraw();
+  EXPECT_EQ(card_.NoticeTexts()[0], QString());
+  EXPECT_EQ(card_.NoticeTexts()[1], QString());
+}
+
+TEST_F(DenmaTest, TheLargeDisplaySwitchesWithTheCardsSize) {
+  const struct {
+    int width, height;
+    bool large;
+    int name_width, row_height, points;
+  } sizes[] = {{1280, 800, true, 216, 30, 14},
+               {1279, 800, false, 144, 20, 9},
+               {1600, 900, true, 216, 30, 14},
+               {1280, 799, false, 144, 20, 9}};
+  QTableView& grid = *card_.grdDenmaMain();
+  for (const auto& s : sizes) {
+    card_.resize(s.width, s.height);
+    card_.ApplyLayout();
+    EXPECT_EQ(card_.large_display(), s.large) << s.width << "x" << s.height;
+    EXPECT_EQ(grid.columnWidth(Col::kColName), s.name_width);
+    EXPECT_EQ(grid.columnWidth(Col::kColMark), s.large ? 57 : 38);
+    EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), s.row_height);
+    EXPECT_EQ(Data(1, Col::kColJockey, Qt::FontRole).value<QFont>().pointSize(), s.points);
+  }
+}
+
+TEST_F(DenmaTest, ThePayoutPanelAfterResultsShowsADeadHeat) {
+  EXPECT_FALSE(card_.seiseki()->grdHaito()->isEnabled());
+  spec_.kind = '7';
+  Import({MakeRaceRecord(spec_),
+          PayoutRecord(spec_, {{1, {"03", "11"}, {1230, 560}},
+                               {3, {"00"}, {}},
+                               {5, {"0103", "0111", "0311", "0411"}, {400, 500, 600, 700}}})});
+  Show();
+  TfraSeiseki& strip = *card_.seiseki();
+  EXPECT_TRUE(strip.grdHaito()->isEnabled());
+  const struct {
+    int row, column;
+    const char* text;
+  } cells[] = {{0, 0, "単勝"},
+               {0, 1, "03\n11"},
+               {0, 2, "1,230円\n560円"},
+               {0, 5, ""},
+               {0, 6, "発売なし"},
+               {1, 4, "ワイド"},
+               {1, 5, "01-03\n01-11\n03-11\n04-11"},
+               {1, 12, "３連単"}};
+  for (const auto& c : cells)
+    EXPECT_EQ(strip.CellText(c.row, c.column), QString::fromUtf8(c.text)) << c.row << " " << c.column;
+  EXPECT_EQ(card_.card().seiseki().shown(kWide)[3], "04-11");
+  EXPECT_GT(strip.grdHaito()->rowHeight(1), strip.grdHaito()->rowHeight(0));
+}
+
+TEST_F(DenmaTest, TheOddsEditsTakeDigitsOnly) {
+  auto* edit = card_.findChild<QLineEdit*>(QStringLiteral("edtOdds1"));
+  ASSERT_NE(edit, nullptr);
+  edit->clear();
+  QTest::keyClicks(edit, QStringLiteral("1a.5-"));
+  EXPECT_EQ(edit->text(), QStringLiteral("15"));
+  auto* total = card_.findChild<QLineEdit*>(QStringLiteral("edtHaibunTotalKingaku"));
+  total->clear();
+  QTest::keyClicks(total, QStringLiteral("1234567890"));
+  EXPECT_EQ(total->text(), QStringLiteral("12345678"));
+}
+
+}  // namespace
+}  // namespace turfline::testing

@@ -1,0 +1,430 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "betting/RaceCombinations.h"
+#include "history/HistoryFixture.h"
+#include "race/Haito.h"
+#include "race/Race.h"
+#include "ui/DeadlineLabel.h"
+#include "ui/FormIpatNinshoCode.h"
+#include "ui/FrameBakenNavi.h"
+#include "ui/NaviModel.h"
+#include "voting/VotingFixture.h"
+
+namespace turfline::testing {
+namespace {
+
+// The navigator over an 18-runner central race of the fixture's day (2026-12-16, course 05, race 11)
+// whose combination list the test fills, with the sandbox behind its vote once a test connects it.
+class NaviTest : public VotingFixture {
+ protected:
+  NaviTest()
+      : reader_(dir_.path(), DefaultFileSystem(), log_, config_),
+        race_(std::make_unique<TRace>(reader_, dialogs_)),
+        navi_({config_, log_, dialogs_, clock_}, nullptr) {
+    log_.SetShowDialogs(false);
+    SetRace("05", 11);
+    navi_.Start();
+  }
+
+  void SetRace(const char* course, int number) {
+    TRace& race = *race_;
+    race.SetRaceKey(course, number, DateTime{2026, 12, 16});
+    race.header.registered = 18;
+    race.AssignFramesByCount(18);
+    race.TallyFrames();
+    race.sale.fill(1);
+  }
+
+  // The sandbox behind 投票 and 口座残高取得, after the test wrote its sandbox.ini.
+  void Connect() {
+    desk_ = std::make_unique<TVoteDesk>(TVoteDesk::Services{config_, log_, dialogs_, clock_, Sandbox(),
+                                                            Sandbox(), vote_log_, account_dialog_});
+    navi_.SetVoteDesk(desk_.get());
+  }
+
+  // Adds a combination with its odds in tenths (0: none).
+  void Add(int bet_type, int first, int second, int third, int odds) {
+    ASSERT_TRUE(race_->AddCombination(bet_type, first, second, third));
+    race_->Cell(bet_type, first, second, third)->odds = odds;
+    race_->combinations[static_cast<size_t>(race_->combination_count - 1)].odds = odds;
+  }
+  void Show() { navi_.Refresh(*race_, 0); }
+  TNaviModel& model() { return *navi_.model(); }
+  QString Cell(int row, int column) { return model().index(row, column).data().toString(); }
+  bool SetAmount(int row, int amount) {
+    return model().setData(model().index(row, TNaviModel::kAmount), QString::number(amount), Qt::EditRole);
+  }
+  void ClickVote() { QTest::mouseClick(navi_.findChild<QPushButton*>("btnTohyo"), Qt::LeftButton); }
+
+  TReadStructure reader_;
+  std::unique_ptr<TRace> race_;
+  std::unique_ptr<TVoteDesk> desk_;
+  TfraBakenNavi navi_;
+};
+
+TEST_F(NaviTest, AmountsGivePayoutsCappedForDisplayAndOnlyHundredsAreAccepted) {
+  Add(1, 1, 0, 0, 123);
+  Add(1, 2, 0, 0, 99999);
+  Show();
+  QAbstractItemModelTester tester(&model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+  const struct {
+    int row, amount;
+    bool accepted;
+    const char* payout;
+  } cases[] = {
+      {0, 1500, true, "18450"}, {1, 999900, true, "99999999"}, {0, 150, false, "18450"},
+      {0, 0, true, "0"},        {0, 100, true, "1230"},
+  };
+  for (const auto& c : cases) {
+    dialogs_.Clear();
+    EXPECT_EQ(SetAmount(c.row, c.amount), c.accepted) << c.amount;
+    EXPECT_EQ(Cell(c.row, TNaviModel::kPayout), c.payout) << c.amount;
+    if (!c.accepted) {
+      ASSERT_EQ(dialogs_.shown().size(), 1u);
+      EXPECT_EQ(dialogs_.shown()[0].text, "購入金額は100円単位でなければなりません");
+    }
+  }
+  EXPECT_EQ(Cell(0, TNaviModel::kOdds), "12.3");
+  EXPECT_EQ(Cell(1, TNaviModel::kBetType), "単勝　");
+  EXPECT_EQ(Cell(1, TNaviModel::kCombination), "02");
+  EXPECT_EQ(navi_.findChild<QLineEdit*>("txtTotalKonyuKingaku")->text(), "1,000,000");
+  EXPECT_EQ(navi_.findChild<QLineEdit*>("txtTotalKaimeCount")->text(), "2");
+}
+
+TEST_F(NaviTest, RowsAreSortedTickedAndTickingRecountsTheTotals) {
+  Add(4, 3, 5, 0, 150);
+  Add(1, 9, 0, 0, 40);
+  Add(4, 1, 2, 0, 0);
+  Show();
+  QAbstractItemModelTester tester(&model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+  ASSERT_EQ(model().rowCount(), 3);
+  EXPECT_EQ(Cell(0, TNaviModel::kCombination), "09");
+  EXPECT_EQ(Cell(1, TNaviModel::kCombination), "01-02");
+  EXPECT_EQ(Cell(1, TNaviModel::kOdds), "");
+  EXPECT_EQ(Cell(2, TNaviModel::kBetType), "馬連　");
+  for (int row = 0; row < 3; ++row)
+    EXPECT_EQ(model().index(row, TNaviModel::kSelect).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  QSignalSpy totals(&navi_, &TfraBakenNavi::totalsChanged);
+  model().setData(model().index(2, TNaviModel::kSelect), Qt::Unchecked, Qt::CheckStateRole);
+  ASSERT_EQ(totals.size(), 1);
+  EXPECT_EQ(totals[0][0].toInt(), 2);
+  EXPECT_EQ(navi_.totals().count, 2);
+}
+
+TEST_F(NaviTest, OddsRefreshRedistributesUnlessAnAmountWasEditedByHand) {
+  for (bool manual : {false, true}) {
+    race_->ClearCombinationList(kCombinationCapacity);
+    Add(1, 1, 0, 0, 20);
+    Add(1, 2, 0, 0, 40);
+    Show();
+    ASSERT_EQ(navi_.Distribute({DistributionChoice::kEqualPayout, 100, 1000, 2}, false), 0);
+    EXPECT_EQ(Cell(0, TNaviModel::kAmount), "700");
+    EXPECT_EQ(Cell(1, TNaviModel::kAmount), "300");
+    if (manual) {
+      ASSERT_TRUE(SetAmount(1, 500));
+    }
+    race_->Cell(1, 1)->odds = 40;
+    race_->Cell(1, 2)->odds = 20;
+    navi_.RefreshOdds();
+    EXPECT_EQ(Cell(0, TNaviModel::kOdds), "4.0");
+    EXPECT_EQ(Cell(0, TNaviModel::kAmount), manual ? "700" : "300") << manual;
+    EXPECT_EQ(Cell(1, TNaviModel::kAmount), manual ? "500" : "700") << manual;
+    EXPECT_EQ(Cell(0, TNaviModel::kPayout), manual ? "2800" : "1200") << manual;
+  }
+}
+
+TEST_F(NaviTest, TheFourthWideOfADeadHeatIsPaintedLikeTheOthers) {
+  Add(5, 1, 5, 0, 30);
+  Add(5, 2, 5, 0, 30);
+  Add(5, 5, 7, 0, 30);
+  Add(5, 7, 9, 0, 30);
+  Add(5, 1, 2, 0, 30);
+  Show();
+  // A dead heat for third: four wide payouts, 02-05 the fourth.
+  const std::string record = PayoutRecord("20261216", 5, 11, 18)
+                                 .Pay(hr::kQuinellaPlace, 0, 507, 210)
+                                 .Pay(hr::kQuinellaPlace, 1, 709, 330)
+                                 .Pay(hr::kQuinellaPlace, 2, 105, 410)
+                                 .Pay(hr::kQuinellaPlace, 3, 205, 520)
+                                 .Bytes();
+  TSeisekiTable results;
+  results.FillFromRecord(record);
+  navi_.ShowResults(&results);
+  const QColor light_red(0xFF, 0x64, 0x64);
+  const struct {
+    const char* combination;
+    bool winning;
+  } cases[] = {{"01-02", false}, {"01-05", true}, {"02-05", true}, {"05-07", true}, {"07-09", true}};
+  ASSERT_EQ(model().rowCount(), 5);
+  for (int row = 0; row < 5; ++row) {
+    EXPECT_EQ(Cell(row, TNaviModel::kCombination), cases[row].combination);
+    const QVariant paint = model().index(row, TNaviModel::kCombination).data(Qt::BackgroundRole);
+    EXPECT_EQ(paint.isValid() && paint.value<QColor>() == light_red, cases[row].winning) << row;
+    EXPECT_FALSE(model().index(row, TNaviModel::kOdds).data(Qt::BackgroundRole).isValid());
+  }
+  navi_.ShowResults(nullptr);
+  EXPECT_FALSE(model().index(1, TNaviModel::kCombination).data(Qt::BackgroundRole).isValid());
+}
+
+TEST_F(NaviTest, ExtractionTicksByOddsAndWarnsWhenNothingMatches) {
+  Add(1, 1, 0, 0, 100);
+  Add(1, 2, 0, 0, 101);
+  Add(1, 3, 0, 0, 0);
+  Show();
+  EXPECT_TRUE(navi_.Extract({"5", "10", true}));
+  EXPECT_TRUE(dialogs_.shown().empty());
+  EXPECT_EQ(navi_.totals().count, 1);
+  EXPECT_EQ(navi_.findChild<QLineEdit*>("txtTotalKaimeCount")->text(), "1");
+  EXPECT_TRUE(navi_.Extract({"50", "", false}));
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  EXPECT_EQ(dialogs_.shown()[0].text, "条件に一致する買い目はありません");
+}
+
+TEST_F(NaviTest, VoteButtonRunsTheCommonChecksThenVotesThroughTheSandbox) {
+  Connect();
+  Add(4, 1, 2, 0, 150);
+  Add(4, 1, 3, 0, 220);
+  Show();
+  QTableView* grid = navi_.findChild<QTableView*>("grdNavi");
+  navi_.show();
+  // Nothing bought yet.
+  ClickVote();
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  EXPECT_EQ(dialogs_.shown()[0].text, "購入金額の合計が0円です");
+  // A ticked row without money: its amount cell is selected.
+  dialogs_.Clear();
+  ASSERT_TRUE(SetAmount(0, 500));
+  ClickVote();
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  EXPECT_EQ(
+      dialogs_.shown()[0].text,
+      "投票対象の買い目に購入金額が入力されていません\r\n\r\n金額を入力するか、選択チェックを外して下さい");
+  EXPECT_EQ(grid->currentIndex(), model().index(1, TNaviModel::kAmount));
+  // Unticked, it is left out and the vote goes through.
+  dialogs_.Clear();
+  model().setData(model().index(1, TNaviModel::kSelect), Qt::Unchecked, Qt::CheckStateRole);
+  QSignalSpy voted(&navi_, &TfraBakenNavi::voted);
+  ClickVote();
+  EXPECT_TRUE(dialogs_.shown().empty());
+  ASSERT_EQ(voted.size(), 1);
+  EXPECT_EQ(voted[0][0].toInt(), 0);
+  ASSERT_EQ(LogFiles().size(), 1u);
+  EXPECT_EQ(LogLines(LogFiles()[0]).size(), 1u);
+  EXPECT_EQ(navi_.findChild<QLabel*>("lblTohyoResult")->text(), "投票完了 500円");
+  EXPECT_TRUE(grid->isEnabled());
+  // The balance afterwards shows the purchase.
+  QTest::mouseClick(navi_.findChild<QPushButton*>("btnZandaka"), Qt::LeftButton);
+  EXPECT_TRUE(dialogs_.shown().empty());
+  EXPECT_EQ(navi_.AccountCaption(), "投票口座情報 (12/16 10:00)");
+  EXPECT_EQ(navi_.AccountValue(1), "500");
+  EXPECT_EQ(navi_.AccountValue(3), "99,500");
+  // A race of yesterday is refused first.
+  clock_.Set(DateTime{2026, 12, 17, 9, 0, 0});
+  ClickVote();
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  EXPECT_EQ(dialogs_.shown()[0].text, "過去日付（2026/12/16）のレースは投票できません");
+}
+
+TEST_F(NaviTest, ALocalRaceVotesAndShowsTheLocalPanel) {
+  Connect();
+  SetRace("44", 3);
+  Add(1, 4, 0, 0, 35);
+  Show();
+  ASSERT_TRUE(SetAmount(0, 300));
+  QTest::mouseClick(navi_.findChild<QPushButton*>("btnZandaka"), Qt::LeftButton);
+  EXPECT_EQ(navi_.AccountValue(3), "100,000");
+  ClickVote();
+  EXPECT_TRUE(dialogs_.shown().empty());
+  ASSERT_EQ(LogFiles().size(), 1u);
+  EXPECT_EQ(LogFiles()[0].substr(0, 3), "nar");
+  QTest::mouseClick(navi_.findChild<QPushButton*>("btnZandaka"), Qt::LeftButton);
+  EXPECT_EQ(navi_.AccountValue(1), "300");
+  EXPECT_EQ(navi_.AccountValue(3), "99,700");
+}
+
+TEST_F(NaviTest, ABalanceErrorShowsItsMessage) {
+  WriteSandboxIni("[Control]\nIPATDLLGetZandaka=-807\n");
+  Connect();
+  QTest::mouseClick(navi_.findChild<QPushButton*>("btnZandaka"), Qt::LeftButton);
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  EXPECT_EQ(dialogs_.shown()[0].kind, DialogKind::kError);
+  EXPECT_EQ(dialogs_.shown()[0].text, "暗証番号をご確認ください");
+  EXPECT_EQ(navi_.AccountCaption(), "投票口座情報");
+}
+
+TEST(DeadlineLabelTest, CountsDownFromTheClockForCentralLocalAndTomorrow) {
+  FixedClock clock(DateTime{2026, 12, 16, 15, 8, 0});
+  TDeadlineLabel label(clock, nullptr);
+  EXPECT_TRUE(label.isHidden());
+  const struct {
+    const char* course;
+    DateTime race_day;
+    DateTime now;
+    bool shown;
+    const char* text;
+    Qt::GlobalColor colour;
+  } cases[] = {
+      {"05", {2026, 12, 16}, {2026, 12, 16, 15, 8, 0}, false, nullptr, Qt::blue},
+      {"05", {2026, 12, 16}, {2026, 12, 16, 15, 8, 59}, true, "締切30分前", Qt::blue},
+      {"05", {2026, 12, 16}, {2026, 12, 16, 15, 28, 0}, true, "締切11分前", Qt::blue},
+      {"05", {2026, 12, 16}, {2026, 12, 16, 15, 28, 30}, true, "締切10分前", Qt::red},
+      {"05", {2026, 12, 16}, {2026, 12, 16, 15, 38, 20}, true, "締切40秒前", Qt::red},
+      {"05", {2026, 12, 16}, {2026, 12, 16, 15, 39, 1}, true, "投票締切", Qt::red},
+      {"44", {2026, 12, 16}, {2026, 12, 16, 15, 37, 59}, true, "締切1秒前", Qt::red},
+      {"44", {2026, 12, 16}, {2026, 12, 16, 15, 38, 1}, true, "投票締切", Qt::red},
+      {"05", {2026, 12, 17}, {2026, 12, 16, 15, 39, 1}, false, nullptr, Qt::red},
+      {"05", {2026, 12, 17}, {2026, 12, 16, 23, 59, 59}, false, nullptr, Qt::red},
+  };
+  for (const auto& c : cases) {
+    clock.Set(c.now);
+    label.StartCountdown(c.race_day, "1540", c.course);
+    const std::string at = std::string(c.course) + " " + FormatTimestamp(c.now);
+    EXPECT_EQ(!label.isHidden(), c.shown) << at;
+    if (c.text != nullptr) {
+      EXPECT_EQ(label.text(), QString::fromUtf8(c.text)) << at;
+      EXPECT_EQ(label.palette().color(QPalette::WindowText), QColor(c.colour)) << at;
+    }
+  }
+  // The timer ticks on by itself.
+  clock.Set(DateTime{2026, 12, 16, 15, 0, 0});
+  label.StartCountdown({2026, 12, 16}, "1540", "05");
+  EXPECT_TRUE(label.isHidden());
+  clock.Set(DateTime{2026, 12, 16, 15, 30, 0});
+  QTRY_VERIFY_WITH_TIMEOUT(!label.isHidden(), 3000);
+  EXPECT_EQ(label.text(), "締切9分前");
+  label.StopCountdown();
+  EXPECT_FALSE(label.counting());
+  EXPECT_TRUE(label.isHidden());
+}
+
+class IpatDialogTest : public VotingFixture {
+ protected:
+  IpatDialogTest() {
+    config_.current_ipat_slot = 0;
+    config_.ipat_slots = {};
+    config_.current_ipat_account = {};
+  }
+  void Type(TfrmIpatNinshoCode& dialog, int row, const std::array<const char*, 5>& texts) {
+    const IpatAccountField fields[] = {IpatAccountField::kName, IpatAccountField::kInetId,
+                                       IpatAccountField::kSubscriberNumber, IpatAccountField::kPin,
+                                       IpatAccountField::kParsNumber};
+    for (size_t i = 0; i < texts.size(); ++i) {
+      QLineEdit* edit = dialog.Edit(row, fields[i]);
+      edit->clear();
+      const QString text = QString::fromUtf8(texts[i]);
+      // The test keyboard types ASCII only; a name is put in as an input method would.
+      if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        QTest::keyClicks(edit, text);
+      else
+        edit->insert(text);
+    }
+  }
+  void ClickOk(TfrmIpatNinshoCode& dialog) {
+    QTest::mouseClick(dialog.findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+  }
+  IpatDialogServices Services() { return {config_, dialogs_, store_, protector_}; }
+};
+
+TEST_F(IpatDialogTest, ChecksEveryRowAndPutsTheFocusOnTheFaultyField) {
+  const struct {
+    std::array<const char*, 5> row2;
+    bool use2;
+    const char* error;
+    IpatAccountField focus;
+  } cases[] = {
+      {{"", "AB12345", "98765432", "4711", "8642"},
+       false,
+       "INET-IDは8文字でなければなりません",
+       IpatAccountField::kInetId},
+      {{"", "AB123456", "9876543", "4711", "8642"},
+       false,
+       "加入者番号は8文字でなければなりません",
+       IpatAccountField::kSubscriberNumber},
+      {{"", "AB123456", "98765432", "471", "8642"},
+       false,
+       "暗証番号は4文字でなければなりません",
+       IpatAccountField::kPin},
+      {{"", "AB123456", "98765432", "4711", "864"},
+       false,
+       "P-ARS番号は4文字でなければなりません",
+       IpatAccountField::kParsNumber},
+      {{"名前だけ", "", "", "", ""}, true, "選択された口座の項目に不備があります", IpatAccountField::kNone},
+  };
+  for (const auto& c : cases) {
+    dialogs_.Clear();
+    TfrmIpatNinshoCode dialog(Services(), nullptr);
+    dialog.show();
+    Type(dialog, 2, c.row2);
+    dialog.UseButton(2)->setChecked(c.use2);
+    ClickOk(dialog);
+    ASSERT_EQ(dialogs_.shown().size(), 1u) << c.error;
+    EXPECT_EQ(dialogs_.shown()[0].kind, DialogKind::kError);
+    EXPECT_EQ(dialogs_.shown()[0].text, c.error);
+    EXPECT_TRUE(dialog.isVisible()) << c.error;
+    if (c.focus != IpatAccountField::kNone) {
+      EXPECT_EQ(dialog.focusWidget(), dialog.Edit(2, c.focus)) << c.error;
+    }
+  }
+  EXPECT_EQ(config_.current_ipat_slot, 0);
+}
+
+TEST_F(IpatDialogTest, SavesTheChosenAccountWithSecretsMaskedAndNeverInTheClear) {
+  {
+    TfrmIpatNinshoCode dialog(Services(), nullptr);
+    dialog.show();
+    // A refused try first: its codes reach neither the log nor a box.
+    Type(dialog, 3, {"main", kInetId, kSubscriber, kPin, "864"});
+    ClickOk(dialog);
+    ASSERT_EQ(dialogs_.shown().size(), 1u);
+    EXPECT_EQ(dialogs_.shown()[0].text, "P-ARS番号は4文字でなければなりません");
+    dialogs_.Clear();
+    Type(dialog, 3, {"main", kInetId, kSubscriber, kPin, kPars});
+    Type(dialog, 1, {"名前だけ", "", "", "", ""});
+    for (IpatAccountField secret : {IpatAccountField::kPin, IpatAccountField::kParsNumber})
+      EXPECT_EQ(dialog.Edit(3, secret)->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.Edit(3, IpatAccountField::kInetId)->maxLength(), 8);
+    // No account chosen: asked, and No keeps the dialog open.
+    dialogs_.QueueAnswer(DialogAnswer::kNo);
+    ClickOk(dialog);
+    ASSERT_EQ(dialogs_.shown().size(), 1u);
+    EXPECT_EQ(dialogs_.shown()[0].text, "使用する口座が選択されていませんが終了しますか？");
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.UseButton(3)->setChecked(true);
+    ClickOk(dialog);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(config_.current_ipat_slot, 3);
+  EXPECT_EQ(config_.current_ipat_account.pin, kPin);
+  // The dialog opens again with the stored rows.
+  TfrmIpatNinshoCode again(Services(), nullptr);
+  EXPECT_TRUE(again.UseButton(3)->isChecked());
+  EXPECT_EQ(again.Edit(1, IpatAccountField::kName)->text(), "名前だけ");
+  EXPECT_EQ(again.Edit(3, IpatAccountField::kParsNumber)->text(), kPars);
+  // Neither the log nor any file of the folder holds a code in the clear.
+  ASSERT_FALSE(log_.Flush());
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.path())) {
+    if (!entry.is_regular_file())
+      continue;
+    const std::string bytes = ReadFileBytes(entry.path().string());
+    for (const char* secret : {kInetId, kSubscriber, kPin, kPars})
+      EXPECT_EQ(bytes.find(secret), std::string::npos) << entry.path() << " holds " << secret;
+  }
+  for (const std::string& line : log_.lines())
+    for (const char* secret : {kInetId, kSubscriber, kPin, kPars})
+      EXPECT_EQ(line.find(secret), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace turfline::testing
