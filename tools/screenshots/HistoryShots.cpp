@@ -14,7 +14,6 @@
 
 #include "Shots.h"
 #include "betting/TohyoKaime.h"
-#include "database/RaceList.h"
 #include "foundation/FileSystem.h"
 #include "foundation/General.h"
 #include "foundation/Text.h"
@@ -47,11 +46,10 @@ std::string Box(std::initializer_list<int> horses) {
 
 // Votes on every race of the meeting list whose payouts are stored; returns the number of races.
 int FileDemoVotes(turfline::TfrmMain& main_window, const std::string& folder, const turfline::DateTime& now) {
-  std::vector<std::string> meeting;
   turfline::IFileSystem& fs = turfline::DefaultFileSystem();
-  if (main_window.reader() == nullptr ||
-      !turfline::LoadKaisaiFile(fs, main_window.config().program_folder(), meeting))
+  if (main_window.reader() == nullptr || main_window.meeting_list() == nullptr)
     return 0;
+  const std::vector<std::string>& meeting = main_window.meeting_list()->lines();
   turfline::TDatabasePayouts payouts(*main_window.reader());
   std::map<std::string, std::string> days;  // day file → its lines
   int races = 0;
