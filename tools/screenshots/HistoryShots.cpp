@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Shots.h"
+#include "acquisition/MeetingList.h"
 #include "betting/TohyoKaime.h"
 #include "foundation/FileSystem.h"
 #include "foundation/General.h"
