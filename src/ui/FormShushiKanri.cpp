@@ -204,6 +204,8 @@ void TfrmShushiKanri::BuildSearchArea(QWidget* area) {
     edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) * (i % 3 == 0 ? 2 : 1) +
                         16);
     edit->setValidator(validator);
+    // Enter in a date field searches, as the default button of a dialog would.
+    connect(edit, &QLineEdit::returnPressed, this, &TfrmShushiKanri::btnKensakuClick);
     date_edits_[i] = edit;
     row->addWidget(edit);
     auto* unit_label = new QLabel(unit, area);
