@@ -341,7 +341,11 @@ int main(int argc, char** argv) {
   }
 
   const std::string sqlite_path = JoinPath(work, "races.sqlite");
-  const bool sqlite_cached = DefaultFileSystem().Exists(sqlite_path);
+  // Tables loaded from an earlier import of the database would not be the same rows.
+  std::error_code ec;
+  const bool sqlite_cached = std::filesystem::exists(sqlite_path, ec) &&
+                             std::filesystem::last_write_time(sqlite_path, ec) >=
+                                 std::filesystem::last_write_time(h.reader.DataPath("RA/RA.DAT"), ec);
   SqliteRaces sqlite(sqlite_path);
   const auto load_start = Clock::now();
   if (!sqlite_cached)
