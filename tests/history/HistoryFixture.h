@@ -131,8 +131,8 @@ class HistoryFixture : public ::testing::Test {
     std::vector<PayoutRecord> payouts;
     const int last = DaysInMonth(year, month);
     for (int day = 1; day <= last; ++day) {
-      char date[16];
-      std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, day);
+      const std::string text = FormatYmd(DateTime{year, month, day});
+      const char* date = text.c_str();
       std::vector<std::string> central;
       for (int race = 1; race <= 3; ++race) {
         const int winner = (day * 5 + race * 3) % 12 + 1;
