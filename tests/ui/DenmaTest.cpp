@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "betting/Marks.h"
+#include "foundation/ResultCodes.h"
 #include "race/RaceFixture.h"
 #include "ui/DenmaModel.h"
 #include "ui/FrameBakenNavi.h"
@@ -303,6 +304,41 @@ TEST_F(DenmaTest, TheOddsEditsTakeDigitsOnly) {
   total->clear();
   QTest::keyClicks(total, QStringLiteral("1234567890"));
   EXPECT_EQ(total->text(), QStringLiteral("12345678"));
+}
+
+TEST_F(DenmaTest, TheFetchButtonsReloadTheRaceAndRunSilentlyWhenARaceOpens) {
+  std::vector<std::string> calls;
+  int odds_result = 0;
+  DenmaServices services({*reader_, config_, log_, dialogs_, DefaultFileSystem(), clock_});
+  services.fetch_odds = [&](const TRace& race, bool silent) {
+    calls.push_back(std::string(silent ? "silent " : "") + "odds " + race.RaceKey());
+    return odds_result;
+  };
+  services.fetch_flash = [&](const TRace&, bool silent) {
+    calls.push_back(std::string(silent ? "silent " : "") + "flash");
+    return 0;
+  };
+  TfraDenma card(nullptr);
+  card.Start(std::move(services));
+  QSignalSpy enabled(&card, &TfraDenma::FetchesEnabled);
+  EXPECT_EQ(card.btnOddsGetClick(), result::kNothing);  // no race yet
+  config_.DenmaGetBataijuOdds = true;
+  card.ShowRace(_DenmaRaceKey{spec_.date, "06", "11", spec_.start, spec_.registered});
+  EXPECT_EQ(calls, (std::vector<std::string>{"silent flash", "silent odds 202403100611"}));
+  EXPECT_FALSE(enabled.isEmpty());
+  EXPECT_TRUE(enabled.last().at(0).toBool());
+  calls.clear();
+  const struct {
+    int result;
+    bool odds_button;
+  } cases[] = {{0, true}, {-1, true}, {0, false}};
+  for (const auto& c : cases) {
+    odds_result = c.result;
+    *card.card().race().Cell(kTansho, 1) = {77, 0, 0, 1};  // a fetch that worked reloads the stored odds
+    EXPECT_EQ(c.odds_button ? card.btnOddsGetClick() : card.btnSokuhoGetClick(), c.result);
+    EXPECT_EQ(card.card().race().Cell(kTansho, 1)->odds, c.result == 0 ? 0 : 77) << c.result;
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"odds 202403100611", "odds 202403100611", "flash"}));
 }
 
 }  // namespace

@@ -491,7 +491,6 @@ TEST_F(WindowTest, ActionsCarryTheirCaptions) {
     const char* name;
     const char* caption;
     bool enabled;
-    bool pending = false;  // shown, disabled, with a tool tip until the card wires it
   } cases[] = {{"actTerminate", "終了(&X)", true},
                {"actKakoRaceShow", "過去レース表示(&K)", true},
                {"actJvLinkProperties", "JV-Linkのプロパティ(&V)", true},
@@ -506,16 +505,14 @@ TEST_F(WindowTest, ActionsCarryTheirCaptions) {
                {"actRakutenNyukin", "楽天入金(&A)", false},
                {"actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", true},
                {"actSokuPatNyukin", "即PAT入金(&N)", true},
-               {"actfraDenma1btnOddsGetClick", "ｵｯｽﾞ取得(&O)", false, true},
-               {"actfraDenma1btnSokuhoGetClick", "速報取得(&S)", false, true}};
+               // The card's fetches, off only while a race is being shown or a fetch runs.
+               {"actfraDenma1btnOddsGetClick", "ｵｯｽﾞ取得(&O)", true},
+               {"actfraDenma1btnSokuhoGetClick", "速報取得(&S)", true}};
   for (const auto& c : cases) {
     QAction* action = window->action(c.name);
     ASSERT_NE(action, nullptr) << c.name;
     EXPECT_EQ(action->text(), QString::fromUtf8(c.caption));
     EXPECT_EQ(action->isEnabled(), c.enabled) << c.name;
-    if (c.pending) {
-      EXPECT_TRUE(action->toolTip().endsWith(QStringLiteral("準備中です"))) << c.name;
-    }
   }
   // The menus in their order; "-" is a separator.
   const std::vector<std::pair<QString, QStringList>> menus = {
