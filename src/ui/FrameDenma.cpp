@@ -464,22 +464,27 @@ int TfraDenma::FetchLatest() {
   return btnOddsGetClick(true);
 }
 
-int TfraDenma::btnOddsGetClick(bool silent) {
-  if (!card_ || !card_->shown())
-    return result::kNothing;
-  services_->log.AddInfo("出馬表", "「オッズ取得」ボタン");
-  if (odds_busy_) {
+int TfraDenma::RunFetch(bool& busy, const DenmaServices::FetchFunction& fetch, bool silent) {
+  if (busy) {
     if (!silent)
       services_->dialogs.Show(DialogKind::kWarning, "他のデータを取得中です", DialogButtons::kOk);
     return result::kCancelled;
   }
-  if (!services_->fetch_odds)
+  if (!fetch)
     return result::kNothing;
-  odds_busy_ = true;
+  busy = true;
   emit FetchesEnabled(false);
-  const int code = services_->fetch_odds(card_->race(), silent);
-  odds_busy_ = false;
+  const int code = fetch(card_->race(), silent);
+  busy = false;
   emit FetchesEnabled(true);
+  return code;
+}
+
+int TfraDenma::btnOddsGetClick(bool silent) {
+  if (!card_ || !card_->shown())
+    return result::kNothing;
+  services_->log.AddInfo("出馬表", "「オッズ取得」ボタン");
+  const int code = RunFetch(odds_busy_, services_->fetch_odds, silent);
   if (code == result::kOk && !silent)
     OddsArrived();
   return code;
@@ -488,18 +493,7 @@ int TfraDenma::btnOddsGetClick(bool silent) {
 int TfraDenma::btnSokuhoGetClick(bool silent) {
   if (!card_ || !card_->shown())
     return result::kNothing;
-  if (flash_busy_) {
-    if (!silent)
-      services_->dialogs.Show(DialogKind::kWarning, "他のデータを取得中です", DialogButtons::kOk);
-    return result::kCancelled;
-  }
-  if (!services_->fetch_flash)
-    return result::kNothing;
-  flash_busy_ = true;
-  emit FetchesEnabled(false);
-  const int code = services_->fetch_flash(card_->race(), silent);
-  flash_busy_ = false;
-  emit FetchesEnabled(true);
+  const int code = RunFetch(flash_busy_, services_->fetch_flash, silent);
   if (code == result::kOk && !silent) {
     card_->ReloadRace();
     Redraw();

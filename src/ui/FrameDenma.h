@@ -44,8 +44,9 @@ struct DenmaServices : DenmaCardServices {
   std::function<PictureSources(const TRace&)> pictures;
   // The real-time fetches of a race's link ("オッズ取得" and "速報取得"): 0 when fetched; silent: no
   // boxes. Null: the link is missing.
-  std::function<int(const TRace&, bool silent)> fetch_odds;
-  std::function<int(const TRace&, bool silent)> fetch_flash;
+  using FetchFunction = std::function<int(const TRace&, bool silent)>;
+  FetchFunction fetch_odds;
+  FetchFunction fetch_flash;
 };
 
 class TfraDenma final : public QWidget, private IDenmaView {
@@ -146,6 +147,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   void ApplySpans();
   std::vector<QPixmap> SilksPictures();
   QPixmap Picture(const std::string& path);
+  // One fetch under its busy flag ("他のデータを取得中です" while it runs), the fetch actions off meanwhile.
+  int RunFetch(bool& busy, const DenmaServices::FetchFunction& fetch, bool silent);
   void ShowCourseWindow();
   void HideCourseWindow();
 
