@@ -1,8 +1,12 @@
 #pragma once
 
-// The generated database the race-card benchmarks share: YEARS of generated feed up to kBenchLastDay,
-// imported into WORK_DIR/home by the set-up import of both racing kinds on the first run and kept.
+// The generated database the race-card and start-up benchmarks share: YEARS of generated feed up to
+// kBenchLastDay, imported into WORK_DIR/home by the set-up import of both racing kinds on the first run and
+// kept. BenchDatabase.cpp builds it; a benchmark that includes this header adds that source.
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "database/ReadStructure.h"
 #include "foundation/Clock.h"
@@ -38,5 +42,24 @@ struct Home {
 int SetUp(const std::string& folder, const std::string& feed, bool local, int first_year);
 // Generates and imports the database unless WORK_DIR/home holds one: 0, or 1 after a failure (reported).
 int EnsureBenchDatabase(const std::string& work, int years);
+
+// Every fixed-length record of the files of a folder tree.
+inline void ForEachStored(const std::string& folder, int length,
+                          const std::function<void(std::string_view)>& action) {
+  std::vector<DirectoryEntry> entries;
+  DefaultFileSystem().List(folder, entries);
+  std::string bytes;
+  for (const DirectoryEntry& entry : entries) {
+    const std::string path = JoinPath(folder, entry.name);
+    if (entry.is_directory) {
+      ForEachStored(path, length, action);
+      continue;
+    }
+    if (!entry.name.ends_with(".DAT") || ReadWholeFile(DefaultFileSystem(), path, bytes))
+      continue;
+    for (size_t at = 0; at + static_cast<size_t>(length) <= bytes.size(); at += static_cast<size_t>(length))
+      action(std::string_view(bytes).substr(at, static_cast<size_t>(length)));
+  }
+}
 
 }  // namespace turfline::bench

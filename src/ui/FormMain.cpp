@@ -19,6 +19,7 @@
 #include "ui/FormIndexRemake.h"
 #include "ui/FormIpatNinshoCode.h"
 #include "ui/FormKakoRaceShow.h"
+#include "ui/FormLocalAccount.h"
 #include "ui/FormOptionSetting.h"
 #include "ui/QtUserDialogs.h"
 
@@ -119,7 +120,6 @@ void TfrmMain::BuildActions() {
   });
   QAction* tqv = AddAction("acfraDenma1btnTQVToShirushiClick", QStringLiteral("TQ値→印(&A)"), nullptr);
   connect(tqv, &QAction::triggered, denma_, &TfraDenma::btnTQVToShirushiClick);
-  tqv->setEnabled(true);
   QAction* close_card =
       AddAction("actfraDenma1btnCloseClick", QStringLiteral("閉じる(&C)"), &TfrmMain::actTerminate);
   QAction* jv_properties = AddAction("actJvLinkProperties", QStringLiteral("JV-Linkのプロパティ(&V)"),
@@ -581,8 +581,11 @@ void TfrmMain::actRakutenNyukin() {
 
 void TfrmMain::actRakutenAccountChange() {
   Info("「楽天アカウント変更」起動");
-  if (RequireBettingDesk())
-    betting_->ChangeLocalAccount();
+  if (!RequireBettingDesk())
+    return;
+  betting_->ChangeLocalAccount();
+  TfrmLocalAccount form(*config_, betting_->vote_desk(), this);
+  form.exec();
 }
 
 bool TfrmMain::RequireBettingDesk() {

@@ -500,11 +500,11 @@ TEST_F(WindowTest, ActionsCarryTheirCaptions) {
                {"actOptionSettingShow", "オプション(&O)", true},
                {"actBroadcastConfigChange", "設定変更の即時反映", true},
                {"actShushiKanriShow", "投票履歴(&L)", true},
-               // The local account items follow the local betting, which this folder lacks.
-               {"actRakutenAccountChange", "楽天アカウント変更(&R)", false},
-               {"actRakutenNyukin", "楽天入金(&A)", false},
                {"actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", true},
                {"actSokuPatNyukin", "即PAT入金(&N)", true},
+               // Local betting needs the local link.
+               {"actRakutenAccountChange", "楽天アカウント変更(&R)", false},
+               {"actRakutenNyukin", "楽天入金(&A)", false},
                // The card's fetches, off only while a race is being shown or a fetch runs.
                {"actfraDenma1btnOddsGetClick", "ｵｯｽﾞ取得(&O)", true},
                {"actfraDenma1btnSokuhoGetClick", "速報取得(&S)", true}};
