@@ -10,11 +10,13 @@
 #include <QTest>
 
 #include "betting/Marks.h"
+#include "feedgen/FeedImages.h"
 #include "foundation/ResultCodes.h"
 #include "race/RaceFixture.h"
 #include "ui/DenmaModel.h"
 #include "ui/FrameBakenNavi.h"
 #include "ui/FrameDenma.h"
+#include "ui/FrameRaceHeader.h"
 #include "ui/FrameSeiseki.h"
 #include "ui/QtUserDialogs.h"
 
@@ -339,6 +341,23 @@ TEST_F(DenmaTest, TheFetchButtonsReloadTheRaceAndRunSilentlyWhenARaceOpens) {
     EXPECT_EQ(card.card().race().Cell(kTansho, 1)->odds, c.result == 0 ? 0 : 77) << c.result;
   }
   EXPECT_EQ(calls, (std::vector<std::string>{"odds 202403100611", "odds 202403100611", "flash"}));
+}
+
+TEST_F(DenmaTest, TheCourseThumbnailOpensTheCourseWindowWhileTheMouseIsOnIt) {
+  EXPECT_TRUE(card_.header()->imgCourse()->isHidden());  // no picture for the race yet
+  // The newest diagram not after the race day (a bitmap under the name the folder search expects).
+  WriteFileBytes(dir_.Path("CourseImage/0616001120240101.gif"), feedgen::CourseBitmap(1600, 11));
+  WriteFileBytes(dir_.Path("CourseImage/0616001120240401.gif"), "not yet valid");
+  Show();
+  HoverLabel& thumbnail = *card_.header()->imgCourse();
+  EXPECT_FALSE(thumbnail.isHidden());
+  emit thumbnail.Entered();
+  auto* window = card_.findChild<TfrmCourse*>();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->size(), QSize(162, 102));  // the picture and a 1-pixel edge
+  emit thumbnail.Left();
+  EXPECT_FALSE(window->isVisible());
 }
 
 }  // namespace
