@@ -2,18 +2,18 @@
 
 // The generated database the race-card and start-up benchmarks share: YEARS of generated feed up to
 // kBenchLastDay, imported into WORK_DIR/home by the set-up import of both racing kinds on the first run and
-// kept.
-#include <cstdio>
-#include <filesystem>
+// kept. BenchDatabase.cpp builds it; a benchmark that includes this header adds that source.
 #include <functional>
-#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "acquisition/ImportDriver.h"
-#include "acquisition/RecordTables.h"
-#include "acquisition/SetupFinisher.h"
-#include "feedgen/FeedGenerator.h"
-#include "platform/FileDataLink.h"
+#include "database/ReadStructure.h"
+#include "foundation/Clock.h"
+#include "foundation/Config.h"
+#include "foundation/ErrorLog.h"
+#include "foundation/FileSystem.h"
+#include "foundation/UserDialogs.h"
 
 namespace turfline::bench {
 
@@ -39,65 +39,9 @@ struct Home {
 };
 
 // The set-up import of one racing kind's feed, sort and index rebuild included.
-inline int SetUp(const std::string& folder, const std::string& feed, bool local, int first_year) {
-  Home home(folder);
-  TSortFileName sorter(home.reader, home.dialogs);
-  TMakeIndex builder(home.reader);
-  TSetupFinisher finisher(home.reader, sorter, builder);
-  TFileDataLink link(DefaultFileSystem(),
-                     DataLinkSettings{feed, JoinPath(folder, local ? "LinkL" : "LinkC"), "0420"});
-  QuietImportSink sink;
-  std::unique_ptr<TRecordTables> tables;
-  if (local)
-    tables = std::make_unique<TNVTables>(home.reader, sorter, home.dialogs);
-  else
-    tables = std::make_unique<TJVTables>(home.reader, sorter, home.dialogs);
-  TImportDriver driver(local ? kLocalImport : kCentralImport,
-                       TImportDriver::Services{link, *tables, home.config, home.log, home.dialogs,
-                                               DefaultFileSystem(), sink, &finisher});
-  ImportChoices choices = driver.FormCreate(0);
-  choices.not_get_odds = false;
-  choices.kind = ShoriKubun::kSetup;
-  choices.start_year = std::to_string(first_year);
-  choices.start_month = "1";
-  const int code = driver.btnExecDownloadClick(choices);
-  home.config.SaveSettings();
-  return code;
-}
-
+int SetUp(const std::string& folder, const std::string& feed, bool local, int first_year);
 // Generates and imports the database unless WORK_DIR/home holds one: 0, or 1 after a failure (reported).
-inline int EnsureBenchDatabase(const std::string& work, int years) {
-  const std::string feed = JoinPath(work, "feed");
-  const std::string home = JoinPath(work, "home");
-  const DateTime last_day = kBenchLastDay;
-  const DateTime first_day{last_day.year - years, 1, 6};
-  if (!DefaultFileSystem().Exists(JoinPath(home, "Turfline.ini"))) {
-    feedgen::FeedOptions options;
-    options.out = feed;
-    options.from = first_day;
-    options.days = 0;
-    for (DateTime day = first_day; day <= last_day; day = AddDays(day, 1))
-      ++options.days;
-    options.lean = true;
-    feedgen::FeedStats stats;
-    std::string error;
-    std::fprintf(stderr, "generating %d days of feed into %s\n", options.days, feed.c_str());
-    if (feedgen::GenerateFeed(DefaultFileSystem(), options, stats, error) != 0) {
-      std::fprintf(stderr, "feed: %s\n", error.c_str());
-      return 1;
-    }
-    DefaultFileSystem().CreateDirectories(home);
-    for (bool local : {false, true}) {
-      if (int code = SetUp(home, JoinPath(feed, local ? "local" : "central"), local, first_day.year);
-          code != 0) {
-        std::fprintf(stderr, "set-up import failed: %d\n", code);
-        return 1;
-      }
-    }
-    std::filesystem::remove(JoinPath(work, "races.sqlite"));  // the comparison table of an earlier database
-  }
-  return 0;
-}
+int EnsureBenchDatabase(const std::string& work, int years);
 
 // Every fixed-length record of the files of a folder tree.
 inline void ForEachStored(const std::string& folder, int length,

@@ -21,7 +21,7 @@ TDenmaCard::TDenmaCard(DenmaCardServices services)
     : services_(services),
       race_(std::make_unique<TRace>(services.reader, services.dialogs)),
       selection_(services.dialogs),
-      index_values_(
+      own_index_values_(
           WebServices{services.config, services.fs, services.dialogs, services.log, services.clock}) {}
 
 int TDenmaCard::ShowRace(const _DenmaRaceKey& key, IDenmaView& view) {
@@ -95,11 +95,7 @@ int TDenmaCard::ReloadOdds() {
 }
 
 void TDenmaCard::LoadIndexValues() {
-  if (online_ && !address_fetched_) {
-    index_values_.FetchIndexServerAddress();
-    address_fetched_ = true;
-  }
-  LoadRaceIndexValues(index_values_, *race_);
+  LoadRaceIndexValues(*index_values_, *race_);
 }
 
 void TDenmaCard::LoadPayouts() {
@@ -122,9 +118,9 @@ bool TDenmaCard::IsPast() const {
 
 IndexLineState TDenmaCard::index_state() const {
   IndexLineState state;
-  state.day_has_lines = !index_values_.lines().empty();
-  if (index_values_.race_line())
-    state.race_status = index_values_.race_line()->status;
+  state.day_has_lines = !index_values_->lines().empty();
+  if (index_values_->race_line())
+    state.race_status = index_values_->race_line()->status;
   return state;
 }
 

@@ -56,8 +56,9 @@ class TDenmaCard {
   TDenmaCard(const TDenmaCard&) = delete;
   TDenmaCard& operator=(const TDenmaCard&) = delete;
 
-  // The index-value server address is asked for once, before the first race, only when online.
-  void SetOnline(bool online) { online_ = online; }
+  // The index values of the program (their server address known); without them the card keeps its own,
+  // which only read the stored files.
+  void UseIndexValues(TIndexValues& values) { index_values_ = &values; }
 
   // Shows list line `race` in the order of the card: layout, race read with its flash data, index
   // values and odds, bet type and marks, payouts, combinations, deadline, course image, the optional
@@ -92,7 +93,7 @@ class TDenmaCard {
   const TSeisekiTable& seiseki() const { return seiseki_; }
   std::vector<DenmaRow> Rows() const { return BuildDenmaRows(*race_, services_.config); }
   IndexLineState index_state() const;
-  const std::optional<IndexValueLine>& index_line() const { return index_values_.race_line(); }
+  const std::optional<IndexValueLine>& index_line() const { return index_values_->race_line(); }
   const std::optional<_DenmaRaceKey>& shown() const { return shown_; }
   // Whether the race's results are in: data kind above "2" and not "9".
   bool HasResults() const;
@@ -110,13 +111,12 @@ class TDenmaCard {
   TSelectionModel selection_;
   RaceMarks marks_{};
   bool marks_changed_ = false;
-  TIndexValues index_values_;
+  TIndexValues own_index_values_;
+  TIndexValues* index_values_ = &own_index_values_;
   THaito haito_;
   TSeisekiTable seiseki_;
   std::optional<_DenmaRaceKey> shown_;
   int odds_mode_ = 0;
-  bool online_ = false;
-  bool address_fetched_ = false;
 };
 
 }  // namespace turfline

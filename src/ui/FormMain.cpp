@@ -98,14 +98,6 @@ QAction* TfrmMain::AddAction(const char* name, const QString& caption, void (Tfr
   return action;
 }
 
-QAction* TfrmMain::AddPendingAction(const char* name, const QString& caption) {
-  // Its window comes with the race card and the betting rooms; until then it shows, disabled.
-  QAction* action = AddAction(name, caption, nullptr);
-  action->setEnabled(false);
-  action->setToolTip(caption.section(QLatin1Char('('), 0, 0) + QStringLiteral("：準備中です"));
-  return action;
-}
-
 QAction* TfrmMain::action(const std::string& name) const {
   const auto found = actions_.find(name);
   return found == actions_.end() ? nullptr : found->second;
@@ -117,8 +109,15 @@ void TfrmMain::BuildActions() {
       AddAction("actShushiKanriShow", QStringLiteral("投票履歴(&L)"), &TfrmMain::actShushiKanriShow);
   QAction* past =
       AddAction("actKakoRaceShow", QStringLiteral("過去レース表示(&K)"), &TfrmMain::actKakoRaceShow);
-  QAction* odds = AddPendingAction("actfraDenma1btnOddsGetClick", QStringLiteral("ｵｯｽﾞ取得(&O)"));
-  QAction* sokuho = AddPendingAction("actfraDenma1btnSokuhoGetClick", QStringLiteral("速報取得(&S)"));
+  // The race card's fetches: on once a race is shown, off while one runs.
+  QAction* odds = AddAction("actfraDenma1btnOddsGetClick", QStringLiteral("ｵｯｽﾞ取得(&O)"), nullptr);
+  QAction* sokuho = AddAction("actfraDenma1btnSokuhoGetClick", QStringLiteral("速報取得(&S)"), nullptr);
+  connect(odds, &QAction::triggered, denma_, [this] { denma_->btnOddsGetClick(); });
+  connect(sokuho, &QAction::triggered, denma_, [this] { denma_->btnSokuhoGetClick(); });
+  connect(denma_, &TfraDenma::FetchesEnabled, this, [odds, sokuho](bool enabled) {
+    odds->setEnabled(enabled);
+    sokuho->setEnabled(enabled);
+  });
   QAction* tqv = AddAction("acfraDenma1btnTQVToShirushiClick", QStringLiteral("TQ値→印(&A)"), nullptr);
   connect(tqv, &QAction::triggered, denma_, &TfraDenma::btnTQVToShirushiClick);
   QAction* close_card =
@@ -315,7 +314,28 @@ void TfrmMain::ShowRace(std::optional<_DenmaRaceKey> race) {
 
 void TfrmMain::StartDenma() {
   DenmaServices services({*reader_, *config_, *log_, dialogs_, services_.fs, services_.clock});
-  services.online = connected_;
+  services.index_values = index_values_.get();
+  // The link of the race's racing kind; a missing one is named in a warning unless silent.
+  const auto realtime_of = [this](const TRace& race, bool silent) -> TRealtimeFetch* {
+    TfrmImport* window = race.IsLocal() ? LocalImportWindow() : CentralImportWindow();
+    if (window == nullptr && !silent) {
+      const char* text =
+          race.IsLocal() ? "地方競馬ＤＡＴＡに登録する必要があります" : "JV-Linkがインストールされていません";
+      dialogs_.Show(DialogKind::kWarning, text, DialogButtons::kOk);
+      Info(text);
+    }
+    return window != nullptr ? &window->realtime() : nullptr;
+  };
+  services.fetch_odds = [this, realtime_of](const TRace& race, bool silent) {
+    TRealtimeFetch* fetch = realtime_of(race, silent);
+    return fetch != nullptr ? fetch->FetchRaceOdds(race.RaceKey(), race.odds_category, dialogs_, silent)
+                            : result::kFailed;
+  };
+  services.fetch_flash = [this, realtime_of](const TRace& race, bool silent) {
+    TRealtimeFetch* fetch = realtime_of(race, silent);
+    return fetch != nullptr ? fetch->FetchMeetingDay(FormatYmd(race.header.date), dialogs_, silent)
+                            : result::kFailed;
+  };
   services.pictures = [this](const TRace& race) {
     PictureSources sources;
     const PictureLinks links = QualifiedPictureLinks(*config_, race.IsLocal());

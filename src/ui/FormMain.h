@@ -115,7 +115,6 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void StartDenma();
   // slot null: the caller connects the action.
   QAction* AddAction(const char* name, const QString& caption, void (TfrmMain::*slot)());
-  QAction* AddPendingAction(const char* name, const QString& caption);
   TfrmImport* ImportWindow(bool local, bool recreate);
   void DeleteCache(bool local);
   // The meeting list from the endpoint when online, else from the stored file, into the race list.

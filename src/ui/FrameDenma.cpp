@@ -240,7 +240,8 @@ void TfraDenma::Start(DenmaServices services) {
   DenmaServices& s = *services_;
   card_ =
       std::make_unique<TDenmaCard>(DenmaCardServices{s.reader, s.config, s.log, s.dialogs, s.fs, s.clock});
-  card_->SetOnline(s.online);
+  if (s.index_values != nullptr)
+    card_->UseIndexValues(*s.index_values);
   card_->SetOddsMode(s.config.DisplayOddsKubun == 1 ? 1 : 0);
   silks_ = std::make_unique<TSilksPictures>(s.fs, s.config.program_folder());
   navi_ = new TfraBakenNavi(NaviServices{s.config, s.log, s.dialogs, s.clock}, navi_area_);
@@ -314,6 +315,7 @@ void TfraDenma::SaveMarks() {
 
 void TfraDenma::BeginShow() {
   services_->dialogs.SetBusyCursor(true);
+  emit FetchesEnabled(false);
   grdDenmaMain_->hide();
   cboKakeshiki_->setEnabled(false);
   cboHoshiki_->setEnabled(false);
@@ -457,7 +459,47 @@ void TfraDenma::HideCourseWindow() {
 }
 
 int TfraDenma::FetchLatest() {
-  return services_->fetch_latest ? services_->fetch_latest(card_->race()) : result::kNothing;
+  // Weights and changes of the day first, then the odds; the card reads the race again after both.
+  btnSokuhoGetClick(true);
+  return btnOddsGetClick(true);
+}
+
+int TfraDenma::RunFetch(bool& busy, const DenmaServices::FetchFunction& fetch, bool silent) {
+  if (busy) {
+    if (!silent)
+      services_->dialogs.Show(DialogKind::kWarning, "他のデータを取得中です", DialogButtons::kOk);
+    return result::kCancelled;
+  }
+  if (!fetch)
+    return result::kNothing;
+  busy = true;
+  emit FetchesEnabled(false);
+  const int code = fetch(card_->race(), silent);
+  busy = false;
+  emit FetchesEnabled(true);
+  return code;
+}
+
+int TfraDenma::btnOddsGetClick(bool silent) {
+  if (!card_ || !card_->shown())
+    return result::kNothing;
+  services_->log.AddInfo("出馬表", "「オッズ取得」ボタン");
+  const int code = RunFetch(odds_busy_, services_->fetch_odds, silent);
+  if (code == result::kOk && !silent)
+    OddsArrived();
+  return code;
+}
+
+int TfraDenma::btnSokuhoGetClick(bool silent) {
+  if (!card_ || !card_->shown())
+    return result::kNothing;
+  const int code = RunFetch(flash_busy_, services_->fetch_flash, silent);
+  if (code == result::kOk && !silent) {
+    card_->ReloadRace();
+    Redraw();
+    navi_->RefreshOdds();
+  }
+  return code;
 }
 
 void TfraDenma::EndShow() {
@@ -465,6 +507,7 @@ void TfraDenma::EndShow() {
   services_->dialogs.SetBusyCursor(false);
   cboKakeshiki_->setEnabled(true);
   cboHoshiki_->setEnabled(true);
+  emit FetchesEnabled(true);
 }
 
 // ---- Layout

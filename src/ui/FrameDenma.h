@@ -39,11 +39,14 @@ class TfrmCourse;
 struct DenmaServices : DenmaCardServices {
   explicit DenmaServices(const DenmaCardServices& core) : DenmaCardServices(core) {}
 
-  bool online = false;  // the index-value server may be asked
+  TIndexValues* index_values = nullptr;  // the program's; null: the card's own (stored files only)
   // The picture operations of the links that qualify for a race; null: the folders only.
   std::function<PictureSources(const TRace&)> pictures;
-  // The latest real-time data and odds of a race (0 when fetched); null: nothing is fetched.
-  std::function<int(const TRace&)> fetch_latest;
+  // The real-time fetches of a race's link ("オッズ取得" and "速報取得"): 0 when fetched; silent: no
+  // boxes. Null: the link is missing.
+  using FetchFunction = std::function<int(const TRace&, bool silent)>;
+  FetchFunction fetch_odds;
+  FetchFunction fetch_flash;
 };
 
 class TfraDenma final : public QWidget, private IDenmaView {
@@ -91,6 +94,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
  signals:
   // A new combination list in the race object (after a tick, a mark, a bet type or a race).
   void CombinationsChanged();
+  // The fetch buttons are off while a race is being shown or a fetch runs.
+  void FetchesEnabled(bool enabled);
 
  public slots:
   void cboKakeshikiChange(int index);
@@ -115,6 +120,9 @@ class TfraDenma final : public QWidget, private IDenmaView {
   void btnTQVToShirushiClick();
   // New odds of the shown race (after a fetch): reloaded, drawn, the navigator told.
   void OddsArrived();
+  // "オッズ取得" and "速報取得" of the shown race; silent while a race is opened. 0 when fetched.
+  int btnOddsGetClick(bool silent = false);
+  int btnSokuhoGetClick(bool silent = false);
   void RunNavigator() override;
 
  protected:
@@ -139,6 +147,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   void ApplySpans();
   std::vector<QPixmap> SilksPictures();
   QPixmap Picture(const std::string& path);
+  // One fetch under its busy flag ("他のデータを取得中です" while it runs), the fetch actions off meanwhile.
+  int RunFetch(bool& busy, const DenmaServices::FetchFunction& fetch, bool silent);
   void ShowCourseWindow();
   void HideCourseWindow();
 
@@ -180,6 +190,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   TfraBakenNavi* navi_ = nullptr;
   TDeadlineLabel* deadline_ = nullptr;
   int race_index_ = -1;
+  bool odds_busy_ = false;
+  bool flash_busy_ = false;
   QPointer<TfrmCourse> course_window_;
 };
 

@@ -10,10 +10,13 @@
 #include <QTest>
 
 #include "betting/Marks.h"
+#include "feedgen/FeedImages.h"
+#include "foundation/ResultCodes.h"
 #include "race/RaceFixture.h"
 #include "ui/DenmaModel.h"
 #include "ui/FrameBakenNavi.h"
 #include "ui/FrameDenma.h"
+#include "ui/FrameRaceHeader.h"
 #include "ui/FrameSeiseki.h"
 #include "ui/QtUserDialogs.h"
 
@@ -303,6 +306,58 @@ TEST_F(DenmaTest, TheOddsEditsTakeDigitsOnly) {
   total->clear();
   QTest::keyClicks(total, QStringLiteral("1234567890"));
   EXPECT_EQ(total->text(), QStringLiteral("12345678"));
+}
+
+TEST_F(DenmaTest, TheFetchButtonsReloadTheRaceAndRunSilentlyWhenARaceOpens) {
+  std::vector<std::string> calls;
+  int odds_result = 0;
+  DenmaServices services({*reader_, config_, log_, dialogs_, DefaultFileSystem(), clock_});
+  services.fetch_odds = [&](const TRace& race, bool silent) {
+    calls.push_back(std::string(silent ? "silent " : "") + "odds " + race.RaceKey());
+    return odds_result;
+  };
+  services.fetch_flash = [&](const TRace&, bool silent) {
+    calls.push_back(std::string(silent ? "silent " : "") + "flash");
+    return 0;
+  };
+  TfraDenma card(nullptr);
+  card.Start(std::move(services));
+  QSignalSpy enabled(&card, &TfraDenma::FetchesEnabled);
+  EXPECT_EQ(card.btnOddsGetClick(), result::kNothing);  // no race yet
+  config_.DenmaGetBataijuOdds = true;
+  card.ShowRace(_DenmaRaceKey{spec_.date, "06", "11", spec_.start, spec_.registered});
+  EXPECT_EQ(calls, (std::vector<std::string>{"silent flash", "silent odds 202403100611"}));
+  EXPECT_FALSE(enabled.isEmpty());
+  EXPECT_TRUE(enabled.last().at(0).toBool());
+  calls.clear();
+  const struct {
+    int result;
+    bool odds_button;
+  } cases[] = {{0, true}, {-1, true}, {0, false}};
+  for (const auto& c : cases) {
+    odds_result = c.result;
+    *card.card().race().Cell(kTansho, 1) = {77, 0, 0, 1};  // a fetch that worked reloads the stored odds
+    EXPECT_EQ(c.odds_button ? card.btnOddsGetClick() : card.btnSokuhoGetClick(), c.result);
+    EXPECT_EQ(card.card().race().Cell(kTansho, 1)->odds, c.result == 0 ? 0 : 77) << c.result;
+  }
+  EXPECT_EQ(calls, (std::vector<std::string>{"odds 202403100611", "odds 202403100611", "flash"}));
+}
+
+TEST_F(DenmaTest, TheCourseThumbnailOpensTheCourseWindowWhileTheMouseIsOnIt) {
+  EXPECT_TRUE(card_.header()->imgCourse()->isHidden());  // no picture for the race yet
+  // The newest diagram not after the race day (a bitmap under the name the folder search expects).
+  WriteFileBytes(dir_.Path("CourseImage/0616001120240101.gif"), feedgen::CourseBitmap(1600, 11));
+  WriteFileBytes(dir_.Path("CourseImage/0616001120240401.gif"), "not yet valid");
+  Show();
+  HoverLabel& thumbnail = *card_.header()->imgCourse();
+  EXPECT_FALSE(thumbnail.isHidden());
+  emit thumbnail.Entered();
+  auto* window = card_.findChild<TfrmCourse*>();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->size(), QSize(162, 102));  // the picture and a 1-pixel edge
+  emit thumbnail.Left();
+  EXPECT_FALSE(window->isVisible());
 }
 
 }  // namespace

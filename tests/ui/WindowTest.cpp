@@ -505,17 +505,14 @@ TEST_F(WindowTest, ActionsCarryTheirCaptions) {
                // Local betting needs the local link.
                {"actRakutenAccountChange", "楽天アカウント変更(&R)", false},
                {"actRakutenNyukin", "楽天入金(&A)", false},
-               // The race card's fetches are still to come: shown, disabled, with a tool tip.
-               {"actfraDenma1btnOddsGetClick", "ｵｯｽﾞ取得(&O)", false},
-               {"actfraDenma1btnSokuhoGetClick", "速報取得(&S)", false}};
+               // The card's fetches, off only while a race is being shown or a fetch runs.
+               {"actfraDenma1btnOddsGetClick", "ｵｯｽﾞ取得(&O)", true},
+               {"actfraDenma1btnSokuhoGetClick", "速報取得(&S)", true}};
   for (const auto& c : cases) {
     QAction* action = window->action(c.name);
     ASSERT_NE(action, nullptr) << c.name;
     EXPECT_EQ(action->text(), QString::fromUtf8(c.caption));
     EXPECT_EQ(action->isEnabled(), c.enabled) << c.name;
-    if (std::string_view(c.name).starts_with("actfraDenma1")) {
-      EXPECT_TRUE(action->toolTip().endsWith(QStringLiteral("準備中です"))) << c.name;
-    }
   }
   // The menus in their order; "-" is a separator.
   const std::vector<std::pair<QString, QStringList>> menus = {
