@@ -105,11 +105,14 @@ std::string MethodName(int bet_type, char method) {
 std::vector<int> HistoryCourses(std::string_view area) {
   static constexpr int kCentral[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   static constexpr int kLocal[] = {30, 35, 36, 42, 43, 44, 45, 46, 47, 48, 50, 51, 54, 55, 83};
+  // Element by element: GCC 12 at -O3 misreads a range insert of these arrays as an overflow.
   std::vector<int> courses;
   if (area != "地方")
-    courses.insert(courses.end(), std::begin(kCentral), std::end(kCentral));
+    for (const int course : kCentral)
+      courses.push_back(course);
   if (area != "中央")
-    courses.insert(courses.end(), std::begin(kLocal), std::end(kLocal));
+    for (const int course : kLocal)
+      courses.push_back(course);
   return courses;
 }
 

@@ -41,7 +41,7 @@ class TBettingDesk {
   TVoteDesk& vote_desk() { return vote_desk_; }
   // "即PAT入金(&N)" and "楽天入金(&A)": the amount asked, then the deposit. -901 when cancelled.
   int Deposit(bool local);
-  // "楽天アカウント変更(&R)".
+  // "楽天アカウント変更(&R)": the service's own form (the sandbox has none to show).
   void ChangeLocalAccount() { vote_desk_.ChangeLocalAccount(); }
 
  private:

@@ -19,6 +19,7 @@
 #include "ui/FormIndexRemake.h"
 #include "ui/FormIpatNinshoCode.h"
 #include "ui/FormKakoRaceShow.h"
+#include "ui/FormLocalAccount.h"
 #include "ui/FormOptionSetting.h"
 #include "ui/QtUserDialogs.h"
 
@@ -313,7 +314,7 @@ void TfrmMain::ShowRace(std::optional<_DenmaRaceKey> race) {
 }
 
 void TfrmMain::StartDenma() {
-  DenmaServices services{*reader_, *config_, *log_, dialogs_, services_.fs, services_.clock};
+  DenmaServices services({*reader_, *config_, *log_, dialogs_, services_.fs, services_.clock});
   services.online = connected_;
   services.pictures = [this](const TRace& race) {
     PictureSources sources;
@@ -560,8 +561,11 @@ void TfrmMain::actRakutenNyukin() {
 
 void TfrmMain::actRakutenAccountChange() {
   Info("「楽天アカウント変更」起動");
-  if (RequireBettingDesk())
-    betting_->ChangeLocalAccount();
+  if (!RequireBettingDesk())
+    return;
+  betting_->ChangeLocalAccount();
+  TfrmLocalAccount form(*config_, betting_->vote_desk(), this);
+  form.exec();
 }
 
 bool TfrmMain::RequireBettingDesk() {

@@ -1,13 +1,15 @@
 #include "ui/FrameBakenNavi.h"
 
-#include <QFormLayout>
-#include <QGroupBox>
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -19,6 +21,7 @@
 #include "foundation/ErrorLog.h"
 #include "race/Haito.h"
 #include "race/Race.h"
+#include "ui/AccountPanel.h"
 #include "ui/NaviModel.h"
 #include "ui/QtUserDialogs.h"
 
@@ -28,9 +31,6 @@ namespace {
 
 constexpr char kPlace[] = "馬券ナビ";
 constexpr int kRowHeight = 18;
-
-const char* const kAccountCaptions[] = {"開始残高：", "本日投資額：", "本日払戻額：", "購入限度額：",
-                                        "購入可能件数："};
 
 // The amount cell's editor: digits only, at most six.
 class AmountDelegate final : public QStyledItemDelegate {
@@ -78,9 +78,20 @@ TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(p
   // Fixed row heights keep a list of thousands of rows as quick as a short one.
   grdNavi_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grdNavi_->verticalHeader()->setDefaultSectionSize(kRowHeight);
+  // The documented widths, widened to the widest text of each column in the window's font.
   static const int kWidths[TNaviModel::kColumnCount] = {30, 36, 54, 50, 46, 54};
-  for (int column = 0; column < TNaviModel::kColumnCount; ++column)
-    grdNavi_->setColumnWidth(column, kWidths[column]);
+  static const char* const kWidest[TNaviModel::kColumnCount] = {"",       "3連単",  "18>17>16",
+                                                                "9999.9", "999999", "99999999"};
+  const QFontMetrics metrics(grdNavi_->font());
+  int grid_width = 2 * grdNavi_->frameWidth() + grdNavi_->verticalScrollBar()->sizeHint().width();
+  for (int column = 0; column < TNaviModel::kColumnCount; ++column) {
+    const int width =
+        std::max(kWidths[column], metrics.horizontalAdvance(QString::fromUtf8(kWidest[column])) + 12);
+    grdNavi_->setColumnWidth(column, width);
+    grid_width += width;
+  }
+  // Every column stays in sight, however narrow the card leaves the navigator.
+  grdNavi_->setMinimumWidth(grid_width);
   grdNavi_->horizontalHeader()->setStretchLastSection(true);
 
   txtTotalKaimeCount_ = MakeTotalField(QStringLiteral("txtTotalKaimeCount"), QStringLiteral("点数"), this);
@@ -97,31 +108,19 @@ TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(p
   lblTohyoResult_->setObjectName(QStringLiteral("lblTohyoResult"));
   lblTohyoResult_->setAlignment(Qt::AlignRight);
 
-  grpAccount_ = new QGroupBox(QStringLiteral("投票口座情報"), this);
-  grpAccount_->setObjectName(QStringLiteral("grpAccount"));
-  auto* account = new QFormLayout(grpAccount_);
-  for (size_t i = 0; i < lblAccount_.size(); ++i) {
-    lblAccount_[i] = new QLabel(grpAccount_);
-    lblAccount_[i]->setObjectName(QStringLiteral("lblAccount%1").arg(i + 1));
-    lblAccount_[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    lblAccount_[i]->setAccessibleName(QString::fromUtf8(kAccountCaptions[i]).chopped(1));
-    account->addRow(QString::fromUtf8(kAccountCaptions[i]), lblAccount_[i]);
-  }
-  btnZandaka_ = MakeButton(QStringLiteral("口座残高取得(&Z)"), QStringLiteral("btnZandaka"), grpAccount_);
-  account->addRow(btnZandaka_);
-
+  account_ = new TAccountPanel(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(grdNavi_, 1);
   layout->addLayout(totals);
   layout->addWidget(lblTohyoResult_);
-  layout->addWidget(grpAccount_);
+  layout->addWidget(account_);
   setTabOrder(grdNavi_, btnTohyo_);
-  setTabOrder(btnTohyo_, btnZandaka_);
+  setTabOrder(btnTohyo_, account_->btnZandaka());
 
   connect(model_, &TNaviModel::totalsChanged, this, &TfraBakenNavi::UpdateTotals);
   connect(btnTohyo_, &QPushButton::clicked, this, &TfraBakenNavi::btnTohyoClick);
-  connect(btnZandaka_, &QPushButton::clicked, this, &TfraBakenNavi::btnZandakaClick);
+  connect(account_->btnZandaka(), &QPushButton::clicked, this, &TfraBakenNavi::btnZandakaClick);
   UpdateTotals();
   RedrawAccountPanel();
 }
@@ -191,23 +190,8 @@ TNaviList::Totals TfraBakenNavi::totals() const {
   return model_->list().totals();
 }
 
-QString TfraBakenNavi::AccountCaption() const {
-  return grpAccount_->title();
-}
-
-QString TfraBakenNavi::AccountValue(int index) const {
-  return index >= 0 && index < static_cast<int>(lblAccount_.size())
-             ? lblAccount_[static_cast<size_t>(index)]->text()
-             : QString();
-}
-
 void TfraBakenNavi::RedrawAccountPanel() {
-  const AccountPanelValues panel = AccountPanelOf(s_.config, race_info_.IsLocal());
-  grpAccount_->setTitle(ToQt(panel.caption));
-  const int64_t values[] = {panel.start_balance, panel.purchased_today, panel.paid_today,
-                            panel.purchase_limit, panel.purchasable_count};
-  for (size_t i = 0; i < lblAccount_.size(); ++i)
-    lblAccount_[i]->setText(Yen(values[i]));
+  account_->ShowValues(AccountPanelOf(s_.config, race_info_.IsLocal()));
 }
 
 void TfraBakenNavi::btnTohyoClick() {
@@ -240,10 +224,10 @@ void TfraBakenNavi::btnZandakaClick() {
     s_.dialogs.Show(DialogKind::kWarning, "投票サービスが設定されていません", DialogButtons::kOk);
     return;
   }
-  btnZandaka_->setEnabled(false);
+  account_->btnZandaka()->setEnabled(false);
   if (desk_->QueryBalance(race_info_.IsLocal()) == 0)
     RedrawAccountPanel();
-  btnZandaka_->setEnabled(true);
+  account_->btnZandaka()->setEnabled(true);
 }
 
 void TfraBakenNavi::UpdateTotals() {

@@ -1,12 +1,10 @@
 #pragma once
 
 #include <QWidget>
-#include <array>
 
 #include "betting/NaviList.h"
 #include "voting/NaviVote.h"
 
-class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,6 +16,7 @@ class QTableView;
 // reference to it from Refresh until the next Refresh or Clear. All services must outlive the frame.
 namespace turfline {
 
+class TAccountPanel;
 class TNaviModel;
 class TRace;
 class TSeisekiTable;
@@ -64,9 +63,7 @@ class TfraBakenNavi final : public QWidget {
   TNaviList::Totals totals() const;
   TNaviModel* model() const { return model_; }
   const _BakenNaviRaceInfo& race_info() const { return race_info_; }
-  // The account panel as shown: caption and the five values' texts.
-  QString AccountCaption() const;
-  QString AccountValue(int index) const;
+  TAccountPanel* account_panel() const { return account_; }
   // Shows the panel of the navigator's racing kind from the settings.
   void RedrawAccountPanel();
 
@@ -95,9 +92,7 @@ class TfraBakenNavi final : public QWidget {
   QLineEdit* txtTotalKonyuKingaku_;
   QPushButton* btnTohyo_;
   QLabel* lblTohyoResult_;
-  QGroupBox* grpAccount_;
-  std::array<QLabel*, 5> lblAccount_{};
-  QPushButton* btnZandaka_;
+  TAccountPanel* account_;
 };
 
 }  // namespace turfline

@@ -13,11 +13,15 @@
 #include <memory>
 
 #include "betting/RaceCombinations.h"
+#include "foundation/ResultCodes.h"
 #include "history/HistoryFixture.h"
 #include "race/Haito.h"
 #include "race/Race.h"
+#include "ui/AccountPanel.h"
+#include "ui/BettingDesk.h"
 #include "ui/DeadlineLabel.h"
 #include "ui/FormIpatNinshoCode.h"
+#include "ui/FormLocalAccount.h"
 #include "ui/FrameBakenNavi.h"
 #include "ui/NaviModel.h"
 #include "voting/VotingFixture.h"
@@ -227,9 +231,9 @@ TEST_F(NaviTest, VoteButtonRunsTheCommonChecksThenVotesThroughTheSandbox) {
   // The balance afterwards shows the purchase.
   QTest::mouseClick(navi_.findChild<QPushButton*>("btnZandaka"), Qt::LeftButton);
   EXPECT_TRUE(dialogs_.shown().empty());
-  EXPECT_EQ(navi_.AccountCaption(), "投票口座情報 (12/16 10:00)");
-  EXPECT_EQ(navi_.AccountValue(1), "500");
-  EXPECT_EQ(navi_.AccountValue(3), "99,500");
+  EXPECT_EQ(navi_.account_panel()->title(), "投票口座情報 (12/16 10:00)");
+  EXPECT_EQ(navi_.account_panel()->Value(1), "500");
+  EXPECT_EQ(navi_.account_panel()->Value(3), "99,500");
   // A race of yesterday is refused first.
   clock_.Set(DateTime{2026, 12, 17, 9, 0, 0});
   ClickVote();
@@ -244,14 +248,14 @@ TEST_F(NaviTest, ALocalRaceVotesAndShowsTheLocalPanel) {
   Show();
   ASSERT_TRUE(SetAmount(0, 300));
   QTest::mouseClick(navi_.findChild<QPushButton*>("btnZandaka"), Qt::LeftButton);
-  EXPECT_EQ(navi_.AccountValue(3), "100,000");
+  EXPECT_EQ(navi_.account_panel()->Value(3), "100,000");
   ClickVote();
   EXPECT_TRUE(dialogs_.shown().empty());
   ASSERT_EQ(LogFiles().size(), 1u);
   EXPECT_EQ(LogFiles()[0].substr(0, 3), "nar");
   QTest::mouseClick(navi_.findChild<QPushButton*>("btnZandaka"), Qt::LeftButton);
-  EXPECT_EQ(navi_.AccountValue(1), "300");
-  EXPECT_EQ(navi_.AccountValue(3), "99,700");
+  EXPECT_EQ(navi_.account_panel()->Value(1), "300");
+  EXPECT_EQ(navi_.account_panel()->Value(3), "99,700");
 }
 
 TEST_F(NaviTest, ABalanceErrorShowsItsMessage) {
@@ -261,7 +265,38 @@ TEST_F(NaviTest, ABalanceErrorShowsItsMessage) {
   ASSERT_EQ(dialogs_.shown().size(), 1u);
   EXPECT_EQ(dialogs_.shown()[0].kind, DialogKind::kError);
   EXPECT_EQ(dialogs_.shown()[0].text, "暗証番号をご確認ください");
-  EXPECT_EQ(navi_.AccountCaption(), "投票口座情報");
+  EXPECT_EQ(navi_.account_panel()->title(), "投票口座情報");
+}
+
+TEST_F(NaviTest, DepositsAskTheAmountFirstAndTheLocalFormShowsTheBalance) {
+  std::optional<int> amount = 30000;
+  const auto create = [&] {
+    return TBettingDesk::Create({dir_.path(), DefaultFileSystem(), clock_, config_, log_, dialogs_, reader_,
+                                 store_, protector_, nullptr, [&](bool) { return amount; }});
+  };
+  config_.SandboxFolder.clear();
+  EXPECT_FALSE(create());  // no betting service
+  config_.SandboxFolder = "Sandbox";
+  const std::unique_ptr<TBettingDesk> desk = create();
+  ASSERT_TRUE(desk);
+  for (bool local : {false, true}) {
+    EXPECT_EQ(desk->Deposit(local), 0) << local;
+    ASSERT_EQ(desk->vote_desk().QueryBalance(local), 0) << local;
+    EXPECT_EQ(AccountPanelOf(config_, local).purchase_limit, 130000) << local;
+  }
+  amount.reset();
+  EXPECT_EQ(desk->Deposit(false), result::kCancelled);
+  ASSERT_EQ(desk->vote_desk().QueryBalance(false), 0);
+  EXPECT_EQ(AccountPanelOf(config_, false).purchase_limit, 130000);
+  EXPECT_TRUE(dialogs_.shown().empty());
+
+  desk->ChangeLocalAccount();
+  TfrmLocalAccount form(config_, desk->vote_desk(), nullptr);
+  EXPECT_EQ(form.panel()->Value(3), "130,000");
+  EXPECT_EQ(form.panel()->title(), "投票口座情報 (12/16 10:00)");
+  clock_.Advance(60);
+  QTest::mouseClick(form.panel()->btnZandaka(), Qt::LeftButton);
+  EXPECT_EQ(form.panel()->title(), "投票口座情報 (12/16 10:01)");
 }
 
 TEST(DeadlineLabelTest, CountsDownFromTheClockForCentralLocalAndTomorrow) {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Shots.h"
+#include "acquisition/MeetingList.h"
 #include "betting/TohyoKaime.h"
-#include "database/RaceList.h"
 #include "foundation/FileSystem.h"
 #include "foundation/General.h"
 #include "foundation/Text.h"
