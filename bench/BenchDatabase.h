@@ -3,7 +3,10 @@
 // The generated database the race-card and start-up benchmarks share: YEARS of generated feed up to
 // kBenchLastDay, imported into WORK_DIR/home by the set-up import of both racing kinds on the first run and
 // kept. BenchDatabase.cpp builds it; a benchmark that includes this header adds that source.
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +21,14 @@
 namespace turfline::bench {
 
 inline constexpr DateTime kBenchLastDay{2025, 1, 5};
+
+// The arguments [WORK_DIR [YEARS]] of the benchmarks on this database.
+inline std::string BenchWorkDir(int argc, char** argv) {
+  return argc > 1 ? argv[1] : "build/race_bench";
+}
+inline int BenchYears(int argc, char** argv) {
+  return argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+}
 
 // The program folder's settings, log, reader and dialogs.
 struct Home {
@@ -60,6 +71,18 @@ inline void ForEachStored(const std::string& folder, int length,
     for (size_t at = 0; at + static_cast<size_t>(length) <= bytes.size(); at += static_cast<size_t>(length))
       action(std::string_view(bytes).substr(at, static_cast<size_t>(length)));
   }
+}
+
+// The arguments [WORK_DIR [YEARS]] with the database made when missing; nothing after a failure.
+struct BenchArgs {
+  std::string work;
+  int years = 10;
+};
+inline std::optional<BenchArgs> PrepareBenchDatabase(int argc, char** argv) {
+  BenchArgs args{BenchWorkDir(argc, argv), BenchYears(argc, argv)};
+  if (EnsureBenchDatabase(args.work, args.years) != 0)
+    return std::nullopt;
+  return args;
 }
 
 }  // namespace turfline::bench

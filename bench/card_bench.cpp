@@ -48,8 +48,8 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   ApplyFormatSettings();
-  const std::string work = argc > 1 ? argv[1] : "build/race_bench";
-  const int years = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+  const std::string work = bench::BenchWorkDir(argc, argv);
+  const int years = bench::BenchYears(argc, argv);
   if (int code = bench::EnsureBenchDatabase(work, years); code != 0)
     return code;
   bench::Home h(JoinPath(work, "home"));

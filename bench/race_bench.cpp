@@ -215,8 +215,8 @@ struct Figures {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string work = argc > 1 ? argv[1] : "build/race_bench";
-  const int years = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+  const std::string work = bench::BenchWorkDir(argc, argv);
+  const int years = bench::BenchYears(argc, argv);
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
   const std::string home = JoinPath(work, "home");
   const DateTime last_day = kBenchLastDay;

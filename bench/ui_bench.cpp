@@ -119,10 +119,11 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
   ApplyFormatSettings();
-  const std::string work = argc > 1 ? argv[1] : "build/race_bench";
-  const int years = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
-  if (bench::EnsureBenchDatabase(work, years) != 0)
+  const std::optional<bench::BenchArgs> args = bench::PrepareBenchDatabase(argc, argv);
+  if (!args)
     return 1;
+  const std::string& work = args->work;
+  const int years = args->years;
   const std::string home = JoinPath(work, "home");
   // "Today" is the day before the last generated one, so both today's and tomorrow's lists have races.
   const DateTime today = AddDays(bench::kBenchLastDay, -1);
