@@ -170,7 +170,8 @@ void TfraBakenNavi::RefreshOdds() {
 }
 
 bool TfraBakenNavi::Extract(const TOddsCondition& condition) {
-  const std::array<int, 9> running = race_ != nullptr ? RunningPerFrame(*race_) : std::array<int, 9>{};
+  const std::array<int, 9> running =
+      race_ != nullptr ? RunnerFieldOf(*race_).RunningPerFrame() : std::array<int, kMaxFrames + 1>{};
   return model_->Change([&](TNaviList& list) { return list.Extract(condition, running, s_.dialogs); });
 }
 
