@@ -1,9 +1,11 @@
 #pragma once
 
-// The generated database the race-card benchmarks share: YEARS of generated feed up to kBenchLastDay,
-// imported into WORK_DIR/home by the set-up import of both racing kinds on the first run and kept.
+// The generated database the race-card and start-up benchmarks share: YEARS of generated feed up to
+// kBenchLastDay, imported into WORK_DIR/home by the set-up import of both racing kinds on the first run and
+// kept.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -95,6 +97,25 @@ inline int EnsureBenchDatabase(const std::string& work, int years) {
     std::filesystem::remove(JoinPath(work, "races.sqlite"));  // the comparison table of an earlier database
   }
   return 0;
+}
+
+// Every fixed-length record of the files of a folder tree.
+inline void ForEachStored(const std::string& folder, int length,
+                          const std::function<void(std::string_view)>& action) {
+  std::vector<DirectoryEntry> entries;
+  DefaultFileSystem().List(folder, entries);
+  std::string bytes;
+  for (const DirectoryEntry& entry : entries) {
+    const std::string path = JoinPath(folder, entry.name);
+    if (entry.is_directory) {
+      ForEachStored(path, length, action);
+      continue;
+    }
+    if (!entry.name.ends_with(".DAT") || ReadWholeFile(DefaultFileSystem(), path, bytes))
+      continue;
+    for (size_t at = 0; at + static_cast<size_t>(length) <= bytes.size(); at += static_cast<size_t>(length))
+      action(std::string_view(bytes).substr(at, static_cast<size_t>(length)));
+  }
 }
 
 }  // namespace turfline::bench

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
 
   TfraDenma card(nullptr);
   card.resize(1200, 760);
-  card.Start(DenmaServices{h.reader, h.config, h.log, h.dialogs, DefaultFileSystem(), h.clock});
+  card.Start(DenmaServices({h.reader, h.config, h.log, h.dialogs, DefaultFileSystem(), h.clock}));
   card.show();
   QApplication::processEvents();
   qint64 painted = 0;

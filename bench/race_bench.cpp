@@ -12,15 +12,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "BenchDatabase.h"
@@ -48,29 +51,11 @@ namespace {
 
 using namespace turfline;
 using bench::EnsureBenchDatabase;
+using bench::ForEachStored;
 using bench::Home;
 using bench::kBenchLastDay;
 namespace rf = records;
 using Clock = std::chrono::steady_clock;
-
-// Every fixed-length record of the files of a folder tree.
-void ForEachStored(const std::string& folder, int length,
-                   const std::function<void(std::string_view)>& action) {
-  std::vector<DirectoryEntry> entries;
-  DefaultFileSystem().List(folder, entries);
-  std::string bytes;
-  for (const DirectoryEntry& entry : entries) {
-    const std::string path = JoinPath(folder, entry.name);
-    if (entry.is_directory) {
-      ForEachStored(path, length, action);
-      continue;
-    }
-    if (!entry.name.ends_with(".DAT") || ReadWholeFile(DefaultFileSystem(), path, bytes))
-      continue;
-    for (size_t at = 0; at + static_cast<size_t>(length) <= bytes.size(); at += static_cast<size_t>(length))
-      action(std::string_view(bytes).substr(at, static_cast<size_t>(length)));
-  }
-}
 
 // SQLite tables keyed by race: ra (race key), sd (race key + horse + registration), o1–o6 (race key).
 // Loaded once from the database into a file kept beside it (written under a temporary name and renamed,
@@ -289,6 +274,8 @@ int main(int argc, char** argv) {
     load(r.key);  // warm: files in the page cache, buffers grown
     digest.AddRace(*race);
   }
+  // From here on the buffers have grown: count what a load allocates again and again.
+  odds_allocations = 0;
   long load_allocations = 0;
   std::vector<Figures> ours(races.size());
   for (int round = 0; round < rounds; ++round) {
@@ -307,6 +294,49 @@ int main(int argc, char** argv) {
       const auto start = Clock::now();
       load(races[i].key);
       ours[i].cold.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+  }
+
+  // Where the time of a warm load goes, by step: the load's steps, the odds work taken apart file by
+  // file. "header" includes emptying the race (SetRaceKey), which LoadAllOdds repeats for the odds
+  // tables before it reads; here the tables are still empty from SetRaceKey.
+  constexpr const char* kSteps[] = {"header", "runners", "flash",  "O1",     "O2",    "O3",         "O4",
+                                    "O5",     "O6",      "comps.", "shares", "pred.", "pred.comps."};
+  constexpr size_t kStepCount = std::size(kSteps);
+  std::vector<std::array<std::vector<double>, kStepCount>> steps(races.size());
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < races.size(); ++i) {
+      const std::string& key = races[i].key;
+      std::array<Clock::time_point, kStepCount + 1> t;
+      size_t at = 0;
+      t[at++] = Clock::now();
+      race->SetRaceKey(key.substr(8, 2), std::stoi(key.substr(10, 2)), *ParseYmd(key.substr(0, 8)));
+      race->LoadRaceInfoFromText();
+      race->AssignFramesByCount(race->header.registered);
+      t[at++] = Clock::now();
+      race->LoadDenmaInfoFromText();
+      t[at++] = Clock::now();
+      race->ApplyWeatherFlash();
+      race->ApplyRunnerFlash();
+      t[at++] = Clock::now();
+      race->LoadOddsO1(0);
+      t[at++] = Clock::now();
+      for (int (TRace::*file)() : {&TRace::LoadOddsO2, &TRace::LoadOddsO3, &TRace::LoadOddsO4,
+                                   &TRace::LoadOddsO5, &TRace::LoadOddsO6}) {
+        (race.get()->*file)();
+        t[at++] = Clock::now();
+      }
+      race->SetPayoutRates();
+      race->ComputeRunnerComposites();
+      t[at++] = Clock::now();
+      race->ComputeSupportShares(!race->IsLocal());
+      t[at++] = Clock::now();
+      race->ComputePredictedOdds();
+      t[at++] = Clock::now();
+      race->ComputePredictedComposites();
+      t[at++] = Clock::now();
+      for (size_t step = 0; step < kStepCount; ++step)
+        steps[i][step].push_back(std::chrono::duration<double, std::milli>(t[step + 1] - t[step]).count());
     }
   }
 
@@ -368,6 +398,23 @@ int main(int argc, char** argv) {
   for (const SizeGroup& g : kGroups)
     row(g.name, [&g](const RaceRef& r) { return r.runners >= g.low && r.runners <= g.high; });
   row("all (median)", [](const RaceRef&) { return true; });
+  std::printf("where a warm load's time goes (median per step, ms):\n%-18s", "field");
+  for (const char* step : kSteps)
+    std::printf(" %*s", static_cast<int>(std::max<size_t>(std::string_view(step).size(), 6)), step);
+  std::printf("\n");
+  for (const SizeGroup& g : kGroups) {
+    std::printf("%-18s", g.name);
+    for (size_t step = 0; step < kStepCount; ++step) {
+      std::vector<double> all;
+      for (size_t i = 0; i < races.size(); ++i) {
+        if (races[i].runners >= g.low && races[i].runners <= g.high)
+          all.insert(all.end(), steps[i][step].begin(), steps[i][step].end());
+      }
+      std::printf(" %*.3f", static_cast<int>(std::max<size_t>(std::string_view(kSteps[step]).size(), 6)),
+                  Median(all));
+    }
+    std::printf("\n");
+  }
   std::printf("heap allocations: at most %ld per load, at most %ld in the odds work\n", load_allocations,
               odds_allocations);
   std::printf("SQLite table load %.1f s; digest of the loaded races %016llx\n", sqlite_load,

@@ -120,7 +120,6 @@ std::vector<DenmaRow> BuildDenmaRows(const TRace& race, const TConfig& config) {
     }
     FillOddsCells(race, horse, config, row);
     FillWeightCells(runner, race.header.course, config, row);
-    row.silks_sjis = runner.silks;
     rows.push_back(std::move(row));
   }
   return rows;

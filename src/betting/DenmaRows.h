@@ -51,7 +51,6 @@ struct DenmaRow {
   int win_color = 0, place_color = 0;
   std::string body_weight, weight_change;
   int weight_change_color = 0;
-  std::string silks_sjis;  // the silks description as stored, for the picture's file name
 };
 
 // The index-value line of the race as the card knows it: none, or its status ('1' or '2').

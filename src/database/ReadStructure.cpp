@@ -440,14 +440,20 @@ int TReadStructure::CloseSDFile() {
 }
 
 int TReadStructure::ReadRecord(DataFile& data, int record_length, int64_t number, std::string& buffer) {
-  if (!data.file || number < 0)
+  return ReadRecords(data, record_length, number, 1, buffer) == 1 ? result::kOk : result::kNothing;
+}
+
+int TReadStructure::ReadRecords(DataFile& data, int record_length, int64_t first, int count,
+                                std::string& buffer) {
+  if (!data.file || first < 0 || count < 1)
     return result::kNothing;
-  buffer.resize(static_cast<size_t>(record_length));
+  const size_t length = static_cast<size_t>(record_length);
+  buffer.resize(length * static_cast<size_t>(count));
   size_t got = 0;
-  if (data.file->ReadAt(static_cast<uint64_t>(number) * static_cast<uint64_t>(record_length), buffer, got) ||
-      got < buffer.size())
+  if (data.file->ReadAt(static_cast<uint64_t>(first) * length, buffer, got))
     return result::kNothing;
-  return result::kOk;
+  buffer.resize(got - got % length);
+  return static_cast<int>(got / length);
 }
 
 int TReadStructure::ReadRARecord(int64_t number, std::string& buffer) {
@@ -461,6 +467,9 @@ int TReadStructure::ReadSERecord(int64_t number, std::string& buffer) {
 }
 int TReadStructure::ReadSDRecord(int64_t number, std::string& buffer) {
   return ReadRecord(sd_file_, rf::se::kLength, number, buffer);
+}
+int TReadStructure::ReadSDRecords(int64_t first, int count, std::string& buffer) {
+  return ReadRecords(sd_file_, rf::se::kLength, first, count, buffer);
 }
 
 // ---- Lookups

@@ -147,6 +147,10 @@ class TReadStructure {
   int ReadHRRecord(int64_t number, std::string& buffer);
   int ReadSERecord(int64_t number, std::string& buffer);
   int ReadSDRecord(int64_t number, std::string& buffer);
+  // Reads up to count records of the open by-race runner file from number first on with one read (a
+  // race's runners lie together): the whole records read into buffer (fewer at the end of the file), or
+  // -902 (file not open or read error).
+  int ReadSDRecords(int64_t first, int count, std::string& buffer);
 
   // Fills race_list() with the record numbers of the day's races ("yyyymmdd"), last race first.
   int ListRacesOfDay(std::string_view date);
@@ -180,6 +184,7 @@ class TReadStructure {
   int OpenIndex(IndexKind kind);
   int OpenDataFile(DataFile& data, const std::string& path, std::string_view stem);
   int ReadRecord(DataFile& data, int record_length, int64_t number, std::string& buffer);
+  int ReadRecords(DataFile& data, int record_length, int64_t first, int count, std::string& buffer);
   int SetIndexRace(IndexKind kind, std::string_view record, const char* place);
   int SetIndexRunner(IndexKind kind, std::string_view record, const char* place);
   // The SD.IDX line of the runner (race and registration number of key, any horse number), or -1.

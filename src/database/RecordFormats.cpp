@@ -44,12 +44,6 @@ int RecordLength(std::string_view type) {
   return 0;
 }
 
-std::string_view RecordView::Text(Field field) const {
-  if (!Covers(field))
-    return {};
-  return bytes_.substr(static_cast<size_t>(field.offset), static_cast<size_t>(field.length));
-}
-
 std::string RecordView::TextUtf8(Field field) const {
   std::string_view text = Text(field);
   // Trailing ASCII blanks, then trailing full-width blanks (0x81 0x40 in Shift-JIS), in any mix.
@@ -82,22 +76,6 @@ bool RecordView::IsBlank(Field field) const {
     return false;
   std::string_view text = Text(field);
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
-}
-
-bool RecordView::Number(Field field, int64_t& value) const {
-  if (!IsDigits(field) || field.length > 18)
-    return false;
-  int64_t result = 0;
-  for (char c : Text(field))
-    result = result * 10 + (c - '0');
-  value = result;
-  return true;
-}
-
-int64_t RecordView::NumberOr(Field field, int64_t fallback) const {
-  int64_t value = fallback;
-  Number(field, value);
-  return value;
 }
 
 RaceKey RecordView::MakeRaceKey() const {

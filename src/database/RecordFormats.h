@@ -302,7 +302,12 @@ class RecordView {
     return field.offset >= 0 && field.length >= 0 && static_cast<size_t>(field.end()) <= bytes_.size();
   }
   // The field's raw bytes (Shift-JIS as delivered); empty when the record is too short.
-  std::string_view Text(Field field) const;
+  // Text and the numbers are inline: the odds loads read thousands of entries per race.
+  std::string_view Text(Field field) const {
+    if (!Covers(field))
+      return {};
+    return bytes_.substr(static_cast<size_t>(field.offset), static_cast<size_t>(field.length));
+  }
   // The field as UTF-8 with trailing blanks (ASCII and full-width) removed.
   std::string TextUtf8(Field field) const;
   // True when the field is covered and made only of ASCII digits.
@@ -310,9 +315,24 @@ class RecordView {
   // True when the field is covered and made only of ASCII blanks.
   bool IsBlank(Field field) const;
   // The field's digits as a number; false (value untouched) when the field is not all digits.
-  bool Number(Field field, int64_t& value) const;
+  bool Number(Field field, int64_t& value) const {
+    if (!Covers(field) || field.length == 0 || field.length > 18)
+      return false;
+    int64_t result = 0;
+    for (char c : Text(field)) {
+      if (c < '0' || c > '9')
+        return false;
+      result = result * 10 + (c - '0');
+    }
+    value = result;
+    return true;
+  }
   // The field's digits as a number, or fallback when the field is not all digits.
-  int64_t NumberOr(Field field, int64_t fallback) const;
+  int64_t NumberOr(Field field, int64_t fallback) const {
+    int64_t value = fallback;
+    Number(field, value);
+    return value;
+  }
 
   std::string_view Type() const { return Text(common::kRecordType); }
   char DataKind() const { return Covers(common::kDataKind) ? bytes_[common::kDataKind.offset] : '\0'; }

@@ -559,7 +559,8 @@ int TFileDataLink::SilksImage(std::string_view silks_description, const std::str
   std::string fallback = JoinPath(folder, "default.bmp");
   if (!silks_description.empty() && fs_.Exists(own))
     return CopyPicture(own, target_path);
-  if (silks_description.empty() || !fs_.Exists(fallback))
+  // An empty description asks for the no-picture image itself.
+  if (!fs_.Exists(fallback))
     return link::kNoData;
   return CopyPicture(fallback, target_path);
 } catch (...) {

@@ -13,7 +13,8 @@
 //   manifest.tsv                 dataspec TAB timestamp "yyyymmddhhnnss" TAB relative path, one line per file
 //   <relative path>              a delivered file: records ending CR LF, Shift-JIS
 //   realtime/<dataspec>/<key>.jvd  what RTOpen(dataspec, key) delivers; missing = -1
-//   images/silks/<hex of the description>.bmp, images/silks/default.bmp   silks pictures
+//   images/silks/<hex of the description>.bmp, images/silks/default.bmp   silks pictures (default.bmp
+//                                also for an unknown or empty description: the no-picture image)
 //   images/course/<course><distance><track>.bmp (+ .txt explanation)     course pictures
 //   link.ini                     optional: [Link] Version, FilesPerStatus; [Faults] OpenCode,
 //                                ReadErrorAfter, ReadErrorCode, StatusOvershoot

@@ -67,7 +67,8 @@ std::string RaceDetailsText(const DateTime& date, std::string_view course, int r
 
 // ---- TRace
 
-TRace::TRace(TReadStructure& reader, IUserDialogs& dialogs) : reader_(reader), dialogs_(dialogs) {
+TRace::TRace(TReadStructure& reader, IUserDialogs& dialogs)
+    : reader_(reader), dialogs_(dialogs), data_folder_(reader.DataPath("")) {
   // The race's arithmetic relies on IEEE defaults: exceptions masked (a division by zero gives an
   // infinity), rounding to nearest. Every conversion to an integer is guarded instead of trapped.
   Clear();
@@ -185,14 +186,31 @@ int TRace::LoadDenmaInfoFromText() {
     int64_t position = reader_.FindFirstSDLine(key + "000000000000");
     if (position < 0)
       return result::kNothing;
+    // The race's lines are counted first, so that its runner records, which the import writes one after
+    // another, are read together.
+    int64_t lines = 0;
+    while (reader_.ReadSDIndexLine(position + lines, line_) && line_.compare(0, key.size(), key) == 0)
+      ++lines;
+    constexpr int64_t kMostRecordsRead = 64;
+    const size_t length = rf::se::kLength;
+    int64_t block_first = 0;  // record_ holds the records from block_first on
+    int64_t block_count = 0;
     int taken = 0;
     int previous_slot = 0;
-    for (; reader_.ReadSDIndexLine(position, line_) && line_.compare(0, key.size(), key) == 0; ++position) {
+    for (int64_t line = 0; line < lines && reader_.ReadSDIndexLine(position + line, line_); ++line) {
       // key (24) + file stem (3) + record number (8)
       const int64_t number = rf::RecordView(line_).NumberOr({27, 8}, -1);
-      if (number < 0 || reader_.ReadSDRecord(number, record_) != result::kOk)
+      if (number < 0)
         break;
-      const rf::RecordView view(record_);
+      if (number < block_first || number >= block_first + block_count) {
+        block_first = number;
+        block_count = reader_.ReadSDRecords(
+            number, static_cast<int>(std::min(lines - line, kMostRecordsRead)), record_);
+        if (block_count < 1)
+          break;
+      }
+      const rf::RecordView view(
+          std::string_view(record_).substr(static_cast<size_t>(number - block_first) * length, length));
       if (view.MakeRaceKey().view() != key) {
         reader_.log().AddLine("ClassRace#LoadDenmaInfoFromText 指定した馬毎レース情報が取得できなかった。" +
                               key);

@@ -277,7 +277,8 @@ class TRace {
   bool IsRunning(int horse) const;
   int LoadOddsFile(int odds_type, int part);
   // Reads the race's record of an odds day file into record_: 1, 0 when the race is not there, -1 when
-  // the file cannot be read.
+  // the file cannot be read. The day's odds files list the same races in the same order, so the record
+  // is first looked for where the race was in the file read before (odds_position_).
   int FindOddsRecord(IFile& file, int length);
   void RecomputePlaceCount();
   std::string RealtimePath(std::string_view type, bool with_race) const;
@@ -287,6 +288,9 @@ class TRace {
   IUserDialogs& dialogs_;
   std::string record_;  // read buffer, kept between loads
   std::string line_;
+  const std::string data_folder_;  // the reader's Data/ with its slash
+  std::string odds_path_;          // the odds file being read
+  int64_t odds_position_ = -1;     // the record number of the race in the last odds file read
 };
 
 }  // namespace turfline

@@ -64,21 +64,10 @@ class CompositeSum {
   int32_t single_ = 0;
 };
 
-// The composites of one runner and bet type by the runner's position in the combination: first (the
-// only one for the types without order), second, third, first or second, anywhere.
+// The composites of one runner of 馬単 or ３連単 by its position in the combination: first, second,
+// third, first or second, anywhere.
 struct PositionSums {
   CompositeSum first, second, third, first_two, anywhere;
-
-  // Lists are offered position by position, so a combined sum goes on where the one before ended.
-  void Add(int position, int32_t odds) {
-    if (odds <= 0)
-      return;
-    const double term = 10.0 / odds;
-    (position == 0 ? first : position == 1 ? second : third).Add(odds, term);
-    if (position < 2)
-      first_two.Add(odds, term);
-    anywhere.Add(odds, term);
-  }
 };
 
 // The registered horses that run: the ones AddCombination accepts in a combination.
@@ -93,13 +82,16 @@ struct RunningHorses {
   std::array<bool, kRaceHorses + 1> running{};
 };
 
-// RunnerComposite's combinations of runner h (running, at most `last`) summed straight from the
-// tables, every position at once, without building the list.
-PositionSums SumRunner(const TRace& race, const RunningHorses& field, int bet_type, int h) {
-  PositionSums s;
+// RunnerComposite's combinations of runner h (running) for a bet type without order, summed straight
+// from the tables without building the list.
+CompositeSum SumRunner(const TRace& race, const RunningHorses& field, int bet_type, int h) {
+  CompositeSum s;
+  const auto add = [&s](int32_t odds) {
+    if (odds > 0)
+      s.Add(odds, 10.0 / odds);
+  };
   if (!race.IsBetTypeOnSale(bet_type))
     return s;
-  const auto u = [](int value) { return static_cast<size_t>(value - 1); };
   const auto odds = [&race](int type, int a, int b, int c) {
     const OddsCell* cell = race.Cell(type, a, b, c);
     return cell != nullptr ? cell->odds : 0;
@@ -108,7 +100,7 @@ PositionSums SumRunner(const TRace& race, const RunningHorses& field, int bet_ty
   switch (bet_type) {
     case kTansho:
     case kFukusho:
-      s.Add(0, odds(bet_type, h, 0, 0));
+      add(odds(bet_type, h, 0, 0));
       break;
     case kWakuren: {
       const int f = race.runners[static_cast<size_t>(h)].frame;
@@ -117,7 +109,7 @@ PositionSums SumRunner(const TRace& race, const RunningHorses& field, int bet_ty
       for (int k = 1; k <= kRaceFrames; ++k) {
         const auto [low, high] = OrderPair(k, f);
         if (race.IsValidCombination(kWakuren, low, high, 0))
-          s.Add(0, odds(kWakuren, low, high, 0));
+          add(odds(kWakuren, low, high, 0));
       }
       break;
     }
@@ -125,38 +117,14 @@ PositionSums SumRunner(const TRace& race, const RunningHorses& field, int bet_ty
     case kWide:
       for (int k = 1; k <= last; ++k) {
         if (k != h && field.at(k))
-          s.Add(0, odds(bet_type, k, h, 0));
-      }
-      break;
-    case kUmatan:
-      for (int position = 0; position < 2; ++position) {
-        for (int k = 1; k <= last; ++k) {
-          if (k != h && field.at(k))
-            s.Add(position, position == 0 ? race.umatan[u(h)][u(k)].odds : race.umatan[u(k)][u(h)].odds);
-        }
+          add(odds(bet_type, k, h, 0));
       }
       break;
     case kSanrenpuku:
       for (int j = 1; j <= last; ++j) {
         for (int k = j + 1; k <= last; ++k) {
           if (j != h && k != h && field.at(j) && field.at(k))
-            s.Add(0, odds(kSanrenpuku, h, j, k));
-        }
-      }
-      break;
-    case kSanrentan:
-      for (int position = 0; position < 3; ++position) {
-        for (int j = 1; j <= last; ++j) {
-          if (j == h || !field.at(j))
-            continue;
-          for (int k = 1; k <= last; ++k) {
-            if (k == h || k == j || !field.at(k))
-              continue;
-            const OddsCell& cell = position == 0   ? race.sanrentan[u(h)][u(j)][u(k)]
-                                   : position == 1 ? race.sanrentan[u(j)][u(h)][u(k)]
-                                                   : race.sanrentan[u(j)][u(k)][u(h)];
-            s.Add(position, cell.odds);
-          }
+            add(odds(kSanrenpuku, h, j, k));
         }
       }
       break;
@@ -164,6 +132,100 @@ PositionSums SumRunner(const TRace& race, const RunningHorses& field, int bet_ty
       break;
   }
   return s;
+}
+
+using FieldSums = std::array<PositionSums, kRaceHorses + 1>;
+
+// Every runner's sums of 馬単 or ３連単 at once. Walking the table in key order meets the combinations
+// with a runner first, second or third in the order of that runner's list, so one pass gives the
+// single positions; a combined sum goes on where the sum before it ended, so it takes a pass of its own.
+void SumOrdered(const TRace& race, const RunningHorses& field, int bet_type, FieldSums& sums) {
+  sums.fill({});
+  if (!race.IsBetTypeOnSale(bet_type))
+    return;
+  std::array<int, kRaceHorses> horses{};
+  int count = 0;
+  for (int h = 1; h <= field.last; ++h) {
+    if (field.at(h))
+      horses[static_cast<size_t>(count++)] = h;
+  }
+  const auto u = [](int value) { return static_cast<size_t>(value - 1); };
+  const auto at = [&sums](int horse) -> PositionSums& { return sums[static_cast<size_t>(horse)]; };
+  const auto add = [](CompositeSum& sum, int32_t odds) {
+    if (odds > 0)
+      sum.Add(odds, 10.0 / odds);
+  };
+  const bool trifecta = bet_type == kSanrentan;
+  // The sums of one runner are kept in locals while the loops stay on that runner.
+  for (int x = 0; x < count; ++x) {
+    const int a = horses[static_cast<size_t>(x)];
+    CompositeSum first = at(a).first;
+    for (int y = 0; y < count; ++y) {
+      const int b = horses[static_cast<size_t>(y)];
+      if (y == x)
+        continue;
+      if (!trifecta) {
+        const int32_t odds = race.umatan[u(a)][u(b)].odds;
+        add(first, odds);
+        add(at(b).second, odds);
+        continue;
+      }
+      CompositeSum second = at(b).second;
+      const auto& row = race.sanrentan[u(a)][u(b)];
+      for (int z = 0; z < count; ++z) {
+        const int c = horses[static_cast<size_t>(z)];
+        if (z == x || z == y)
+          continue;
+        const int32_t odds = row[u(c)].odds;
+        if (odds <= 0)
+          continue;
+        const double term = 10.0 / odds;
+        first.Add(odds, term);
+        second.Add(odds, term);
+        at(c).third.Add(odds, term);
+      }
+      at(b).second = second;
+    }
+    at(a).first = first;
+  }
+  for (PositionSums& s : sums)
+    s.first_two = s.first;
+  for (int x = 0; x < count; ++x) {
+    const int a = horses[static_cast<size_t>(x)];
+    for (int y = 0; y < count; ++y) {
+      const int b = horses[static_cast<size_t>(y)];
+      if (y == x)
+        continue;
+      if (!trifecta) {
+        add(at(b).first_two, race.umatan[u(a)][u(b)].odds);
+        continue;
+      }
+      CompositeSum first_two = at(b).first_two;
+      const auto& row = race.sanrentan[u(a)][u(b)];
+      for (int z = 0; z < count; ++z) {
+        if (z != x && z != y)
+          add(first_two, row[u(horses[static_cast<size_t>(z)])].odds);
+      }
+      at(b).first_two = first_two;
+    }
+  }
+  if (!trifecta)
+    return;
+  for (PositionSums& s : sums)
+    s.anywhere = s.first_two;
+  for (int x = 0; x < count; ++x) {
+    const int a = horses[static_cast<size_t>(x)];
+    for (int y = 0; y < count; ++y) {
+      if (y == x)
+        continue;
+      const auto& row = race.sanrentan[u(a)][u(horses[static_cast<size_t>(y)])];
+      for (int z = 0; z < count; ++z) {
+        const int c = horses[static_cast<size_t>(z)];
+        if (z != x && z != y)
+          add(at(c).anywhere, row[u(c)].odds);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -268,6 +330,11 @@ void TRace::ComputeRunnerComposites() {
   const auto on = [this](int bet_type) { return sale[static_cast<size_t>(bet_type)] != 0; };
   const auto rate = [this](int bet_type) { return payout_rates[kRateOf[bet_type]]; };
   const RunningHorses running(*this);
+  FieldSums exacta, trifecta;
+  if (on(kUmatan))
+    SumOrdered(*this, running, kUmatan, exacta);
+  if (on(kSanrentan))
+    SumOrdered(*this, running, kSanrentan, trifecta);
   for (int h = 1; h <= running.last; ++h) {
     _MemberInfo& r = runners[static_cast<size_t>(h)];
     if (!running.at(h))
@@ -277,32 +344,32 @@ void TRace::ComputeRunnerComposites() {
       return composite > 0 ? rate_value / composite / divisor : 0.0;
     };
     if (on(kTansho)) {
-      c[kCompTansho] = SumRunner(*this, running, kTansho, h).first.Value();
+      c[kCompTansho] = SumRunner(*this, running, kTansho, h).Value();
       r.shares[kShareTansho] = share(rate(kTansho), c[kCompTansho], 1);
     }
     if (on(kFukusho))
-      c[kCompFukusho] = SumRunner(*this, running, kFukusho, h).first.Value();
+      c[kCompFukusho] = SumRunner(*this, running, kFukusho, h).Value();
     if (on(kWakuren))
-      c[kCompWakuren] = SumRunner(*this, running, kWakuren, h).first.Value();
+      c[kCompWakuren] = SumRunner(*this, running, kWakuren, h).Value();
     if (on(kUmaren)) {
-      c[kCompUmaren] = SumRunner(*this, running, kUmaren, h).first.Value();
+      c[kCompUmaren] = SumRunner(*this, running, kUmaren, h).Value();
       r.shares[kShareUmaren] = share(rate(kUmaren), c[kCompUmaren], 2);
     }
     if (on(kWide))
-      c[kCompWide] = SumRunner(*this, running, kWide, h).first.Value();
+      c[kCompWide] = SumRunner(*this, running, kWide, h).Value();
     if (on(kUmatan)) {
-      const PositionSums s = SumRunner(*this, running, kUmatan, h);
+      const PositionSums& s = exacta[static_cast<size_t>(h)];
       c[kCompUmatanFirst] = s.first.Value();
       c[kCompUmatanSecond] = s.second.Value();
       c[kCompUmatanEither] = s.first_two.Value();
       r.shares[kShareUmatan] = share(rate(kUmatan), c[kCompUmatanFirst], 1);
     }
     if (on(kSanrenpuku)) {
-      c[kCompSanrenpuku] = SumRunner(*this, running, kSanrenpuku, h).first.Value();
+      c[kCompSanrenpuku] = SumRunner(*this, running, kSanrenpuku, h).Value();
       r.shares[kShareSanrenpuku] = share(rate(kSanrenpuku), c[kCompSanrenpuku], 3);
     }
     if (on(kSanrentan)) {
-      const PositionSums s = SumRunner(*this, running, kSanrentan, h);
+      const PositionSums& s = trifecta[static_cast<size_t>(h)];
       c[kCompSanrentanFirst] = s.first.Value();
       c[kCompSanrentanSecond] = s.second.Value();
       c[kCompSanrentanThird] = s.third.Value();
@@ -383,10 +450,15 @@ void TRace::ComputePredictedOdds() {
   const auto u = [](int h) { return static_cast<size_t>(h); };
   // The probability that i wins and j is second. A share of 100 per cent or more leaves no room for a
   // second: the probability is 0, so the cap applies rather than an infinity.
-  const auto ordered = [&](int i, int j) {
-    const double rest = 100 - p[u(i)];
-    return rest > 0 ? p[u(i)] * p[u(j)] / rest : 0.0;
-  };
+  // Kept in a table: the pair and triple probabilities take each one many times.
+  std::array<std::array<double, kRaceHorses + 1>, kRaceHorses + 1> ordered_table{};
+  for (int i = 1; i <= last; ++i) {
+    for (int j = 1; j <= last; ++j) {
+      const double rest = 100 - p[u(i)];
+      ordered_table[u(i)][u(j)] = rest > 0 ? p[u(i)] * p[u(j)] / rest : 0.0;
+    }
+  }
+  const auto ordered = [&](int i, int j) { return ordered_table[u(i)][u(j)]; };
   const auto pair = [&](int i, int j) { return ordered(i, j) + ordered(j, i); };
   const auto ordered3 = [&](int a, int b, int c) {
     const double rest = 100 - p[u(a)] - p[u(b)];
@@ -497,14 +569,17 @@ void TRace::ComputePredictedOdds() {
 }
 
 void TRace::ComputePredictedComposites() {
-  const bool trifecta = sale[kSanrentan] != 0;
+  const bool sold = sale[kSanrentan] != 0;
   const RunningHorses running(*this);
+  FieldSums trifecta;
+  if (sold)
+    SumOrdered(*this, running, kSanrentan, trifecta);
   for (int h = 1; h <= running.last; ++h) {
     _MemberInfo& r = runners[static_cast<size_t>(h)];
     if (!running.at(h))
       continue;
-    if (trifecta) {
-      const PositionSums s = SumRunner(*this, running, kSanrentan, h);
+    if (sold) {
+      const PositionSums& s = trifecta[static_cast<size_t>(h)];
       r.composite[kCompSanrentanFirstTwo] = s.first_two.Value();
       r.composite[kCompSanrentanSecond] = s.second.Value();
       r.composite[kCompSanrentanThird] = s.third.Value();

@@ -25,10 +25,6 @@ bool InRange(int value, int low, int high) {
   return value >= low && value <= high;
 }
 
-bool AllZeros(std::string_view text) {
-  return !text.empty() && text.find_first_not_of('0') == std::string_view::npos;
-}
-
 struct OddsFileSpec {
   const char* type;
   const char* place;  // the error entry's source
@@ -173,29 +169,41 @@ void TRace::StoreOddsEntry(int bet_type, std::string_view entry) {
     return;
   const rf::RecordView view(entry);
   const rf::OddsBlock& b = LayoutOf(bet_type).block;
-  const std::string_view odds_text = view.Text(b.odds);
-  if (entry.empty() || entry[0] < '0' || entry[0] > '9' || !view.IsDigits(b.odds))
+  int64_t odds_number = 0;
+  if (entry.empty() || entry[0] < '0' || entry[0] > '9' || !view.Number(b.odds, odds_number))
     return;
   const std::string_view numbers = view.Text(b.combination);
   const int width = bet_type == kWakuren ? 1 : 2;
+  const int count = std::min<int>(3, static_cast<int>(numbers.size()) / width);
   int n[3] = {0, 0, 0};
-  for (size_t i = 0; i < 3 && (i + 1) * static_cast<size_t>(width) <= numbers.size(); ++i)
-    n[i] =
-        ParseInteger(numbers.substr(i * static_cast<size_t>(width), static_cast<size_t>(width))).value_or(0);
+  int64_t digits = 0;
+  if (view.Number(b.combination, digits)) {  // as delivered: all digits, taken apart by arithmetic
+    const int64_t base = width == 1 ? 10 : 100;
+    for (int i = count - 1; i >= 0; --i, digits /= base)
+      n[i] = static_cast<int>(digits % base);
+  } else {
+    // Anything else (blanks, a sign) number by number, as ParseInteger reads it.
+    for (int i = 0; i < count; ++i) {
+      const rf::Field number{b.combination.offset + i * width, width};
+      n[i] = view.Number(number, digits) ? static_cast<int>(digits)
+                                         : ParseInteger(view.Text(number)).value_or(0);
+    }
+  }
   if (bet_type == kSanrenpuku && (n[0] == 0 || n[1] == 0 || n[2] == 0))
     return;
   OddsCell* cell = Cell(bet_type, n[0], n[1], n[2]);
   if (cell == nullptr)
     return;
+  // Odds of all zeros stand for the maximum; an odds text that is not a number for none.
   const int32_t maximum = OddsMaximum(bet_type);
-  const auto value = [&](rf::Field field) {
-    const std::string_view text = view.Text(field);
-    return AllZeros(text) ? maximum : static_cast<int32_t>(view.NumberOr(field, 0));
+  const auto odds_of = [maximum](int64_t number) {
+    return number == 0 ? maximum : static_cast<int32_t>(number);
   };
-  const int32_t odds = AllZeros(odds_text) ? maximum : static_cast<int32_t>(view.NumberOr(b.odds, 0));
+  const int32_t odds = odds_of(odds_number);
   if (bet_type == kFukusho || bet_type == kWide) {
     cell->lowest = odds;
-    cell->highest = value(b.odds_high);
+    int64_t highest = 0;
+    cell->highest = view.Number(b.odds_high, highest) ? odds_of(highest) : 0;
     const TConfig& config = reader_.config();
     cell->odds = Applied(bet_type == kFukusho ? config.DenmaFukushoTekiyo : config.DenmaWideTekiyo,
                          cell->lowest, cell->highest);
@@ -207,17 +215,32 @@ void TRace::StoreOddsEntry(int bet_type, std::string_view entry) {
 }
 
 int TRace::FindOddsRecord(IFile& file, int length) {
+  const int course = Code(header.course).value();
+  const auto is_race = [&](std::string_view record) {
+    const rf::RecordView view(record);
+    return view.NumberOr(rf::common::kCourse, -1) == course &&
+           view.NumberOr(rf::common::kRaceNumber, -1) == header.race_number;
+  };
+  // A day file holds one record per race (the sort and the real-time writes keep it so): the record
+  // where the race was in the file before is the race's record when its key says so. One read instead
+  // of a search, the usual case for the files after the first.
+  record_.resize(static_cast<size_t>(length));
+  size_t read = 0;
+  if (odds_position_ >= 0 &&
+      !file.ReadAt(static_cast<uint64_t>(odds_position_) * static_cast<uint64_t>(length),
+                   std::span<char>(record_), read) &&
+      read == record_.size() && is_race(record_))
+    return 1;
   uint64_t size = 0;
   if (file.Size(size))
     return -1;
   const uint64_t count = size / static_cast<uint64_t>(length);
-  const int course = Code(header.course).value();
   char head[rf::common::kRaceNumber.end()];
   // The course and race of record i as numbers; false when it cannot be read.
   const auto read_head = [&](uint64_t i, int64_t& head_course, int64_t& head_race) {
-    size_t read = 0;
-    if (file.ReadAt(i * static_cast<uint64_t>(length), std::span<char>(head, sizeof head), read) ||
-        read != sizeof head)
+    size_t got = 0;
+    if (file.ReadAt(i * static_cast<uint64_t>(length), std::span<char>(head, sizeof head), got) ||
+        got != sizeof head)
       return false;
     const rf::RecordView view(std::string_view(head, sizeof head));
     head_course = view.NumberOr(rf::common::kCourse, -1);
@@ -254,8 +277,7 @@ int TRace::FindOddsRecord(IFile& file, int length) {
   }
   if (found < 0)
     return 0;
-  record_.resize(static_cast<size_t>(length));
-  size_t read = 0;
+  odds_position_ = found;
   if (file.ReadAt(static_cast<uint64_t>(found) * static_cast<uint64_t>(length), std::span<char>(record_),
                   read) ||
       read != record_.size())
@@ -267,11 +289,13 @@ int TRace::LoadOddsFile(int odds_type, int part) {
   const OddsFileSpec& spec = kOddsFiles[odds_type];
   try {
     const int length = rf::RecordLength(spec.type);
-    const std::string ymd = FormatYmd(header.date);
-    const std::string path =
-        reader_.DataPath(std::string(spec.type) + "/" + ymd.substr(0, 4) + "/" + ymd.substr(4, 4) + ".DAT");
+    // Data/O6/yyyy/mmdd.DAT, built in a buffer kept between loads.
+    char name[32];
+    std::snprintf(name, sizeof name, "%s/%04d/%02d%02d.DAT", spec.type, header.date.year, header.date.month,
+                  header.date.day);
+    odds_path_.assign(data_folder_).append(name);
     std::unique_ptr<IFile> file;
-    if (std::error_code ec = reader_.fs().Open(path, OpenMode::kRead, file)) {
+    if (std::error_code ec = reader_.fs().Open(odds_path_, OpenMode::kRead, file)) {
       if (ec == std::errc::no_such_file_or_directory)
         return result::kOk;
       reader_.log().LogError(result::kException, spec.place, RaceDetails(), ec.message());

@@ -112,10 +112,10 @@ QString DenmaModel::Text(int column, const DenmaRow& row) const {
       return ToQt(row.index_value);
     case kColMark:
       return ToQt(MarkText(card_.marks()[static_cast<size_t>(row.horse)]));
-    case kColWin:
-      return ToQt(row.win_odds);
+    case kColWin:  // right-aligned: the blanks of "%5.1f" only take room
+      return ToQt(row.win_odds).trimmed();
     case kColPlace:
-      return ToQt(row.place_odds);
+      return ToQt(row.place_odds).trimmed();
     case kColWeight:
       return ToQt(row.body_weight);
     case kColChange:

@@ -121,7 +121,6 @@ void TfrmMain::BuildActions() {
   QAction* sokuho = AddPendingAction("actfraDenma1btnSokuhoGetClick", QStringLiteral("速報取得(&S)"));
   QAction* tqv = AddAction("acfraDenma1btnTQVToShirushiClick", QStringLiteral("TQ値→印(&A)"), nullptr);
   connect(tqv, &QAction::triggered, denma_, &TfraDenma::btnTQVToShirushiClick);
-  tqv->setEnabled(true);
   QAction* close_card =
       AddAction("actfraDenma1btnCloseClick", QStringLiteral("閉じる(&C)"), &TfrmMain::actTerminate);
   QAction* jv_properties = AddAction("actJvLinkProperties", QStringLiteral("JV-Linkのプロパティ(&V)"),
@@ -315,7 +314,7 @@ void TfrmMain::ShowRace(std::optional<_DenmaRaceKey> race) {
 }
 
 void TfrmMain::StartDenma() {
-  DenmaServices services{*reader_, *config_, *log_, dialogs_, services_.fs, services_.clock};
+  DenmaServices services({*reader_, *config_, *log_, dialogs_, services_.fs, services_.clock});
   services.online = connected_;
   services.pictures = [this](const TRace& race) {
     PictureSources sources;

@@ -66,6 +66,18 @@ QTableView* MakeGrid(QAbstractItemModel* model, const char* name, const QString&
   return grid;
 }
 
+// Widths from the captions (and, for the given columns, a date), so the grids need no pass over their rows.
+void FitColumnsToCaptions(QTableView* grid, std::initializer_list<int> date_columns) {
+  const QFontMetrics metrics = grid->horizontalHeader()->fontMetrics();
+  QAbstractItemModel* model = grid->model();
+  for (int column = 0; column < model->columnCount(); ++column) {
+    int width = metrics.horizontalAdvance(model->headerData(column, Qt::Horizontal).toString()) + 24;
+    if (std::find(date_columns.begin(), date_columns.end(), column) != date_columns.end())
+      width = std::max(width, metrics.horizontalAdvance(QStringLiteral("0000/00/00")) + 16);
+    grid->setColumnWidth(column, std::max(width, 40));
+  }
+}
+
 QWidget* Titled(const QString& title, QWidget* content, QWidget* parent) {
   auto* panel = new QWidget(parent);
   auto* layout = new QVBoxLayout(panel);
@@ -95,6 +107,7 @@ TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
 
   grdRace_ = MakeGrid(&race_model_, "grdRace", QStringLiteral("レース毎"), this);
   grdDetail_ = MakeGrid(&detail_model_, "grdDetail", QStringLiteral("詳細"), this);
+  FitColumnsToCaptions(grdRace_, {TShushiRaceModel::kDate});
   grdGokei_ = MakeGrid(&gokei_model_, "grdGokei", QStringLiteral("総合計"), this);
   grdGokei_->setFixedHeight(grdGokei_->horizontalHeader()->sizeHint().height() +
                             grdGokei_->verticalHeader()->defaultSectionSize() + 4);
@@ -133,16 +146,18 @@ TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
   chart_view_->setRenderHint(QPainter::Antialiasing);
   chart_view_->setMinimumWidth(260);
 
-  auto* race_row = new QSplitter(Qt::Horizontal, this);
-  race_row->addWidget(Titled(QStringLiteral("レース毎："), grdRace_, race_row));
-  race_row->addWidget(chart_view_);
-  race_row->setStretchFactor(0, 3);
-  race_row->setStretchFactor(1, 2);
+  // The races above the chosen race's tickets, the period's curve beside both.
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->setObjectName(QStringLiteral("splShushiKanri"));
-  splitter_->addWidget(race_row);
+  splitter_->addWidget(Titled(QStringLiteral("レース毎："), grdRace_, splitter_));
   splitter_->addWidget(Titled(QStringLiteral("詳細："), grdDetail_, splitter_));
-  layout->addWidget(splitter_, 1);
+  auto* results = new QSplitter(Qt::Horizontal, this);
+  results->addWidget(splitter_);
+  results->addWidget(chart_view_);
+  results->setStretchFactor(0, 3);
+  results->setStretchFactor(1, 1);
+  results->setSizes({860, 300});
+  layout->addWidget(results, 1);
   layout->addWidget(Titled(QStringLiteral("総合計："), grdGokei_, this));
 
   auto* buttons = new QHBoxLayout;
@@ -189,6 +204,8 @@ void TfrmShushiKanri::BuildSearchArea(QWidget* area) {
     edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) * (i % 3 == 0 ? 2 : 1) +
                         16);
     edit->setValidator(validator);
+    // Enter in a date field searches, as the default button of a dialog would.
+    connect(edit, &QLineEdit::returnPressed, this, &TfrmShushiKanri::btnKensakuClick);
     date_edits_[i] = edit;
     row->addWidget(edit);
     auto* unit_label = new QLabel(unit, area);
@@ -237,7 +254,10 @@ void TfrmShushiKanri::BuildSearchArea(QWidget* area) {
   cboJomei_ = new QComboBox(grpShosai_);
   cboJomei_->setObjectName(QStringLiteral("cboJomei"));
   cboJomei_->setAccessibleName(QStringLiteral("場名"));
-  cboJomei_->setMinimumContentsLength(6);
+  for (QComboBox* combo : {cboTohyoArea_, cboJomei_}) {
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(combo == cboJomei_ ? 5 : 3);
+  }
   course_label->setBuddy(cboJomei_);
   connect(cboTohyoArea_, &QComboBox::currentIndexChanged, this, &TfrmShushiKanri::cboTohyoAreaChange);
   conditions->addWidget(area_label, 0, 0);
@@ -320,9 +340,9 @@ void TfrmShushiKanri::cboTohyoAreaChange() {
 }
 
 void TfrmShushiKanri::ClearResults() {
-  race_model_.SetRaces({});
-  detail_model_.SetTickets({});
-  gokei_model_.SetTotals(nullptr);
+  race_model_.SetRows({});
+  detail_model_.SetRows({});
+  gokei_model_.SetRows({});
   curve_->clear();
   btnCsv_->setEnabled(false);
 }
@@ -350,8 +370,8 @@ void TfrmShushiKanri::btnKensakuClick() {
   btnKensaku_->setEnabled(true);
   if (!found)
     return;
-  race_model_.SetRaces(history_.races());
-  gokei_model_.SetTotals(&history_.totals());
+  race_model_.SetRows(history_.races());
+  gokei_model_.SetRows({history_.totals()});
   ShowCurve();
   btnCsv_->setEnabled(true);
   grdRace_->selectRow(0);
@@ -359,12 +379,12 @@ void TfrmShushiKanri::btnKensakuClick() {
 }
 
 void TfrmShushiKanri::grdRaceClick(int row) {
-  const auto& races = race_model_.races();
+  const auto& races = race_model_.rows();
   if (row < 0 || static_cast<size_t>(row) >= races.size()) {
-    detail_model_.SetTickets({});
+    detail_model_.SetRows({});
     return;
   }
-  detail_model_.SetTickets(history_.TicketsOf(races[static_cast<size_t>(row)]));
+  detail_model_.SetRows(history_.TicketsOf(races[static_cast<size_t>(row)]));
   kaime_order_ = Qt::AscendingOrder;
 }
 
@@ -393,7 +413,7 @@ void TfrmShushiKanri::ShowCurve() {
 }
 
 void TfrmShushiKanri::btnCsvClick() {
-  if (race_model_.races().empty())
+  if (race_model_.rows().empty())
     return;
   const QString path = services_.choose_csv_path
                            ? services_.choose_csv_path()

@@ -66,9 +66,6 @@ class TfrmShushiKanri final : public QWidget {
   QTableView* grdRace() const { return grdRace_; }
   QTableView* grdDetail() const { return grdDetail_; }
   QTableView* grdGokei() const { return grdGokei_; }
-  const TShushiRaceModel& race_model() const { return race_model_; }
-  const TShushiDetailModel& detail_model() const { return detail_model_; }
-  const TShushiGokeiModel& gokei_model() const { return gokei_model_; }
   const QLineSeries* curve() const { return curve_; }
 
  public slots:

@@ -19,6 +19,7 @@
 #include "foundation/Config.h"
 #include "foundation/General.h"
 #include "foundation/ResultCodes.h"
+#include "foundation/ShiftJis.h"
 #include "ui/DeadlineLabel.h"
 #include "ui/DenmaModel.h"
 #include "ui/FrameBakenNavi.h"
@@ -80,6 +81,10 @@ TfraDenma::TfraDenma(QWidget* parent) : QWidget(parent) {
   grdDenmaMain_->setSelectionBehavior(QAbstractItemView::SelectItems);
   grdDenmaMain_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
   grdDenmaMain_->setItemDelegate(new DenmaDelegate(grdDenmaMain_));
+  // The grids keep the card's pixel widths: texts are clipped, not elided, and cells have no padding.
+  grdDenmaMain_->setTextElideMode(Qt::ElideNone);
+  grdDenmaMain_->setWordWrap(false);
+  setStyleSheet(QStringLiteral("QTableView::item { padding: 0px 1px; }"));
   layout->addWidget(grdDenmaMain_, 1);
   auto* notices = new QHBoxLayout;
   lblTQVNotice1_ = new QLabel(card_area);
@@ -102,6 +107,7 @@ TfraDenma::TfraDenma(QWidget* parent) : QWidget(parent) {
   root->addWidget(navi_area_);
 
   connect(grdDenmaMain_, &QTableView::clicked, this, &TfraDenma::grdDenmaMainClickCell);
+  connect(grdDenmaMain_, &QTableView::doubleClicked, this, &TfraDenma::grdDenmaMainDblClick);
   connect(grdDenmaMain_->horizontalHeader(), &QHeaderView::sectionClicked, this,
           &TfraDenma::grdDenmaMainHeaderClick);
   connect(header_->imgCourse(), &HoverLabel::Entered, this, &TfraDenma::ShowCourseWindow);
@@ -326,7 +332,7 @@ void TfraDenma::Redraw() {
   HeaderTexts texts;
   race.ComposeHeaderTexts(texts);
   const auto& line = card_->index_line();
-  header_->ShowHeader(texts, race.header.registered, line ? ToQt(line->PercentText()) : QString());
+  header_->ShowHeader(texts, line ? ToQt(line->PercentText()) : QString());
   std::array<FrameColors, 9> colors{};
   for (int frame = 1; frame <= kRaceFrames; ++frame)
     colors[static_cast<size_t>(frame)] = FrameColorsOf(services_->config, frame);
@@ -348,8 +354,9 @@ std::vector<QPixmap> TfraDenma::SilksPictures() {
   silks_->Begin(sources);
   std::vector<QPixmap> pictures;
   for (int horse = 1; horse <= std::min<int>(race.header.registered, kRaceHorses); ++horse) {
-    const std::string path =
-        silks_->PicturePath(race.runners[static_cast<size_t>(horse)].silks, race.IsLocal(), sources);
+    // Picture names are made from the Shift-JIS text of the description.
+    const std::string path = silks_->PicturePath(Utf8ToCp932(race.runners[static_cast<size_t>(horse)].silks),
+                                                 race.IsLocal(), sources);
     pictures.push_back(path.empty() ? QPixmap() : Picture(path));
   }
   return pictures;
@@ -545,6 +552,12 @@ void TfraDenma::grdDenmaMainClickCell(const QModelIndex& index) {
     model_->TicksChanged();
     RunNavigator();
   }
+}
+
+void TfraDenma::grdDenmaMainDblClick(const QModelIndex& index) {
+  // With the local link present a double click edits the cell (the marks column); otherwise nothing.
+  if (services_ && services_->config.local_link_present && (model_->flags(index) & Qt::ItemIsEditable))
+    grdDenmaMain_->edit(index);
 }
 
 void TfraDenma::grdDenmaMainHeaderClick(int column) {

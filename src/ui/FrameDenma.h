@@ -35,17 +35,10 @@ class TfraRaceHeader;
 class TfraSeiseki;
 class TfrmCourse;
 
-struct DenmaServices {
-  DenmaServices(TReadStructure& database, TConfig& settings, TErrorLog& error_log, IUserDialogs& boxes,
-                IFileSystem& file_system, const IClock& now)
-      : reader(database), config(settings), log(error_log), dialogs(boxes), fs(file_system), clock(now) {}
+// The card's core services and what the window adds to them.
+struct DenmaServices : DenmaCardServices {
+  explicit DenmaServices(const DenmaCardServices& core) : DenmaCardServices(core) {}
 
-  TReadStructure& reader;
-  TConfig& config;
-  TErrorLog& log;
-  IUserDialogs& dialogs;
-  IFileSystem& fs;
-  const IClock& clock;
   bool online = false;  // the index-value server may be asked
   // The picture operations of the links that qualify for a race; null: the folders only.
   std::function<PictureSources(const TRace&)> pictures;
@@ -106,6 +99,7 @@ class TfraDenma final : public QWidget, private IDenmaView {
   void chkZoromeClick();
   void RadioKakeshikiHenkanClick();
   void grdDenmaMainClickCell(const QModelIndex& index);
+  void grdDenmaMainDblClick(const QModelIndex& index);
   void grdDenmaMainHeaderClick(int column);
   void chkNagashiMatomeClick();
   void chkUseAlwaysTQVToShirushiClick();

@@ -56,12 +56,11 @@ TfraRaceHeader::TfraRaceHeader(QWidget* parent) : QWidget(parent) {
   hide();
 }
 
-void TfraRaceHeader::ShowHeader(const HeaderTexts& texts, int registered, const QString& percent) {
+void TfraRaceHeader::ShowHeader(const HeaderTexts& texts, const QString& percent) {
   lblDate_->setText(ToQt(texts.date));
   lblCourse_->setText(ToQt(texts.course));
   lblRaceNumber_->setText(ToQt(texts.race_number));
-  lblRaceName_->setText(ToQt(texts.race_name) + QStringLiteral("  ") + QString::number(registered) +
-                        QStringLiteral("頭立"));
+  lblRaceName_->setText(ToQt(texts.race_name));
   QString info = ToQt(texts.info);
   if (!percent.isEmpty())
     info += QStringLiteral("  ") + percent;

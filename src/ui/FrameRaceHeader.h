@@ -31,8 +31,9 @@ class TfraRaceHeader final : public QWidget {
  public:
   explicit TfraRaceHeader(QWidget* parent);
 
-  // The texts the race object composed, and the percentage text of the index values (may be empty).
-  void ShowHeader(const HeaderTexts& texts, int registered, const QString& percent);
+  // The texts the race object composed (the race text ends in the runners and "頭立"), and the
+  // percentage text of the index values (may be empty).
+  void ShowHeader(const HeaderTexts& texts, const QString& percent);
   // The course thumbnail: a null picture hides it.
   void SetCourseThumbnail(const QPixmap& picture);
   void SetScale(bool large);

@@ -14,7 +14,7 @@ namespace {
 // Bet types of the four groups: row 0 and row 1.
 constexpr int kGroupTypes[2][4] = {{kTansho, kWakuren, kUmaren, kSanrenpuku},
                                    {kFukusho, kWide, kUmatan, kSanrentan}};
-constexpr int kBaseWidths[SeisekiModel::kColumns] = {36, 36, 64, 4, 36, 36, 64, 4, 36, 44, 64, 4, 40, 64, 72};
+constexpr int kBaseWidths[SeisekiModel::kColumns] = {44, 30, 72, 4, 44, 44, 72, 4, 44, 44, 72, 4, 44, 64, 80};
 
 QString Lines(const std::string& cell) {
   QString text = ToQt(cell);
@@ -77,6 +77,7 @@ TfraSeiseki::TfraSeiseki(QWidget* parent) : QWidget(parent) {
   grdHaito_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grdHaito_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grdHaito_->setWordWrap(true);
+  grdHaito_->setTextElideMode(Qt::ElideNone);
   layout->addWidget(grdHaito_);
   ClearTable();
 }

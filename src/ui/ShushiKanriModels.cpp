@@ -14,23 +14,12 @@ QString Amount(int64_t yen) {
   return QLocale().toString(static_cast<qlonglong>(yen));
 }
 
-QVariant Header(int section, Qt::Orientation orientation, int role, const char* const* captions, int count) {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= count)
-    return {};
-  return QString::fromUtf8(captions[section]);
-}
-
 QVariant Alignment(bool number) {
   return static_cast<int>(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
 }
 
 QVariant Centred() {
   return static_cast<int>(Qt::AlignCenter);
-}
-
-bool ValidIndex(const QModelIndex& index, size_t rows, int columns) {
-  return index.isValid() && index.row() >= 0 && static_cast<size_t>(index.row()) < rows &&
-         index.column() >= 0 && index.column() < columns;
 }
 
 constexpr const char* kRaceCaptions[] = {"日付",         "場名",         "R",    "投票数",
@@ -49,30 +38,14 @@ static_assert(std::size(kGokeiCaptions) == TShushiGokeiModel::kColumns);
 
 // ---- Races
 
-void TShushiRaceModel::SetRaces(std::vector<_RaceBetInfo> races) {
-  beginResetModel();
-  races_ = std::move(races);
-  endResetModel();
-}
+TShushiRaceModel::TShushiRaceModel() : TRowsModel(kRaceCaptions) {}
 
-int TShushiRaceModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(races_.size());
-}
-
-int TShushiRaceModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kColumns;
-}
-
-QVariant TShushiRaceModel::data(const QModelIndex& index, int role) const {
-  if (!ValidIndex(index, races_.size(), kColumns))
-    return {};
-  const _RaceBetInfo& race = races_[static_cast<size_t>(index.row())];
-  const auto column = static_cast<Column>(index.column());
+QVariant TShushiRaceModel::Cell(const _RaceBetInfo& race, int column, int role) const {
   if (role == Qt::TextAlignmentRole)
     return column == kHit ? Centred() : Alignment(column != kDate && column != kCourse);
   if (role != Qt::DisplayRole)
     return {};
-  switch (column) {
+  switch (static_cast<Column>(column)) {
     case kDate:
       return ToQt(HistoryDateText(race.race_date));
     case kCourse:
@@ -99,36 +72,16 @@ QVariant TShushiRaceModel::data(const QModelIndex& index, int role) const {
   return {};
 }
 
-QVariant TShushiRaceModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  return Header(section, orientation, role, kRaceCaptions, kColumns);
-}
-
 // ---- Tickets
 
-void TShushiDetailModel::SetTickets(std::vector<_DetailBetInfo> tickets) {
-  beginResetModel();
-  tickets_ = std::move(tickets);
-  endResetModel();
-}
+TShushiDetailModel::TShushiDetailModel() : TRowsModel(kDetailCaptions) {}
 
-int TShushiDetailModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(tickets_.size());
-}
-
-int TShushiDetailModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kColumns;
-}
-
-QVariant TShushiDetailModel::data(const QModelIndex& index, int role) const {
-  if (!ValidIndex(index, tickets_.size(), kColumns))
-    return {};
-  const _DetailBetInfo& ticket = tickets_[static_cast<size_t>(index.row())];
-  const auto column = static_cast<Column>(index.column());
+QVariant TShushiDetailModel::Cell(const _DetailBetInfo& ticket, int column, int role) const {
   if (role == Qt::TextAlignmentRole)
     return column == kHit ? Centred() : Alignment(column >= kCombinations && column <= kBalance);
   if (role != Qt::DisplayRole)
     return {};
-  switch (column) {
+  switch (static_cast<Column>(column)) {
     case kReceipt:
       return ToQt(ticket.receipt_number);
     case kTime:
@@ -167,69 +120,47 @@ QVariant TShushiDetailModel::data(const QModelIndex& index, int role) const {
   return {};
 }
 
-QVariant TShushiDetailModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  return Header(section, orientation, role, kDetailCaptions, kColumns);
-}
-
 void TShushiDetailModel::sort(int column, Qt::SortOrder order) {
   if (column != kKaime)
     return;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  std::stable_sort(tickets_.begin(), tickets_.end(), DetailGridOrder);
+  std::vector<_DetailBetInfo>& tickets = mutable_rows();
+  std::stable_sort(tickets.begin(), tickets.end(), DetailGridOrder);
   if (order == Qt::DescendingOrder)
-    std::reverse(tickets_.begin(), tickets_.end());
+    std::reverse(tickets.begin(), tickets.end());
   emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 // ---- Summary
 
-void TShushiGokeiModel::SetTotals(const HistoryTotals* totals) {
-  beginResetModel();
-  shown_ = totals != nullptr;
-  totals_ = shown_ ? *totals : HistoryTotals{};
-  endResetModel();
-}
+TShushiGokeiModel::TShushiGokeiModel() : TRowsModel(kGokeiCaptions) {}
 
-int TShushiGokeiModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : 1;
-}
-
-int TShushiGokeiModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : kColumns;
-}
-
-QVariant TShushiGokeiModel::data(const QModelIndex& index, int role) const {
-  if (!ValidIndex(index, 1, kColumns))
-    return {};
+QVariant TShushiGokeiModel::Cell(const HistoryTotals& totals, int column, int role) const {
   if (role == Qt::TextAlignmentRole)
     return Alignment(true);
-  if (role != Qt::DisplayRole || !shown_)
+  if (role != Qt::DisplayRole)
     return {};
-  switch (static_cast<Column>(index.column())) {
+  switch (static_cast<Column>(column)) {
     case kRaces:
-      return Amount(totals_.races);
+      return Amount(totals.races);
     case kPurchase:
-      return Amount(totals_.purchase);
+      return Amount(totals.purchase);
     case kRefund:
-      return Amount(totals_.refund);
+      return Amount(totals.refund);
     case kNetPurchase:
-      return Amount(totals_.purchase - totals_.refund);
+      return Amount(totals.purchase - totals.refund);
     case kPayout:
-      return Amount(totals_.payout);
+      return Amount(totals.payout);
     case kBalance:
-      return Amount(totals_.balance());
+      return Amount(totals.balance());
     case kHitRate:
-      return ToQt(totals_.HitRateText());
+      return ToQt(totals.HitRateText());
     case kReturnRate:
-      return ToQt(totals_.ReturnRateText());
+      return ToQt(totals.ReturnRateText());
     case kColumns:
       break;
   }
   return {};
-}
-
-QVariant TShushiGokeiModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  return Header(section, orientation, role, kGokeiCaptions, kColumns);
 }
 
 }  // namespace turfline

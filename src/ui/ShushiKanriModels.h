@@ -1,16 +1,56 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <span>
 #include <vector>
 
 #include "history/VoteHistory.h"
 
 // The three grids of the vote history window as table models over copies of a search's results:
-// races, the tickets of one race and the period's one-row summary. Amounts show thousands separators.
+// races, the tickets of one race and the period's summary row. Amounts show thousands separators.
 namespace turfline {
 
-class TShushiRaceModel final : public QAbstractTableModel {
-  Q_OBJECT
+// A grid of fixed captions over a vector of rows; a subclass says what a cell shows.
+template <class Row>
+class TRowsModel : public QAbstractTableModel {
+ public:
+  // REQUIRES: captions outlive the model.
+  explicit TRowsModel(std::span<const char* const> captions) : captions_(captions) {}
+
+  void SetRows(std::vector<Row> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+  }
+  const std::vector<Row>& rows() const { return rows_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(captions_.size());
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
+      return {};
+    return QString::fromUtf8(captions_[static_cast<size_t>(section)]);
+  }
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override {
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
+      return {};
+    return Cell(rows_[static_cast<size_t>(index.row())], index.column(), role);
+  }
+
+ protected:
+  virtual QVariant Cell(const Row& row, int column, int role) const = 0;
+  std::vector<Row>& mutable_rows() { return rows_; }
+
+ private:
+  std::span<const char* const> captions_;
+  std::vector<Row> rows_;
+};
+
+class TShushiRaceModel final : public TRowsModel<_RaceBetInfo> {
  public:
   enum Column {
     kDate,
@@ -25,22 +65,13 @@ class TShushiRaceModel final : public QAbstractTableModel {
     kBalance,
     kColumns
   };
+  TShushiRaceModel();
 
-  using QAbstractTableModel::QAbstractTableModel;
-  void SetRaces(std::vector<_RaceBetInfo> races);
-  const std::vector<_RaceBetInfo>& races() const { return races_; }
-
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
- private:
-  std::vector<_RaceBetInfo> races_;
+ protected:
+  QVariant Cell(const _RaceBetInfo& race, int column, int role) const override;
 };
 
-class TShushiDetailModel final : public QAbstractTableModel {
-  Q_OBJECT
+class TShushiDetailModel final : public TRowsModel<_DetailBetInfo> {
  public:
   // kReceipt and the five columns from kBetType on are kept hidden; kKaime's header sorts by them.
   enum Column {
@@ -63,24 +94,16 @@ class TShushiDetailModel final : public QAbstractTableModel {
     kMask3,
     kColumns
   };
-
-  using QAbstractTableModel::QAbstractTableModel;
-  void SetTickets(std::vector<_DetailBetInfo> tickets);
-  const std::vector<_DetailBetInfo>& tickets() const { return tickets_; }
-
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  TShushiDetailModel();
   // Only kKaime sorts: by bet type, method and masks, reversed for a descending order.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
- private:
-  std::vector<_DetailBetInfo> tickets_;
+ protected:
+  QVariant Cell(const _DetailBetInfo& ticket, int column, int role) const override;
 };
 
-class TShushiGokeiModel final : public QAbstractTableModel {
-  Q_OBJECT
+// One row while a search has results, none otherwise.
+class TShushiGokeiModel final : public TRowsModel<HistoryTotals> {
  public:
   enum Column {
     kRaces,
@@ -93,19 +116,10 @@ class TShushiGokeiModel final : public QAbstractTableModel {
     kReturnRate,
     kColumns
   };
+  TShushiGokeiModel();
 
-  using QAbstractTableModel::QAbstractTableModel;
-  // Nothing shows the empty row of a search without results.
-  void SetTotals(const HistoryTotals* totals);
-
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
- private:
-  bool shown_ = false;
-  HistoryTotals totals_;
+ protected:
+  QVariant Cell(const HistoryTotals& totals, int column, int role) const override;
 };
 
 }  // namespace turfline

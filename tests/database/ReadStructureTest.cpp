@@ -286,6 +286,35 @@ TEST_F(ReadStructureTest, RecordFilesAnswerMissingAndShortReads) {
   EXPECT_EQ(buffer, runner);
   EXPECT_EQ(reader_->ReadSDRecord(1, buffer), result::kNothing);  // partial record
   EXPECT_EQ(reader_->OpenSEFile("../"), result::kFailed);
+  EXPECT_EQ(reader_->CloseSDFile(), 0);
+
+  // Several records at once: the whole ones up to the end of the file.
+  const std::string second = RunnerRecord("20240310", 6, 11, 2, "2019100002");
+  WriteData("SD/202.DAT", runner + second + runner.substr(0, 100));
+  EXPECT_EQ(reader_->ReadSDRecords(0, 2, buffer), result::kNothing);  // not open
+  ASSERT_EQ(reader_->OpenSDFile("202"), 0);
+  const struct {
+    int64_t first;
+    int count;
+    int answer;
+    std::string bytes;
+  } reads[] = {
+      {0, 2, 2, runner + second},
+      {0, 9, 2, runner + second},
+      {1, 1, 1, second},
+      {2, 3, 0, ""},  // only a partial record left
+      {-1, 1, result::kNothing, ""},
+  };
+  for (const auto& r : reads) {
+    buffer = "left over";
+    EXPECT_EQ(reader_->ReadSDRecords(r.first, r.count, buffer), r.answer) << r.first << " " << r.count;
+    if (r.answer >= 0) {
+      EXPECT_EQ(buffer, r.bytes) << r.first << " " << r.count;
+    }
+  }
+  EXPECT_EQ(reader_->CloseSDFile(), 0);
+  WriteData("SD/202.DAT", runner + runner.substr(0, 100));
+  ASSERT_EQ(reader_->OpenSDFile("202"), 0);
 
   // Another file of the kind while one is open: refused, the open one stays; the same one: kept.
   const std::string other = RunnerRecord("20140310", 6, 11, 1, "2011100001");

@@ -545,6 +545,8 @@ TEST_F(DataLinkTest, PicturesAreCopiedFromTheFeedOrAnswerMinusOne) {
   EXPECT_EQ(ReadFileBytes(target), "BMown");
   EXPECT_EQ(link.SilksImage("B", target), 0);
   EXPECT_EQ(ReadFileBytes(target), "BMdefault");
+  EXPECT_EQ(link.SilksImage("", dir_.Path("prog/FukuImage/f.bmp")), 0);
+  EXPECT_EQ(ReadFileBytes(dir_.Path("prog/FukuImage/f.bmp")), "BMdefault");
 
   std::string path, explanation;
   EXPECT_EQ(link.CourseImage("2024010506180010", path, explanation), link::kNoData);

@@ -137,6 +137,37 @@ TEST_F(RaceTest, MissingRecordsAndFiles) {
   EXPECT_EQ(Runner(1).horse_name, "");
 }
 
+// Runner records are read in runs of neighbouring records; a race whose records lie apart in the file
+// (another race's runner between them, or written in reverse) still gets every runner in its slot.
+TEST_F(RaceTest, RunnersStoredApartAreReadIntoTheirSlots) {
+  const struct {
+    const char* date;
+    std::vector<int> order;  // horse numbers as written; 0: the other race's runner
+  } cases[] = {
+      {"20240316", {1, 2, 3, 0, 4, 5, 6}},  // a gap
+      {"20240317", {6, 5, 4, 3, 2, 1, 0}},  // reversed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    RaceSpec s;
+    s.date = c.date;
+    s.registered = 6;
+    RaceSpec other = s;
+    other.race = 12;
+    const std::vector<std::string> field = MakeField(s, 6, {4});
+    std::vector<std::string> records{MakeRaceRecord(s), MakeRaceRecord(other)};
+    for (int horse : c.order)
+      records.push_back(horse == 0 ? MakeField(other, 1)[0] : field[static_cast<size_t>(horse - 1)]);
+    Import(records);
+    Load(s);
+    for (int horse = 1; horse <= 6; ++horse) {
+      EXPECT_EQ(Runner(horse).registration_number, 2020100000 + horse) << horse;
+      EXPECT_EQ(Runner(horse).scratch_state, horse == 4 ? 1 : 0) << horse;
+    }
+    EXPECT_EQ(race_->header.active_runners, 5);
+  }
+}
+
 TEST_F(RaceTest, RunnerRecordUnderAnotherKeyFails) {
   RaceSpec s;
   s.registered = 1;

@@ -34,7 +34,7 @@ class DenmaTest : public RaceFixture {
       records.push_back(runner);
     Import(records);
     card_.resize(1000, 700);
-    card_.Start(DenmaServices{*reader_, config_, log_, dialogs_, DefaultFileSystem(), clock_});
+    card_.Start(DenmaServices({*reader_, config_, log_, dialogs_, DefaultFileSystem(), clock_}));
     Show();
   }
   void Show() { card_.ShowRace(_DenmaRaceKey{spec_.date, "06", "11", spec_.start, spec_.registered}); }
@@ -113,7 +113,7 @@ TEST_F(DenmaTest, WeightsAndOddsShowTheirTextsAndThresholdColours) {
     int horse, win;
     const char* text;
     int color_index;
-  } odds[] = {{4, 15, "  1.5", 0}, {5, 50, "  5.0", 1}, {6, 1500, "150.0", 3}};
+  } odds[] = {{4, 15, "1.5", 0}, {5, 50, "5.0", 1}, {6, 1500, "150.0", 3}};
   for (const auto& o : odds)
     *card_.card().race().Cell(kTansho, o.horse) = {o.win, 0, 0, 1};
   card_.Redraw();

@@ -191,7 +191,7 @@ TEST_F(HistoryWindowTest, DatesAndDetailConditionsChooseTheRaces) {
     if (c.message != nullptr) {
       ASSERT_EQ(dialogs_.shown().size(), 1u);
       EXPECT_EQ(dialogs_.shown()[0].text, c.message);
-      EXPECT_EQ(window->grdGokei()->model()->index(0, 0).data().toString(), QString());
+      EXPECT_EQ(window->grdGokei()->model()->rowCount(), 0);
       EXPECT_EQ(window->curve()->count(), 0);
     } else {
       EXPECT_TRUE(dialogs_.shown().empty());
@@ -218,7 +218,7 @@ TEST_F(HistoryWindowTest, DatesAndDetailConditionsChooseTheRaces) {
   EXPECT_FALSE(window->edtYY2()->isHidden());
 }
 
-TEST_F(HistoryWindowTest, ADateFieldInErrorGetsTheFocus) {
+TEST_F(HistoryWindowTest, TheDateFieldsWorkFromTheKeyboard) {
   auto window = Window();
   window->show();
   window->activateWindow();
@@ -229,6 +229,10 @@ TEST_F(HistoryWindowTest, ADateFieldInErrorGetsTheFocus) {
   SetDates(*window, {"2026", "11", "", "2026", "1x", ""}, true);
   window->btnKensaku()->click();
   EXPECT_TRUE(window->edtMM2()->hasFocus());
+  // Enter in a date field searches.
+  SetDates(*window, {"2026", "11", "30"}, false);
+  QTest::keyClick(window->edtDD1(), Qt::Key_Return);
+  EXPECT_EQ(window->grdRace()->model()->rowCount(), 4);
 }
 
 TEST_F(HistoryWindowTest, CsvExportWritesTheSearchSafely) {

@@ -491,7 +491,6 @@ TEST_F(WindowTest, ActionsCarryTheirCaptions) {
     const char* name;
     const char* caption;
     bool enabled;
-    bool pending = false;  // shown, disabled, with a tool tip until the card wires it
   } cases[] = {{"actTerminate", "終了(&X)", true},
                {"actKakoRaceShow", "過去レース表示(&K)", true},
                {"actJvLinkProperties", "JV-Linkのプロパティ(&V)", true},
@@ -501,19 +500,20 @@ TEST_F(WindowTest, ActionsCarryTheirCaptions) {
                {"actOptionSettingShow", "オプション(&O)", true},
                {"actBroadcastConfigChange", "設定変更の即時反映", true},
                {"actShushiKanriShow", "投票履歴(&L)", true},
-               // The local account items follow the local betting, which this folder lacks.
-               {"actRakutenAccountChange", "楽天アカウント変更(&R)", false},
-               {"actRakutenNyukin", "楽天入金(&A)", false},
                {"actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", true},
                {"actSokuPatNyukin", "即PAT入金(&N)", true},
-               {"actfraDenma1btnOddsGetClick", "ｵｯｽﾞ取得(&O)", false, true},
-               {"actfraDenma1btnSokuhoGetClick", "速報取得(&S)", false, true}};
+               // Local betting needs the local link.
+               {"actRakutenAccountChange", "楽天アカウント変更(&R)", false},
+               {"actRakutenNyukin", "楽天入金(&A)", false},
+               // The race card's fetches are still to come: shown, disabled, with a tool tip.
+               {"actfraDenma1btnOddsGetClick", "ｵｯｽﾞ取得(&O)", false},
+               {"actfraDenma1btnSokuhoGetClick", "速報取得(&S)", false}};
   for (const auto& c : cases) {
     QAction* action = window->action(c.name);
     ASSERT_NE(action, nullptr) << c.name;
     EXPECT_EQ(action->text(), QString::fromUtf8(c.caption));
     EXPECT_EQ(action->isEnabled(), c.enabled) << c.name;
-    if (c.pending) {
+    if (std::string_view(c.name).starts_with("actfraDenma1")) {
       EXPECT_TRUE(action->toolTip().endsWith(QStringLiteral("準備中です"))) << c.name;
     }
   }

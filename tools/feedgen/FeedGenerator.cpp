@@ -12,6 +12,7 @@
 
 #include "database/RecordFormats.h"
 #include "feedgen/FeedFormats.h"
+#include "feedgen/FeedImages.h"
 #include "feedgen/RaceModel.h"
 #include "foundation/General.h"
 #include "foundation/ResultCodes.h"
@@ -222,6 +223,8 @@ class Generator {
                const std::string& bytes);
   void DeliverDay(Feed& feed, std::vector<RaceData>& races, const DateTime& day, bool central);
   void WriteRealtime(Feed& feed, const std::vector<RaceData>& races, const DateTime& day);
+  // The silks of the day's runners and the diagrams of its courses under images/, as the link serves them.
+  void WriteImages(Feed& feed, const std::vector<RaceData>& races);
   void WriteWeb(const std::vector<RaceData>& recent_races, const std::vector<RaceData>& last_days);
   void WriteFile(const std::string& path, const std::string& bytes);
   bool Published(const DateTime& when) const { return !options_.now || when <= *options_.now; }
@@ -985,6 +988,30 @@ void Generator::DeliverDay(Feed& feed, std::vector<RaceData>& races, const DateT
   Deliver(feed, "RCOV", cover_time, name("HR", "VC", "RCOV"), hr_cover);
 }
 
+void Generator::WriteImages(Feed& feed, const std::vector<RaceData>& races) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const std::string silks = JoinPath(feed.folder, "images/silks");
+  const std::string course = JoinPath(feed.folder, "images/course");
+  if (!fs_.Exists(JoinPath(silks, "default.bmp")))
+    WriteFile(JoinPath(silks, "default.bmp"), SilksBitmap(""));
+  for (const RaceData& race : races) {
+    const std::string diagram =
+        JoinPath(course, Digits(race.course, 2) + Digits(race.distance, 4) + Digits(race.track, 2) + ".bmp");
+    if (!fs_.Exists(diagram))
+      WriteFile(diagram, CourseBitmap(race.distance, race.track));
+    for (const RunnerData& runner : race.runners) {
+      std::string name;
+      for (unsigned char byte : runner.horse->silks) {
+        name.push_back(kHex[byte >> 4]);
+        name.push_back(kHex[byte & 0x0F]);
+      }
+      const std::string path = JoinPath(silks, name + ".bmp");
+      if (!fs_.Exists(path))
+        WriteFile(path, SilksBitmap(runner.horse->silks));
+    }
+  }
+}
+
 void Generator::WriteRealtime(Feed& feed, const std::vector<RaceData>& races, const DateTime& day) {
   if (races.empty())
     return;
@@ -1226,8 +1253,10 @@ int Generator::Run(std::string& error) {
       std::vector<RaceData> races = is_central ? CentralDay(day) : LocalDay(day);
       Feed& feed = is_central ? central : local;
       DeliverDay(feed, races, day, is_central);
-      if (Recent(day))
+      if (Recent(day)) {
         WriteRealtime(feed, races, day);
+        WriteImages(feed, races);
+      }
       for (const RaceData& race : races) {
         ++stats_.races;
         stats_.runners += static_cast<int64_t>(race.runners.size());
