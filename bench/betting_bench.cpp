@@ -10,20 +10,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <random>
 #include <set>
 #include <tuple>
 #include <vector>
 
+#include "SanrentanBox.h"
 #include "betting/NaviList.h"
 #include "betting/RaceCombinations.h"
-#include "betting/SelectionModel.h"
-#include "database/ReadStructure.h"
-#include "foundation/Clock.h"
-#include "foundation/Config.h"
-#include "foundation/ErrorLog.h"
-#include "foundation/FileSystem.h"
 #include "foundation/General.h"
 #include "foundation/UserDialogs.h"
 
@@ -31,31 +24,14 @@ namespace {
 
 using namespace turfline;
 
-constexpr int kField = 18;
+constexpr int kField = bench::kBoxField;
 constexpr int64_t kTotal = 1'000'000;
 constexpr int kRounds = 400;
 
-void FillRace(TRace& race) {
-  race.header.registered = kField;
-  race.AssignFramesByCount(kField);
-  race.sale.fill(1);
-  std::mt19937 random(42);
-  for (int i = 1; i <= kField; ++i) {
-    for (int j = 1; j <= kField; ++j) {
-      for (int k = 1; k <= kField; ++k) {
-        if (OddsCell* cell = race.Cell(kSanrentan, i, j, k))
-          cell->odds = 20 + static_cast<int32_t>(random() % 200000);
-      }
-    }
-  }
-  race.TallyFrames();
-}
-
 // The workstation's path, as the race card runs it after a click.
-int64_t Click(TSelectionModel& selection, TRace& race, TNaviList& navi, IUserDialogs& dialogs) {
-  CopySelectionsToRace(selection, race);
-  GenerateCombinationList(race, kSanrentan, kBox, 0, false);
-  navi.Show(NaviRowsFromRace(race));
+int64_t Click(bench::SanrentanBox& box, TNaviList& navi, IUserDialogs& dialogs) {
+  box.Generate();
+  navi.Show(NaviRowsFromRace(box.race()));
   navi.Distribute({DistributionChoice::kEqualPayout, 100, kTotal, 2}, true, true, dialogs);
   return navi.totals().amount;
 }
@@ -130,29 +106,16 @@ double MedianMicroseconds(Work&& work) {
 }  // namespace
 
 int main() {
-  const std::string folder = "/tmp/turfline-betting-bench";
-  IFileSystem& fs = DefaultFileSystem();
-  SystemClock clock;
-  RecordingUserDialogs dialogs;
-  TErrorLog log(folder + "/Log", false, fs, clock, dialogs);
-  log.SetShowDialogs(false);
-  TConfig config(folder, TConfig::Services{fs, clock, dialogs});
-  TReadStructure reader(folder, fs, log, config);
-  auto race = std::make_unique<TRace>(reader, dialogs);
-  FillRace(*race);
-
-  TSelectionModel selection(dialogs);
-  selection.SetField(RunnerFieldOf(*race));
-  selection.ChangeBetType(kSanrentan);
-  selection.ChangeMethod(kBox);
-  selection.ClickHeader(kColumnA);
+  bench::SanrentanBox box("/tmp/turfline-betting-bench");
+  TRace* race = &box.race();
+  RecordingUserDialogs& dialogs = box.dialogs();
   TNaviList navi(nullptr, nullptr);
 
-  const int64_t ours = Click(selection, *race, navi, dialogs);
+  const int64_t ours = Click(box, navi, dialogs);
   const int64_t theirs = Reference(*race);
   std::printf("combinations: %d, distributed: %lld yen (reference %lld yen)\n", race->combination_count,
               static_cast<long long>(ours), static_cast<long long>(theirs));
-  const double turfline = MedianMicroseconds([&] { return Click(selection, *race, navi, dialogs); });
+  const double turfline = MedianMicroseconds([&] { return Click(box, navi, dialogs); });
   const double reference = MedianMicroseconds([&] { return Reference(*race); });
   std::printf("click, ３連単 box of 18 with distribution: %.1f us (median of %d)\n", turfline, kRounds);
   std::printf("straightforward reference:               %.1f us\n", reference);

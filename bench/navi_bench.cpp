@@ -12,18 +12,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
-#include <random>
 #include <vector>
 
+#include "SanrentanBox.h"
 #include "betting/NaviList.h"
 #include "betting/RaceCombinations.h"
-#include "betting/SelectionModel.h"
-#include "database/ReadStructure.h"
-#include "foundation/Clock.h"
-#include "foundation/Config.h"
-#include "foundation/ErrorLog.h"
-#include "foundation/FileSystem.h"
 #include "foundation/General.h"
 #include "foundation/UserDialogs.h"
 #include "ui/FrameBakenNavi.h"
@@ -33,23 +26,9 @@ namespace {
 
 using namespace turfline;
 
-constexpr int kField = 18;
 constexpr int64_t kTotal = 1'000'000;
 constexpr int kRounds = 40;
 const DistributionChoice kChoice{DistributionChoice::kEqualPayout, 100, kTotal, 2};
-
-void FillRace(TRace& race) {
-  race.header.registered = kField;
-  race.AssignFramesByCount(kField);
-  race.sale.fill(1);
-  std::mt19937 random(42);
-  for (int i = 1; i <= kField; ++i)
-    for (int j = 1; j <= kField; ++j)
-      for (int k = 1; k <= kField; ++k)
-        if (OddsCell* cell = race.Cell(kSanrentan, i, j, k))
-          cell->odds = 20 + static_cast<int32_t>(random() % 200000);
-  race.TallyFrames();
-}
 
 // One full paint of the widget and its children, as the screen would get it.
 void PaintOnce(QWidget& widget) {
@@ -98,29 +77,15 @@ double MedianMilliseconds(Work&& work) {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QApplication app(argc, argv);
-  const std::string folder = "/tmp/turfline-navi-bench";
-  IFileSystem& fs = DefaultFileSystem();
-  SystemClock clock;
-  RecordingUserDialogs dialogs;
-  TErrorLog log(folder + "/Log", false, fs, clock, dialogs);
-  log.SetShowDialogs(false);
-  TConfig config(folder, TConfig::Services{fs, clock, dialogs});
-  TReadStructure reader(folder, fs, log, config);
-  auto race = std::make_unique<TRace>(reader, dialogs);
-  FillRace(*race);
-  TSelectionModel selection(dialogs);
-  selection.SetField(RunnerFieldOf(*race));
-  selection.ChangeBetType(kSanrentan);
-  selection.ChangeMethod(kBox);
-  selection.ClickHeader(kColumnA);
-
-  TfraBakenNavi navi({config, log, dialogs, clock}, nullptr);
+  bench::SanrentanBox box("/tmp/turfline-navi-bench");
+  TRace* race = &box.race();
+  RecordingUserDialogs& dialogs = box.dialogs();
+  TfraBakenNavi navi({box.config(), box.log(), dialogs, box.clock()}, nullptr);
   navi.resize(360, 700);
   navi.show();
   navi.Start();
   const auto tick = [&] {
-    CopySelectionsToRace(selection, *race);
-    GenerateCombinationList(*race, kSanrentan, kBox, 0, false);
+    box.Generate();
     navi.Refresh(*race, 0);
     navi.Distribute(kChoice, true);
     PaintOnce(navi);

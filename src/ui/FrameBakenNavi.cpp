@@ -1,6 +1,7 @@
 #include "ui/FrameBakenNavi.h"
 
 #include <algorithm>
+#include <exception>
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -19,6 +20,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Config.h"
 #include "foundation/ErrorLog.h"
+#include "foundation/ResultCodes.h"
 #include "race/Haito.h"
 #include "race/Race.h"
 #include "ui/AccountPanel.h"
@@ -147,7 +149,11 @@ void TfraBakenNavi::Refresh(TRace& race, int race_index) {
   race_ = &race;
   race_info_ = {race.header.date, race.header.course, race.header.race_number, race.odds_time, race_index};
   lblTohyoResult_->clear();
-  model_->ShowRows(NaviRowsFromRace(race));
+  try {
+    model_->ShowRows(NaviRowsFromRace(race));
+  } catch (const std::exception& e) {
+    s_.log.ReportError(result::kException, "馬券ナビ - ナビ実行()", "", e.what());
+  }
   RedrawAccountPanel();
 }
 
@@ -155,12 +161,17 @@ void TfraBakenNavi::RefreshOdds() {
   if (race_ == nullptr)
     return;
   TRace& race = *race_;
-  model_->Change(
-      [&](TNaviList& list) { list.RefreshOdds(RowOdds(race, list.rows()), OddsLoaded(race), s_.dialogs); });
+  try {
+    model_->Change(
+        [&](TNaviList& list) { list.RefreshOdds(RowOdds(race, list.rows()), OddsLoaded(race), s_.dialogs); });
+  } catch (const std::exception& e) {
+    s_.log.ReportError(result::kException, "馬券ナビ - オッズの反映", "", e.what());
+  }
 }
 
 bool TfraBakenNavi::Extract(const TOddsCondition& condition) {
-  const std::array<int, 9> running = race_ != nullptr ? RunningPerFrame(*race_) : std::array<int, 9>{};
+  const std::array<int, 9> running =
+      race_ != nullptr ? RunnerFieldOf(*race_).RunningPerFrame() : std::array<int, kMaxFrames + 1>{};
   return model_->Change([&](TNaviList& list) { return list.Extract(condition, running, s_.dialogs); });
 }
 

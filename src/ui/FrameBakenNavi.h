@@ -34,7 +34,7 @@ class TfraBakenNavi final : public QWidget {
   TfraBakenNavi(NaviServices services, QWidget* parent);
   ~TfraBakenNavi() override;
 
-  // The betting services behind 投票 and 口座残高取得; null (the default) disables both.
+  // The betting services behind 投票 and 口座残高取得; null (the default): both say there is none.
   void SetVoteDesk(TVoteDesk* desk);
 
   // The card's "投票は流しに変換して買う": tickets merged into 流し tickets before the vote.

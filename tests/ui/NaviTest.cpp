@@ -127,6 +127,33 @@ TEST_F(NaviTest, RowsAreSortedTickedAndTickingRecountsTheTotals) {
   EXPECT_EQ(navi_.totals().count, 2);
 }
 
+TEST_F(NaviTest, TheKeyboardTicksRowsAndTypesAmounts) {
+  Add(1, 1, 0, 0, 123);
+  Add(1, 2, 0, 0, 45);
+  Show();
+  navi_.show();
+  QTableView* grid = navi_.findChild<QTableView*>("grdNavi");
+  grid->setFocus();
+  grid->setCurrentIndex(model().index(0, TNaviModel::kSelect));
+  QTest::keyClick(grid->viewport(), Qt::Key_Space);
+  EXPECT_EQ(navi_.totals().count, 1);
+  QTest::keyClick(grid->viewport(), Qt::Key_Down);
+  for (int i = 0; i < 4; ++i)
+    QTest::keyClick(grid->viewport(), Qt::Key_Right);
+  ASSERT_EQ(grid->currentIndex(), model().index(1, TNaviModel::kAmount));
+  // A digit opens the editor, which takes digits only, six at the most.
+  QTest::keyClick(grid->viewport(), Qt::Key_1);
+  auto* editor = grid->findChild<QLineEdit*>("edtKonyuKingaku");
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, "5x00000");
+  EXPECT_EQ(editor->text(), "150000");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();  // the delegate commits through a queued call
+  EXPECT_EQ(Cell(1, TNaviModel::kAmount), "150000");
+  EXPECT_EQ(Cell(1, TNaviModel::kPayout), "675000");
+  EXPECT_EQ(navi_.totals().amount, 150000);
+}
+
 TEST_F(NaviTest, OddsRefreshRedistributesUnlessAnAmountWasEditedByHand) {
   for (bool manual : {false, true}) {
     race_->ClearCombinationList(kCombinationCapacity);
