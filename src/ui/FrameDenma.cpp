@@ -115,7 +115,11 @@ TfraDenma::TfraDenma(QWidget* parent) : QWidget(parent) {
   hide();
 }
 
-TfraDenma::~TfraDenma() = default;
+TfraDenma::~TfraDenma() {
+  // Hidden while the card still lives: hiding a shown window makes its grids ask the models once more,
+  // which QWidget's destructor would do after the card is gone.
+  hide();
+}
 
 void TfraDenma::BuildControls(QWidget* area) {
   auto* layout = static_cast<QVBoxLayout*>(area->layout());

@@ -31,7 +31,8 @@ std::string Bitmap(int width, int height, const std::function<uint32_t(int x, in
   PutLittleEndian(bytes, data, 4);
   PutLittleEndian(bytes, 2835, 4);
   PutLittleEndian(bytes, 2835, 4);
-  PutLittleEndian(bytes, 0, 8);
+  PutLittleEndian(bytes, 0, 4);  // colours used
+  PutLittleEndian(bytes, 0, 4);  // important colours
   for (int y = height - 1; y >= 0; --y) {
     for (int x = 0; x < width; ++x)
       PutLittleEndian(bytes, pixel(x, y), 3);  // blue, green, red
