@@ -47,6 +47,8 @@ class TfraBakenNavi final : public QWidget {
   // "ナビ実行": the rows rebuilt from the race's combination list, every row ticked, totals recomputed.
   // race_index: the race's line in the race list.
   void Refresh(TRace& race, int race_index);
+  // The race's line moved in a rebuilt race list.
+  void SetRaceIndex(int race_index) { race_info_.race_index = race_index; }
   // The card fetched new odds for the race of the last Refresh: odds and payouts of every row looked up
   // again; amounts that came from the automatic distribution are distributed again silently.
   void RefreshOdds();

@@ -330,6 +330,12 @@ void TfraDenma::ShowRace(const std::optional<_DenmaRaceKey>& race, int race_inde
     hide();
 }
 
+void TfraDenma::SetRaceIndex(int race_index) {
+  race_index_ = race_index;
+  if (navi_ != nullptr)
+    navi_->SetRaceIndex(race_index);
+}
+
 void TfraDenma::SaveMarks() {
   if (card_)
     card_->SaveMarks();
@@ -531,9 +537,16 @@ int TfraDenma::btnSokuhoGetClick(bool silent) {
     return result::kNothing;
   const int code = RunFetch(flash_busy_, services_->fetch_flash, silent);
   if (code == result::kOk && !silent) {
+    const RunnerField before = card_->selection().field();
     card_->ReloadRace();
     Redraw();
-    navi_->RefreshOdds();
+    StartDeadline();  // a start-time change moves the deadline
+    // A new scratch starts the ticks over: the combinations follow them, not only the odds.
+    if (card_->selection().field() == before)
+      navi_->RefreshOdds();
+    else
+      RunNavigator();
+    emit FlashArrived();
   }
   return code;
 }

@@ -65,6 +65,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   void ShowRace(const std::optional<_DenmaRaceKey>& race, int race_index = -1);
   // Draws the race object again as it stands (header, runners, weights, odds, index values, payouts).
   void Redraw();
+  // The shown race's line moved in a rebuilt race list.
+  void SetRaceIndex(int race_index);
   // Leaving the card: its marks are saved.
   void SaveMarks();
   // The main window closes: marks saved, countdown stopped, navigator ended.
@@ -97,6 +99,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   void CombinationsChanged();
   // The fetch buttons are off while a race is being shown or a fetch runs.
   void FetchesEnabled(bool enabled);
+  // "速報取得" brought new flash data and the card shows it; the race list is due a rebuild.
+  void FlashArrived();
 
  public slots:
   void cboKakeshikiChange(int index);
