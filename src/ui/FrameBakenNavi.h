@@ -68,6 +68,10 @@ class TfraBakenNavi final : public QWidget {
   TAccountPanel* account_panel() const { return account_; }
   // Shows the panel of the navigator's racing kind from the settings.
   void RedrawAccountPanel();
+  // The grid in the card's normal or large display: font, row height and column widths, each column
+  // wide enough for the widest text it can show.
+  void SetScale(bool large);
+  bool large_display() const { return large_; }
 
  signals:
   void totalsChanged(int count, qint64 amount);
@@ -88,6 +92,7 @@ class TfraBakenNavi final : public QWidget {
   TRace* race_ = nullptr;
   _BakenNaviRaceInfo race_info_;
   bool merge_tickets_ = false;
+  bool large_ = false;
   TNaviModel* model_;
   QTableView* grdNavi_;
   QLineEdit* txtTotalKaimeCount_;

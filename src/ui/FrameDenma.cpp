@@ -600,6 +600,7 @@ void TfraDenma::ApplyLayout() {
       ->SetIndent(ScaledSize(services_->config.DenmaColBameiWidth * 2 / 3, large_));
   header_->SetScale(large_);
   seiseki_->SetScale(large_);
+  navi_->SetScale(large_);
 }
 
 // ---- Handlers

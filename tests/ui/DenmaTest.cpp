@@ -340,6 +340,7 @@ TEST_F(DenmaTest, TheLargeDisplaySwitchesWithTheCardsSize) {
     EXPECT_EQ(grid.columnWidth(Col::kColMark), s.large ? 57 : 38);
     EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), s.row_height);
     EXPECT_EQ(Data(1, Col::kColJockey, Qt::FontRole).value<QFont>().pointSize(), s.points);
+    EXPECT_EQ(card_.navigator()->large_display(), s.large);  // the navigator's grid follows the card
   }
 }
 
