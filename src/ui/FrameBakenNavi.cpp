@@ -235,6 +235,7 @@ void TfraBakenNavi::SetScale(bool large) {
   const QFontMetrics enlarged(font);
   font.setPointSize(ScaledSize(kDenmaFontPoints, large));
   grdNavi_->setFont(font);
+  model_->SetHeaderFont(font);  // under the card's style sheet the header keeps a font of its own
   grdNavi_->verticalHeader()->setDefaultSectionSize(ScaledSize(kRowHeight, large));
   int grid_width = 2 * grdNavi_->frameWidth() + grdNavi_->verticalScrollBar()->sizeHint().width();
   for (int column = 0; column < TNaviModel::kColumnCount; ++column) {

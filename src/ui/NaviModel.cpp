@@ -95,6 +95,11 @@ bool TNaviModel::IsWinning(int row) const {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+void TNaviModel::SetHeaderFont(const QFont& font) {
+  header_font_ = font;
+  emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
+}
+
 void TNaviModel::EveryCellChanged() {
   if (rowCount() > 0)
     emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
@@ -169,6 +174,8 @@ Qt::ItemFlags TNaviModel::flags(const QModelIndex& index) const {
 QVariant TNaviModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumnCount)
     return QString::fromUtf8(kCaptions[section]);
+  if (orientation == Qt::Horizontal && role == Qt::FontRole)
+    return header_font_;
   return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <array>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ class TNaviModel final : public QAbstractTableModel {
   // The winning combination texts of each bet type (index 1–8); empty lists paint nothing.
   void SetWinning(std::array<std::vector<std::string>, 9> winning);
   bool IsWinning(int row) const;
+  void SetHeaderFont(const QFont& font);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -63,6 +65,7 @@ class TNaviModel final : public QAbstractTableModel {
   IUserDialogs& dialogs_;
   TNaviList list_;
   std::array<std::vector<std::string>, 9> winning_;
+  QFont header_font_;
 };
 
 }  // namespace turfline

@@ -182,7 +182,9 @@ TEST_F(NaviTest, EveryColumnHoldsItsWidestTextAndTheLargeDisplayMultipliesTheWid
     for (int column = 0; column < TNaviModel::kColumnCount; ++column) {
       const int width = grid.columnWidth(column);
       const QString caption = model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
-      EXPECT_LE(metrics.horizontalAdvance(caption) + header_room, width) << column;
+      const QFont header_font = model().headerData(column, Qt::Horizontal, Qt::FontRole).value<QFont>();
+      EXPECT_EQ(header_font.pointSize(), scale.points);
+      EXPECT_LE(QFontMetrics(header_font).horizontalAdvance(caption) + header_room, width) << column;
       for (int row = 0; row < model().rowCount(); ++row)
         EXPECT_LE(metrics.horizontalAdvance(Cell(row, column)) + cell_room, width)
             << Cell(row, column).toStdString();

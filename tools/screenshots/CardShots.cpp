@@ -19,26 +19,13 @@ using turfline::DenmaModel;
 using turfline::TfraDenma;
 
 // Shows list lines until `wanted` holds for the race on the card; false when no line qualifies.
-template <typename Wanted>
-bool ShowFirstRace(turfline::TfrmMain& main_window, Wanted&& wanted) {
+bool ShowFirstRace(turfline::TfrmMain& main_window,
+                   const std::function<bool(turfline::TDenmaCard&)>& wanted) {
   QListWidget& list = *main_window.race_browse()->ListBoxRace();
   for (int row = 0; row < list.count(); ++row) {
     list.setCurrentRow(row);
     main_window.race_browse()->ListBoxRaceClick();
     if (main_window.denma()->started() && wanted(main_window.denma()->card()))
-      return true;
-  }
-  return false;
-}
-
-// Every area of the list in turn until a race qualifies.
-template <typename Wanted>
-bool ShowAnyRace(turfline::TfrmMain& main_window, Wanted&& wanted) {
-  QComboBox& areas = *main_window.race_browse()->cboDispArea();
-  for (int area = 0; area < areas.count(); ++area) {
-    areas.setCurrentIndex(area);
-    main_window.race_browse()->cboDispAreaChange(area);
-    if (ShowFirstRace(main_window, wanted))
       return true;
   }
   return false;
@@ -99,3 +86,14 @@ void RenderRaceCard(ShotContext& context) {
 const ShotRegistrar registrar(20, RenderRaceCard);
 
 }  // namespace
+
+bool ShowAnyRace(turfline::TfrmMain& main_window, const std::function<bool(turfline::TDenmaCard&)>& wanted) {
+  QComboBox& areas = *main_window.race_browse()->cboDispArea();
+  for (int area = 0; area < areas.count(); ++area) {
+    areas.setCurrentIndex(area);
+    main_window.race_browse()->cboDispAreaChange(area);
+    if (ShowFirstRace(main_window, wanted))
+      return true;
+  }
+  return false;
+}

@@ -1,10 +1,14 @@
-// Pictures of the bet navigator (a ３連単 formation with distributed amounts), the IPAT account dialog
-// with its secrets masked, the local account form of the sandbox and the deadline label.
+// Pictures of the bet navigator (a ３連単 formation with distributed amounts, and the winning rows of a
+// race with results), the IPAT account dialog with its secrets masked, the local account form of the
+// sandbox and the deadline label.
+#include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <random>
 
@@ -13,13 +17,16 @@
 #include "foundation/Config.h"
 #include "platform/DataProtection.h"
 #include "platform/UserValueStore.h"
+#include "race/Haito.h"
 #include "race/Race.h"
 #include "ui/BettingDesk.h"
 #include "ui/DeadlineLabel.h"
+#include "ui/DenmaModel.h"
 #include "ui/FormIpatNinshoCode.h"
 #include "ui/FormLocalAccount.h"
 #include "ui/FormMain.h"
 #include "ui/FrameBakenNavi.h"
+#include "ui/FrameDenma.h"
 
 namespace {
 
@@ -44,6 +51,93 @@ void FillFormation(TRace& race, const DateTime& today) {
         race.Cell(kSanrentan, a, b, c)->odds = odds;
         race.combinations[static_cast<size_t>(race.combination_count - 1)].odds = odds;
       }
+}
+
+// Winners per bet type (1–8) of a race without a dead heat; 複勝 varies with the field.
+constexpr int kUsualWinners[9] = {0, 1, 3, 1, 1, 3, 1, 1, 1};
+
+std::vector<std::string> Winners(const TSeisekiTable& results, int bet_type) {
+  std::vector<std::string> winners;
+  for (const std::string& text : results.shown(bet_type))
+    if (!text.empty())
+      winners.push_back(text);
+  return winners;
+}
+
+// The first bet type of horse numbers whose payouts show a dead heat, or 0.
+int DeadHeatBetType(const TSeisekiTable& results) {
+  for (int bet_type = kTansho; bet_type <= kSanrentan; ++bet_type) {
+    if (bet_type != kFukusho && bet_type != kWakuren &&
+        static_cast<int>(Winners(results, bet_type).size()) > kUsualWinners[bet_type])
+      return bet_type;
+  }
+  return 0;
+}
+
+// The horse numbers of a combination text ("03", "01-05", "03>01>12").
+std::vector<int> HorsesOf(const std::string& combination) {
+  std::vector<int> horses;
+  int number = 0;
+  for (const char c : combination + "-") {
+    if (c >= '0' && c <= '9') {
+      number = number * 10 + (c - '0');
+    } else if (number > 0) {
+      horses.push_back(number);
+      number = 0;
+    }
+  }
+  return horses;
+}
+
+// The card's navigator after results: a box over the horses of the winning combinations (of a dead
+// heat's bet type when the data has one, else ワイド) and a few more, so some rows are painted and some
+// not.
+void RenderWinningRows(ShotContext& context) {
+  TfrmMain& main_window = context.main_window;
+  TfraDenma& card = *main_window.denma();
+  const auto with_results = [](TDenmaCard& shown) {
+    return shown.HasResults() && shown.race().IsBetTypeOnSale(kWide) &&
+           !Winners(shown.seiseki(), kWide).empty();
+  };
+  main_window.resize(1260, 780);
+  const bool dead_heat = ShowAnyRace(main_window, [&](TDenmaCard& shown) {
+    return with_results(shown) && DeadHeatBetType(shown.seiseki()) != 0;
+  });
+  if (!dead_heat && !ShowAnyRace(main_window, with_results)) {
+    std::fprintf(stderr, "no race with results to show in the navigator\n");
+    return;
+  }
+  const TSeisekiTable& results = card.card().seiseki();
+  int bet_type = dead_heat ? DeadHeatBetType(results) : kWide;
+  if (!card.card().race().IsBetTypeOnSale(bet_type))
+    bet_type = kWide;
+  if (!dead_heat)
+    std::fprintf(stderr, "no dead heat in the data: the navigator shows the winning ワイド rows\n");
+  QComboBox& types = *card.cboKakeshiki();
+  types.setCurrentIndex(types.findData(bet_type));
+  card.cboKakeshikiChange(types.currentIndex());
+  QComboBox& methods = *card.cboHoshiki();
+  const int box = methods.findData(kBox);
+  if (box >= 0) {
+    methods.setCurrentIndex(box);
+    card.cboHoshikiChange(box);
+  }
+  std::vector<int> horses;
+  for (const std::string& winner : Winners(results, bet_type))
+    for (int horse : HorsesOf(winner))
+      if (std::find(horses.begin(), horses.end(), horse) == horses.end())
+        horses.push_back(horse);
+  const int registered = card.card().race().header.registered;
+  for (int horse = 1; horse <= registered && horses.size() < 5; ++horse)
+    if (std::find(horses.begin(), horses.end(), horse) == horses.end())
+      horses.push_back(horse);
+  DenmaModel& model = *card.model();
+  for (int horse : horses)
+    model.setData(model.index(horse - 1, DenmaModel::kColFirst), Qt::Checked, Qt::CheckStateRole);
+  TfraBakenNavi& navi = *card.navigator();
+  navi.resize(navi.width(), 420);
+  SaveShot(navi, "navi_results");
+  navi.show();
 }
 
 void RenderNaviWindows(ShotContext& context) {
@@ -98,6 +192,7 @@ void RenderNaviWindows(ShotContext& context) {
   SaveShot(strip, "deadline_label");
 }
 
+const ShotRegistrar winning(25, RenderWinningRows);
 const ShotRegistrar registrar(30, RenderNaviWindows);
 
 }  // namespace

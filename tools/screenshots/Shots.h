@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class QWidget;
 
 namespace turfline {
 class IClock;
 class RecordingUserDialogs;
+class TDenmaCard;
 class TfrmMain;
 }  // namespace turfline
 
@@ -27,3 +29,7 @@ struct ShotRegistrar {
 
 // Shows the widget, writes <out>/<name>.png, hides it again.
 void SaveShot(QWidget& widget, const char* name);
+
+// Shows the races of every area of the race list in turn until `wanted` holds for the race on the card;
+// false when no race qualifies.
+bool ShowAnyRace(turfline::TfrmMain& main_window, const std::function<bool(turfline::TDenmaCard&)>& wanted);
