@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "database/ReadStructure.h"
 #include "database/RecordFormats.h"
@@ -276,10 +277,11 @@ class TRace {
   void ClearOdds();
   bool IsRunning(int horse) const;
   int LoadOddsFile(int odds_type, int part);
-  // Reads the race's record of an odds day file into record_: 1, 0 when the race is not there, -1 when
-  // the file cannot be read. The day's odds files list the same races in the same order, so the record
-  // is first looked for where the race was in the file read before (odds_position_).
-  int FindOddsRecord(IFile& file, int length);
+  // Reads the race's record of the odds day file odds_path_ into record_: 1, 0 when the file or the
+  // race is not there, -1 (error set) when the file cannot be read. The day's odds files list the same
+  // races in the same order, so the record is first looked for where the race was in the file read
+  // before (odds_position_). Keeps no file open between reads.
+  int FindOddsRecord(int length, std::error_code& error);
   void RecomputePlaceCount();
   std::string RealtimePath(std::string_view type, bool with_race) const;
   bool HasResults() const;

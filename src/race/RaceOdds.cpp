@@ -2,8 +2,8 @@
 // combination list.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <memory>
 #include <stdexcept>
 #include <system_error>
 
@@ -214,75 +214,105 @@ void TRace::StoreOddsEntry(int bet_type, std::string_view entry) {
     cell->popularity = static_cast<int32_t>(view.NumberOr(b.popularity, 99));
 }
 
-int TRace::FindOddsRecord(IFile& file, int length) {
+// Day files up to this size are searched in memory.
+constexpr uint64_t kWholeFileSearch = 128 * 1024;
+
+int TRace::FindOddsRecord(int length, std::error_code& error) {
+  IFileSystem& fs = reader_.fs();
   const int course = Code(header.course).value();
   const auto is_race = [&](std::string_view record) {
     const rf::RecordView view(record);
     return view.NumberOr(rf::common::kCourse, -1) == course &&
            view.NumberOr(rf::common::kRaceNumber, -1) == header.race_number;
   };
+  // Reads length bytes of record i; false (error set, a short read as io_error) when it cannot.
+  const auto read_whole = [&](uint64_t i, std::span<char> out) {
+    size_t read = 0;
+    error = fs.ReadRange(odds_path_, i * static_cast<uint64_t>(length), out, read);
+    if (!error && read != out.size())
+      error = std::make_error_code(std::errc::io_error);
+    return !error;
+  };
+  record_.resize(static_cast<size_t>(length));
+  const auto read_record = [&](uint64_t i) { return read_whole(i, std::span<char>(record_)); };
   // A day file holds one record per race (the sort and the real-time writes keep it so): the record
   // where the race was in the file before is the race's record when its key says so. One read instead
   // of a search, the usual case for the files after the first.
-  record_.resize(static_cast<size_t>(length));
-  size_t read = 0;
-  if (odds_position_ >= 0 &&
-      !file.ReadAt(static_cast<uint64_t>(odds_position_) * static_cast<uint64_t>(length),
-                   std::span<char>(record_), read) &&
-      read == record_.size() && is_race(record_))
+  if (odds_position_ >= 0 && read_record(static_cast<uint64_t>(odds_position_)) && is_race(record_))
     return 1;
-  uint64_t size = 0;
-  if (file.Size(size))
-    return -1;
-  const uint64_t count = size / static_cast<uint64_t>(length);
   char head[rf::common::kRaceNumber.end()];
   // The course and race of record i as numbers; false when it cannot be read.
   const auto read_head = [&](uint64_t i, int64_t& head_course, int64_t& head_race) {
-    size_t got = 0;
-    if (file.ReadAt(i * static_cast<uint64_t>(length), std::span<char>(head, sizeof head), got) ||
-        got != sizeof head)
+    if (!read_whole(i, std::span<char>(head, sizeof head)))
       return false;
     const rf::RecordView view(std::string_view(head, sizeof head));
     head_course = view.NumberOr(rf::common::kCourse, -1);
     head_race = view.NumberOr(rf::common::kRaceNumber, -1);
     return true;
   };
-  // A day file is kept in key order, so the race is searched by halves; a file not (yet) in order is
-  // read head by head, the first record of the race winning.
-  int64_t found = -1;
-  int64_t low = 0, high = static_cast<int64_t>(count) - 1;
-  while (low <= high) {
-    const int64_t mid = low + (high - low) / 2;
-    int64_t c = 0, r = 0;
-    if (!read_head(static_cast<uint64_t>(mid), c, r))
-      return -1;
-    const int order = c != course               ? (c < course ? -1 : 1)
-                      : r != header.race_number ? (r < header.race_number ? -1 : 1)
-                                                : 0;
-    if (order == 0) {
-      found = mid;
-      high = mid - 1;  // the first of equal keys
-    } else if (order < 0) {
-      low = mid + 1;
-    } else {
-      high = mid - 1;
+  // Each read opens the file again, so a real-time fetch may replace it during the search: the record
+  // found must still be the race's, or the search runs again on the new file.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    uint64_t size = 0;
+    if ((error = fs.FileSize(odds_path_, size)))
+      return error == std::errc::no_such_file_or_directory ? 0 : -1;
+    // A small file (the day's 単複枠 file) is read whole and searched in memory: one read costs less
+    // than opening it again for every probe.
+    if (size <= kWholeFileSearch) {
+      record_.resize(static_cast<size_t>(size));
+      size_t read = 0;
+      if ((error = fs.ReadRange(odds_path_, 0, std::span<char>(record_), read)))
+        return -1;
+      const size_t step = static_cast<size_t>(length);
+      for (size_t at = 0; at + step <= read; at += step) {
+        if (is_race(std::string_view(record_).substr(at, step))) {
+          odds_position_ = static_cast<int64_t>(at / step);
+          std::memmove(record_.data(), record_.data() + at, step);
+          record_.resize(step);
+          return 1;
+        }
+      }
+      return 0;
     }
-  }
-  for (uint64_t i = 0; found < 0 && i < count; ++i) {
-    int64_t c = 0, r = 0;
-    if (!read_head(i, c, r))
+    const uint64_t count = size / static_cast<uint64_t>(length);
+    // A day file is kept in key order, so the race is searched by halves; a file not (yet) in order is
+    // read head by head, the first record of the race winning.
+    int64_t found = -1;
+    int64_t low = 0, high = static_cast<int64_t>(count) - 1;
+    while (low <= high) {
+      const int64_t mid = low + (high - low) / 2;
+      int64_t c = 0, r = 0;
+      if (!read_head(static_cast<uint64_t>(mid), c, r))
+        return -1;
+      const int order = c != course               ? (c < course ? -1 : 1)
+                        : r != header.race_number ? (r < header.race_number ? -1 : 1)
+                                                  : 0;
+      if (order == 0) {
+        found = mid;
+        high = mid - 1;  // the first of equal keys
+      } else if (order < 0) {
+        low = mid + 1;
+      } else {
+        high = mid - 1;
+      }
+    }
+    for (uint64_t i = 0; found < 0 && i < count; ++i) {
+      int64_t c = 0, r = 0;
+      if (!read_head(i, c, r))
+        return -1;
+      if (c == course && r == header.race_number)
+        found = static_cast<int64_t>(i);
+    }
+    if (found < 0)
+      return 0;
+    odds_position_ = found;
+    if (!read_record(static_cast<uint64_t>(found)))
       return -1;
-    if (c == course && r == header.race_number)
-      found = static_cast<int64_t>(i);
+    if (is_race(record_))
+      return 1;
   }
-  if (found < 0)
-    return 0;
-  odds_position_ = found;
-  if (file.ReadAt(static_cast<uint64_t>(found) * static_cast<uint64_t>(length), std::span<char>(record_),
-                  read) ||
-      read != record_.size())
-    return -1;
-  return 1;
+  error = std::make_error_code(std::errc::io_error);
+  return -1;
 }
 
 int TRace::LoadOddsFile(int odds_type, int part) {
@@ -294,16 +324,10 @@ int TRace::LoadOddsFile(int odds_type, int part) {
     std::snprintf(name, sizeof name, "%s/%04d/%02d%02d.DAT", spec.type, header.date.year, header.date.month,
                   header.date.day);
     odds_path_.assign(data_folder_).append(name);
-    std::unique_ptr<IFile> file;
-    if (std::error_code ec = reader_.fs().Open(odds_path_, OpenMode::kRead, file)) {
-      if (ec == std::errc::no_such_file_or_directory)
-        return result::kOk;
-      reader_.log().LogError(result::kException, spec.place, RaceDetails(), ec.message());
-      return result::kFailed;
-    }
-    const int found = FindOddsRecord(*file, length);
+    std::error_code error;
+    const int found = FindOddsRecord(length, error);
     if (found < 0) {
-      reader_.log().LogError(result::kException, spec.place, RaceDetails(), "read error");
+      reader_.log().LogError(result::kException, spec.place, RaceDetails(), error.message());
       return result::kFailed;
     }
     if (found == 0)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,39 @@ TEST_F(RaceOddsTest, LoadAllOddsReadsTheDayFilesOfTheRace) {
   EXPECT_EQ(race_->Cell(kTansho, 1)->odds, 30);
   EXPECT_EQ(race_->Cell(kTansho, 3)->odds, 0);
   EXPECT_EQ(race_->place_count, 3);  // recomputed from the 10 registered runners
+}
+
+// No odds file stays open between loads: a day file replaced by a real-time fetch, its races now at
+// other places, gives its new odds at once; a file that cannot be read fails the load with an entry.
+TEST_F(RaceOddsTest, EachLoadReadsTheOddsFilesAsTheyAreNow) {
+  RaceSpec s;
+  s.registered = 10;
+  RaceSpec earlier = s;
+  earlier.race = 9;
+  std::vector<std::string> records{MakeRaceRecord(s)};
+  for (std::string& r : MakeField(s, 10))
+    records.push_back(r);
+  records.push_back(MakeO1Record(s, {"01002501"}, {}, {}));
+  records.push_back(MakeOddsRecord("O2", s, {"0102000222001"}));
+  Import(records);
+  Load(s);
+  ASSERT_EQ(race_->LoadAllOdds(), 0);
+  EXPECT_EQ(race_->Cell(kUmaren, 1, 2)->odds, 222);
+
+  const std::string o2 = reader_->DataPath("O2/2024/0316.DAT");
+  const std::string record = MakeOddsRecord("O2", s, {"0102000333001"});
+  WriteFileBytes(o2, MakeOddsRecord("O2", earlier, {"0102000111001"}) + record);
+  ASSERT_EQ(race_->LoadAllOdds(), 0);
+  EXPECT_EQ(race_->Cell(kUmaren, 1, 2)->odds, 333);
+
+  // A file cut inside the race's record no longer holds the race; a folder cannot be read at all.
+  WriteFileBytes(o2, record.substr(0, record.size() / 2));
+  ASSERT_EQ(race_->LoadAllOdds(), 0);
+  EXPECT_FALSE(race_->IsBetTypeOnSale(kUmaren));
+  std::filesystem::remove(o2);
+  std::filesystem::create_directory(o2);
+  EXPECT_EQ(race_->LoadAllOdds(), result::kFailed);
+  EXPECT_TRUE(LogMentions("RaceClass - 馬連オッズ読込"));
 }
 
 TEST_F(RaceOddsTest, WithoutWinOddsNothingIsLoaded) {
