@@ -6,6 +6,7 @@
 #include <exception>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "database/RecordFormats.h"
 #include "foundation/General.h"
@@ -71,6 +72,50 @@ Triple StoredOrder(int bet_type, int first, int second, int third) {
   return bet_type == kSanrenpuku ? SortTriple(first, second, third) : Triple{first, second, third};
 }
 
+// A fixed-width run of digits as a number. Any byte that is not a digit sets `bad` (the value is then
+// meaningless), without a branch per byte.
+template <int kWidth>
+inline uint32_t FixedDigits(const char* p, unsigned& bad) {
+  uint32_t value = 0;
+  for (int i = 0; i < kWidth; ++i) {
+    const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+    bad |= static_cast<unsigned>(digit > 9);
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// The entries of one odds block of kNumbers two-digit horse numbers and one odds value of kOddsWidth
+// digits. An entry as delivered (all digits, the numbers a combination of the table: cell_of answers
+// its cell) goes straight into its cell; any other (a blank, "----", numbers out of order or range)
+// through StoreOddsEntry, so that every entry ends as StoreOddsEntry would leave it.
+template <int kNumbers, int kOddsWidth, class CellOf>
+void StoreOddsBlock(TRace& race, int bet_type, const rf::OddsBlock& b, std::string_view record,
+                    const CellOf& cell_of) {
+  const int32_t maximum = OddsMaximum(bet_type);
+  const size_t size = static_cast<size_t>(b.block.size);
+  const char* entry = record.data() + b.block.offset;
+  for (int i = 0; i < b.block.count; ++i, entry += size) {
+    if (*entry == ' ')
+      continue;
+    unsigned bad = 0;
+    int n[3] = {0, 0, 0};
+    for (int k = 0; k < kNumbers; ++k)
+      n[k] = static_cast<int>(FixedDigits<2>(entry + 2 * k, bad));
+    const uint32_t odds = FixedDigits<kOddsWidth>(entry + b.odds.offset, bad);
+    OddsCell* cell = bad == 0 ? cell_of(n) : nullptr;
+    if (cell == nullptr)
+      race.StoreOddsEntry(bet_type, std::string_view(entry, size));
+    else
+      cell->odds = odds == 0 ? maximum : static_cast<int32_t>(odds);
+  }
+}
+
+// The numbers of a combination as delivered: in 1–24, ascending (strictly) where the type has no order.
+bool Horse(int n) {
+  return static_cast<unsigned>(n - 1) < static_cast<unsigned>(kRaceHorses);
+}
+
 }  // namespace
 
 int32_t OddsMaximum(int bet_type) {
@@ -91,51 +136,69 @@ int32_t OddsMaximum(int bet_type) {
 // ---- Cells
 
 const OddsCell* TRace::Cell(int bet_type, int first, int second, int third) const {
-  return const_cast<TRace*>(this)->Cell(bet_type, first, second, third);
+  return CellOf(*this, bet_type, first, second, third);
 }
 
 OddsCell* TRace::Cell(int bet_type, int first, int second, int third) {
+  odds_tables_clear_ = false;  // the caller may write the cell
+  return CellOf(*this, bet_type, first, second, third);
+}
+
+template <class Race>
+auto TRace::CellOf(Race& race, int bet_type, int first, int second, int third) -> decltype(&race.tansho[0]) {
   const auto u = [](int value) { return static_cast<size_t>(value); };
   switch (bet_type) {
     case kTansho:
     case kFukusho:
       if (!InRange(first, 1, kRaceHorses))
         return nullptr;
-      return &(bet_type == kTansho ? tansho : fukusho)[u(first - 1)];
+      return &(bet_type == kTansho ? race.tansho : race.fukusho)[u(first - 1)];
     case kWakuren: {
       const auto [low, high] = OrderPair(first, second);
       if (!InRange(low, 1, kRaceFrames) || !InRange(high, 1, kRaceFrames))
         return nullptr;
-      return &wakuren[u(low - 1)][u(high - 1)];
+      return &race.wakuren[u(low - 1)][u(high - 1)];
     }
     case kUmaren:
     case kWide: {
       const auto [low, high] = OrderPair(first, second);
       if (low < 1 || low >= high || high > kRaceHorses)
         return nullptr;
-      return &(bet_type == kUmaren ? umaren : wide)[u(low - 1)][u(high - 2)];
+      return &(bet_type == kUmaren ? race.umaren : race.wide)[u(low - 1)][u(high - 2)];
     }
     case kUmatan:
       if (!InRange(first, 1, kRaceHorses) || !InRange(second, 1, kRaceHorses) || first == second)
         return nullptr;
-      return &umatan[u(first - 1)][u(second - 1)];
+      return &race.umatan[u(first - 1)][u(second - 1)];
     case kSanrenpuku: {
       const Triple t = SortTriple(first, second, third);
       if (t.first < 1 || t.first >= t.second || t.second >= t.third || t.third > kRaceHorses)
         return nullptr;
-      return &sanrenpuku[u(t.first - 1)][u(t.second - 2)][u(t.third - 3)];
+      return &race.sanrenpuku[u(t.first - 1)][u(t.second - 2)][u(t.third - 3)];
     }
     case kSanrentan:
       if (!InRange(first, 1, kRaceHorses) || !InRange(second, 1, kRaceHorses) ||
           !InRange(third, 1, kRaceHorses) || first == second || first == third || second == third)
         return nullptr;
-      return &sanrentan[u(first - 1)][u(second - 1)][u(third - 1)];
+      return &race.sanrentan[u(first - 1)][u(second - 1)][u(third - 1)];
     default:
       return nullptr;
   }
 }
 
 void TRace::ClearOdds() {
+  if (!odds_tables_clear_)
+    ClearOddsTables();
+  odds_tables_clear_ = true;
+  sale.fill(0);
+  vote_totals.fill(0);
+  odds_category = ' ';
+  odds_time.clear();
+  payout_rates.fill(0);
+  list_composite = 0;
+}
+
+void TRace::ClearOddsTables() {
   tansho.fill({});
   fukusho.fill({});
   for (auto& row : wakuren)
@@ -154,12 +217,6 @@ void TRace::ClearOdds() {
     for (auto& row : plane)
       row.fill({});
   }
-  sale.fill(0);
-  vote_totals.fill(0);
-  odds_category = ' ';
-  odds_time.clear();
-  payout_rates.fill(0);
-  list_composite = 0;
 }
 
 // ---- Loading
@@ -353,14 +410,17 @@ int TRace::LoadOddsFile(int odds_type, int part) {
     } else {
       sale[static_cast<size_t>(first_type)] = 1;
     }
+    odds_tables_clear_ = false;
     for (int bet_type = first_type; bet_type <= last_type; ++bet_type) {
       if (sale[static_cast<size_t>(bet_type)] == 0)
         continue;
       const OddsLayout& layout = LayoutOf(bet_type);
-      for (int i = 0; i < layout.block.block.count; ++i) {
-        const std::string_view entry = view.Text(layout.block.block.Entry(i));
-        if (!entry.empty() && entry[0] != ' ')
-          StoreOddsEntry(bet_type, entry);
+      if (!StoreOddsBlockAsDelivered(bet_type, record)) {
+        for (int i = 0; i < layout.block.block.count; ++i) {
+          const std::string_view entry = view.Text(layout.block.block.Entry(i));
+          if (!entry.empty() && entry[0] != ' ')
+            StoreOddsEntry(bet_type, entry);
+        }
       }
       vote_totals[static_cast<size_t>(bet_type)] = view.NumberOr(layout.votes, 0);
     }
@@ -368,6 +428,55 @@ int TRace::LoadOddsFile(int odds_type, int part) {
   } catch (const std::exception& e) {
     reader_.log().LogError(result::kException, spec.place, RaceDetails(), e.what());
     return result::kFailed;
+  }
+}
+
+bool TRace::StoreOddsBlockAsDelivered(int bet_type, std::string_view record) {
+  const auto u = [](int n) { return static_cast<size_t>(n); };
+  // The layouts the loops below are written for.
+  static_assert(rf::o2::kQuinella.combination.length == 4 && rf::o2::kQuinella.odds.length == 6);
+  static_assert(rf::o4::kExacta.combination.length == 4 && rf::o4::kExacta.odds.length == 6);
+  static_assert(rf::o5::kTrio.combination.length == 6 && rf::o5::kTrio.odds.length == 6);
+  static_assert(rf::o6::kTrifecta.combination.length == 6 && rf::o6::kTrifecta.odds.length == 7);
+  const auto covers = [&record](const rf::OddsBlock& b) {
+    return b.combination.offset == 0 &&
+           static_cast<size_t>(b.block.offset + b.block.count * b.block.size) <= record.size();
+  };
+  switch (bet_type) {
+    case kUmaren:
+      if (!covers(rf::o2::kQuinella))
+        return false;
+      StoreOddsBlock<2, 6>(*this, bet_type, rf::o2::kQuinella, record, [this, u](const int(&n)[3]) {
+        return Horse(n[0]) & Horse(n[1]) & (n[0] < n[1]) ? &umaren[u(n[0] - 1)][u(n[1] - 2)] : nullptr;
+      });
+      return true;
+    case kUmatan:
+      if (!covers(rf::o4::kExacta))
+        return false;
+      StoreOddsBlock<2, 6>(*this, bet_type, rf::o4::kExacta, record, [this, u](const int(&n)[3]) {
+        return Horse(n[0]) & Horse(n[1]) & (n[0] != n[1]) ? &umatan[u(n[0] - 1)][u(n[1] - 1)] : nullptr;
+      });
+      return true;
+    case kSanrenpuku:
+      if (!covers(rf::o5::kTrio))
+        return false;
+      StoreOddsBlock<3, 6>(*this, bet_type, rf::o5::kTrio, record, [this, u](const int(&n)[3]) {
+        return Horse(n[0]) & Horse(n[2]) & (n[0] < n[1]) & (n[1] < n[2])
+                   ? &sanrenpuku[u(n[0] - 1)][u(n[1] - 2)][u(n[2] - 3)]
+                   : nullptr;
+      });
+      return true;
+    case kSanrentan:
+      if (!covers(rf::o6::kTrifecta))
+        return false;
+      StoreOddsBlock<3, 7>(*this, bet_type, rf::o6::kTrifecta, record, [this, u](const int(&n)[3]) {
+        return Horse(n[0]) & Horse(n[1]) & Horse(n[2]) & (n[0] != n[1]) & (n[0] != n[2]) & (n[1] != n[2])
+                   ? &sanrentan[u(n[0] - 1)][u(n[1] - 1)][u(n[2] - 1)]
+                   : nullptr;
+      });
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -480,7 +589,7 @@ void TRace::SetPayoutRates() {
 
 bool TRace::LookUpOdds(int bet_type, int first, int second, int third, double& odds, std::string& text) {
   try {
-    const OddsCell* cell = Cell(bet_type, first, second, third);
+    const OddsCell* cell = std::as_const(*this).Cell(bet_type, first, second, third);
     if (cell == nullptr)
       throw std::out_of_range("no such combination");
     const auto [a, b, c] = StoredOrder(bet_type, first, second, third);
@@ -544,7 +653,7 @@ bool TRace::AddCombination(int bet_type, int first, int second, int third) {
     if (!IsBetTypeOnSale(bet_type) || !IsValidCombination(bet_type, a, b, c) ||
         combination_count >= kCombinationCapacity)
       return false;
-    const OddsCell* cell = Cell(bet_type, a, b, c);
+    const OddsCell* cell = std::as_const(*this).Cell(bet_type, a, b, c);
     CombinationEntry& entry = combinations[static_cast<size_t>(combination_count++)];
     entry = CombinationEntry{1,
                              static_cast<uint8_t>(bet_type),

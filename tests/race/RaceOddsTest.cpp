@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,58 @@ TEST_F(RaceOddsTest, StoreOddsEntryParsesEveryBetType) {
     EXPECT_EQ(cell->highest, c.highest) << c.entry;
     EXPECT_EQ(cell->popularity, c.popularity) << c.entry;
   }
+}
+
+// A loaded block ends as its entries stored one by one would leave the tables: entries as delivered,
+// and the ones that are not (numbers out of order, repeated, zero or beyond the tables, odds missing
+// or not digits, all-zero odds, a later entry for the same cell).
+TEST_F(RaceOddsTest, OddsBlocksLoadAsTheirEntriesStoredOneByOne) {
+  RaceSpec s;
+  s.registered = 18;
+  const struct {
+    const char* type;
+    int bet_type;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"O2",
+       kUmaren,
+       {"0102000222001", "0103000000002", "0201000333003", "0104------004", "0125000444005", "0000000555006",
+        "0105 00666007", "01-6000777008", "0118000888009"}},
+      {"O4", kUmatan, {"0201000444001", "0202000111002", "0203000000003", "2401000123004", "0124------005"}},
+      {"O5",
+       kSanrenpuku,
+       {"010203000555001", "030204000666002", "010100000777003", "000102000888004", "010218000000005",
+        "0102--------006", "161718000999007"}},
+      {"O6",
+       kSanrentan,
+       {"03020100066660001", "03030100011110002", "01021800000000003", "01022500012340004",
+        "180102-------0005", "18170100012340006", "0 020300012340007", "03020100077770008"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> records{MakeRaceRecord(s)};
+    for (std::string& r : MakeField(s, 18))
+      records.push_back(r);
+    records.push_back(MakeO1Record(s, {"01002501"}, {}, {}));
+    records.push_back(MakeOddsRecord(c.type, s, c.entries));
+    Import(records);
+    Load(s);
+    ASSERT_EQ(race_->LoadAllOdds(), 0) << c.type;
+
+    auto expected = std::make_unique<TRace>(*reader_, dialogs_);
+    expected->SetRaceKey("06", s.race, DateTime{2024, 3, 16});
+    for (const std::string& entry : c.entries)
+      expected->StoreOddsEntry(c.bet_type, entry);
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    EXPECT_TRUE(same(race_->umaren, expected->umaren)) << c.type;
+    EXPECT_TRUE(same(race_->umatan, expected->umatan)) << c.type;
+    EXPECT_TRUE(same(race_->sanrenpuku, expected->sanrenpuku)) << c.type;
+    EXPECT_TRUE(same(race_->sanrentan, expected->sanrentan)) << c.type;
+    std::filesystem::remove(reader_->DataPath(std::string(c.type) + "/2024/0316.DAT"));
+  }
+  // Spot checks that the comparison has something to compare.
+  EXPECT_EQ(race_->Cell(kSanrentan, 3, 2, 1)->odds, 7777);
+  EXPECT_EQ(race_->Cell(kSanrentan, 1, 2, 18)->odds, 9999999);
+  EXPECT_EQ(race_->Cell(kSanrentan, 18, 17, 1)->odds, 1234);
 }
 
 TEST_F(RaceOddsTest, LoadAllOddsReadsTheDayFilesOfTheRace) {
