@@ -22,8 +22,11 @@
 #include "feedgen/FeedGenerator.h"
 #include "foundation/OptionValues.h"
 #include "platform/DataLink.h"
+#include "platform/DataProtection.h"
+#include "platform/UserValueStore.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
+#include "ui/AccountPanel.h"
 #include "ui/DeadlineLabel.h"
 #include "ui/FormIndexRemake.h"
 #include "ui/FormKakoRaceShow.h"
@@ -31,6 +34,7 @@
 #include "ui/FormOptionSetting.h"
 #include "ui/FrameBakenNavi.h"
 #include "ui/SingleInstance.h"
+#include "voting/IpatAccounts.h"
 
 namespace turfline::testing {
 namespace {
@@ -111,6 +115,10 @@ class WindowTest : public ::testing::Test {
     if (connected)
       services.is_connected = [online = *connected] { return online; };
     services.splash_minimum_ms = 0;
+    if (with_accounts_) {
+      services.user_values = &store_;
+      services.protector = &protector_;
+    }
     auto window = std::make_unique<TfrmMain>(services);
     EXPECT_EQ(window->FormCreate(), expected);
     return window;
@@ -153,6 +161,10 @@ class WindowTest : public ::testing::Test {
   RecordingUserDialogs quiet_;
   std::deque<int> answers_;
   std::vector<std::string> alarms_;
+  // Whether the window gets the per-user store, and with it the betting service.
+  bool with_accounts_ = false;
+  UserValueStore store_{home_.Path("user")};
+  DataProtection protector_{home_.Path("user")};
 };
 
 TEST_F(WindowTest, FirstStartOnAFreshFolder) {
@@ -424,6 +436,31 @@ TEST_F(WindowTest, ImportWindowMovesItsBarsAndStops) {
                   ->toPlainText()
                   .contains(QStringLiteral("DBに反映されなかったデータがあります")));
   EXPECT_FALSE(again->running());
+}
+
+TEST_F(WindowTest, TheRaceCardsNavigatorHasTheBettingServiceOfTheStart) {
+  Prepare(1, 1, true, true);
+  {
+    TConfig config(home_.path(),
+                   TConfig::Services{DefaultFileSystem(), clock_, quiet_, &store_, &protector_});
+    IpatAccountRows rows{};
+    rows[0] = {true, _IpatAccount{"main", "AB123456", "98765432", "4711", "8642"}};
+    IpatAccountFocus focus;
+    ASSERT_TRUE(SaveIpatAccounts(rows, quiet_, config, store_, protector_, focus));
+  }
+  StoreMeetingFile();
+  with_accounts_ = true;
+  auto window = Start(false);
+  ASSERT_NE(window->betting_desk(), nullptr);
+  // The card started with the start-up's first race list, before any race was imported.
+  ImportEverything(*window);
+  ASSERT_FALSE(window->denma()->isHidden());
+  TfraBakenNavi& navi = *window->denma()->navigator();
+  dialogs_.Clear();
+  navi.account_panel()->btnZandaka()->click();
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  EXPECT_EQ(navi.account_panel()->title(), QStringLiteral("投票口座情報 (03/09 09:00)"));
+  EXPECT_EQ(navi.account_panel()->Value(3), QStringLiteral("100,000"));
 }
 
 TEST_F(WindowTest, PastRaceDialog) {
