@@ -111,7 +111,6 @@ TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(p
   // Fixed row heights keep a list of thousands of rows as quick as a short one.
   grdNavi_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grdNavi_->horizontalHeader()->setStretchLastSection(true);
-  grdNavi_->setTextElideMode(Qt::ElideNone);
   SetScale(false);
 
   txtTotalKaimeCount_ = MakeTotalField(QStringLiteral("txtTotalKaimeCount"), QStringLiteral("点数"), this);
