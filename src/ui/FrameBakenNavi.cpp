@@ -64,6 +64,21 @@ class OddsDelegate final : public QStyledItemDelegate {
   }
 };
 
+// The grid prefers the width of its columns in the display shown; its minimum stays that of the normal
+// display, so the window's minimum does not jump with the display (a window restored to a smaller size).
+class NaviGrid final : public QTableView {
+ public:
+  using QTableView::QTableView;
+  void SetPreferredWidth(int width) {
+    preferred_width_ = width;
+    updateGeometry();
+  }
+  QSize sizeHint() const override { return {preferred_width_, QTableView::sizeHint().height()}; }
+
+ private:
+  int preferred_width_ = 0;
+};
+
 // The amount cell's editor: digits only, at most six.
 class AmountDelegate final : public QStyledItemDelegate {
  public:
@@ -98,7 +113,7 @@ QString Yen(int64_t value) {
 TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(parent), s_(services) {
   setObjectName(QStringLiteral("fraBakenNavi"));
   model_ = new TNaviModel(&s_.log, &s_.config, s_.dialogs, this);
-  grdNavi_ = new QTableView(this);
+  grdNavi_ = new NaviGrid(this);
   grdNavi_->setObjectName(QStringLiteral("grdNavi"));
   grdNavi_->setAccessibleName(QStringLiteral("買い目一覧"));
   grdNavi_->setModel(model_);
@@ -236,7 +251,9 @@ void TfraBakenNavi::SetScale(bool large) {
   grdNavi_->setFont(font);
   model_->SetHeaderFont(font);  // under the card's style sheet the header keeps a font of its own
   grdNavi_->verticalHeader()->setDefaultSectionSize(ScaledSize(kRowHeight, large));
-  int grid_width = 2 * grdNavi_->frameWidth() + grdNavi_->verticalScrollBar()->sizeHint().width();
+  const int edges = 2 * grdNavi_->frameWidth() + grdNavi_->verticalScrollBar()->sizeHint().width();
+  int normal_grid = edges;
+  int grid_width = edges;
   for (int column = 0; column < TNaviModel::kColumnCount; ++column) {
     int normal_width = kBaseWidths[column];
     for (const QString& text : TNaviModel::WidestTexts(column)) {
@@ -246,10 +263,12 @@ void TfraBakenNavi::SetScale(bool large) {
     }
     const int width = ScaledSize(normal_width, large);
     grdNavi_->setColumnWidth(column, width);
+    normal_grid += normal_width;
     grid_width += width;
   }
-  // Every column stays in sight, however narrow the card leaves the navigator.
-  grdNavi_->setMinimumWidth(grid_width);
+  // Every column in sight, however narrow the card leaves the navigator.
+  grdNavi_->setMinimumWidth(normal_grid);
+  static_cast<NaviGrid*>(grdNavi_)->SetPreferredWidth(grid_width);
 }
 
 void TfraBakenNavi::btnTohyoClick() {

@@ -332,6 +332,7 @@ TEST_F(DenmaTest, TheLargeDisplaySwitchesWithTheCardsSize) {
                {1600, 900, true, 216, 30, 14},
                {1280, 799, false, 144, 20, 9}};
   QTableView& grid = *card_.grdDenmaMain();
+  const int navi_minimum = card_.navigator()->minimumSizeHint().width();
   for (const auto& s : sizes) {
     card_.resize(s.width, s.height);
     card_.ApplyLayout();
@@ -341,6 +342,10 @@ TEST_F(DenmaTest, TheLargeDisplaySwitchesWithTheCardsSize) {
     EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), s.row_height);
     EXPECT_EQ(Data(1, Col::kColJockey, Qt::FontRole).value<QFont>().pointSize(), s.points);
     EXPECT_EQ(card_.navigator()->large_display(), s.large);  // the navigator's grid follows the card
+    // ... asking for the room of its wider columns without raising the window's minimum, which would
+    // keep a shrunk window from its new size.
+    EXPECT_EQ(card_.navigator()->minimumSizeHint().width(), navi_minimum);
+    EXPECT_EQ(card_.navigator()->sizeHint().width() > navi_minimum + 100, s.large);
   }
 }
 
