@@ -135,7 +135,6 @@ void RenderWinningRows(ShotContext& context) {
   for (int horse : horses)
     model.setData(model.index(horse - 1, DenmaModel::kColFirst), Qt::Checked, Qt::CheckStateRole);
   TfraBakenNavi& navi = *card.navigator();
-  navi.resize(navi.width(), 420);
   SaveShot(navi, "navi_results");
   navi.show();
 }
