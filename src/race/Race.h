@@ -302,6 +302,8 @@ class TRace {
   std::string odds_path_;           // the odds file being read
   int64_t odds_position_ = -1;      // the record number of the race in the last odds file read
   bool odds_tables_clear_ = false;  // nothing written into the tables since they were emptied
+  // A value per three horse numbers: working space of the predicted odds and the composites.
+  std::array<std::array<std::array<double, kRaceHorses + 1>, kRaceHorses + 1>, kRaceHorses + 1> scratch_{};
 };
 
 }  // namespace turfline
