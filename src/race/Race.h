@@ -179,6 +179,10 @@ struct HeaderTexts {
   std::string info;   // weather, blank, going, blank
 };
 
+// A value per three horse numbers (index 1–24 each).
+using HorseCube =
+    std::array<std::array<std::array<double, kRaceHorses + 1>, kRaceHorses + 1>, kRaceHorses + 1>;
+
 // The odds maxima that stand for an odds text of all zeros, by bet type (index 1–8).
 int32_t OddsMaximum(int bet_type);
 
@@ -302,8 +306,7 @@ class TRace {
   std::string odds_path_;           // the odds file being read
   int64_t odds_position_ = -1;      // the record number of the race in the last odds file read
   bool odds_tables_clear_ = false;  // nothing written into the tables since they were emptied
-  // A value per three horse numbers: working space of the predicted odds and the composites.
-  std::array<std::array<std::array<double, kRaceHorses + 1>, kRaceHorses + 1>, kRaceHorses + 1> scratch_{};
+  HorseCube scratch_{};             // working space of the predicted odds and the composites
 };
 
 }  // namespace turfline

@@ -174,10 +174,15 @@ CompositeSum SumRunner(const TRace& race, const RunningHorses& field, int bet_ty
       }
       break;
     case kSanrenpuku:
+      // The triple's cell straight from its numbers in ascending order (j < k, both other than h).
       for (int j = 1; j <= last; ++j) {
         for (int k = j + 1; k <= last; ++k) {
-          if (j != h && k != h && field.at(j) && field.at(k))
-            add(odds(kSanrenpuku, h, j, k));
+          if (j == h || k == h || !field.at(j) || !field.at(k))
+            continue;
+          const auto [a, b, c] = h < j ? Triple{h, j, k} : h < k ? Triple{j, h, k} : Triple{j, k, h};
+          add(race.sanrenpuku[static_cast<size_t>(a - 1)][static_cast<size_t>(b - 2)]
+                             [static_cast<size_t>(c - 3)]
+                                 .odds);
         }
       }
       break;
@@ -192,7 +197,9 @@ using FieldSums = std::array<PositionSums, kRaceHorses + 1>;
 // Every runner's sums of 馬単 or ３連単 at once. Walking the table in key order meets the combinations
 // with a runner first, second or third in the order of that runner's list, so one pass gives the
 // single positions; a combined sum goes on where the sum before it ended, so it takes a pass of its own.
-void SumOrdered(const TRace& race, const RunningHorses& field, int bet_type, FieldSums& sums) {
+// terms: working space, the first pass's 10 ÷ odds of each ３連単 cell for the passes after it.
+void SumOrdered(const TRace& race, const RunningHorses& field, int bet_type, FieldSums& sums,
+                HorseCube& terms) {
   sums.fill({});
   if (!race.IsBetTypeOnSale(bet_type))
     return;
@@ -233,6 +240,7 @@ void SumOrdered(const TRace& race, const RunningHorses& field, int bet_type, Fie
         if (odds <= 0)
           continue;
         const double term = 10.0 / odds;
+        terms[u(a)][u(b)][u(c)] = term;
         first.Add(odds, term);
         second.Add(odds, term);
         at(c).third.Add(odds, term);
@@ -256,8 +264,9 @@ void SumOrdered(const TRace& race, const RunningHorses& field, int bet_type, Fie
       CompositeSum first_two = at(b).first_two;
       const auto& row = race.sanrentan[u(a)][u(b)];
       for (int z = 0; z < count; ++z) {
-        if (z != x && z != y)
-          add(first_two, row[u(horses[static_cast<size_t>(z)])].odds);
+        const int c = horses[static_cast<size_t>(z)];
+        if (z != x && z != y && row[u(c)].odds > 0)
+          first_two.Add(row[u(c)].odds, terms[u(a)][u(b)][u(c)]);
       }
       at(b).first_two = first_two;
     }
@@ -271,11 +280,12 @@ void SumOrdered(const TRace& race, const RunningHorses& field, int bet_type, Fie
     for (int y = 0; y < count; ++y) {
       if (y == x)
         continue;
-      const auto& row = race.sanrentan[u(a)][u(horses[static_cast<size_t>(y)])];
+      const int b = horses[static_cast<size_t>(y)];
+      const auto& row = race.sanrentan[u(a)][u(b)];
       for (int z = 0; z < count; ++z) {
         const int c = horses[static_cast<size_t>(z)];
-        if (z != x && z != y)
-          add(at(c).anywhere, row[u(c)].odds);
+        if (z != x && z != y && row[u(c)].odds > 0)
+          at(c).anywhere.Add(row[u(c)].odds, terms[u(a)][u(b)][u(c)]);
       }
     }
   }
@@ -386,9 +396,9 @@ void TRace::ComputeRunnerComposites() {
   const RunningHorses running(*this);
   FieldSums exacta, trifecta;
   if (on(kUmatan))
-    SumOrdered(*this, running, kUmatan, exacta);
+    SumOrdered(*this, running, kUmatan, exacta, scratch_);
   if (on(kSanrentan))
-    SumOrdered(*this, running, kSanrentan, trifecta);
+    SumOrdered(*this, running, kSanrentan, trifecta, scratch_);
   for (int h = 1; h <= running.last; ++h) {
     _MemberInfo& r = runners[static_cast<size_t>(h)];
     if (!running.at(h))
@@ -648,7 +658,7 @@ void TRace::ComputePredictedComposites() {
   const RunningHorses running(*this);
   FieldSums trifecta;
   if (sold)
-    SumOrdered(*this, running, kSanrentan, trifecta);
+    SumOrdered(*this, running, kSanrentan, trifecta, scratch_);
   for (int h = 1; h <= running.last; ++h) {
     _MemberInfo& r = runners[static_cast<size_t>(h)];
     if (!running.at(h))
