@@ -1,6 +1,7 @@
 // The odds tables of TRace: loading the day's odds files, the cells, the payout rates, look-ups and the
 // combination list.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -72,42 +73,64 @@ Triple StoredOrder(int bet_type, int first, int second, int third) {
   return bet_type == kSanrenpuku ? SortTriple(first, second, third) : Triple{first, second, third};
 }
 
-// A fixed-width run of digits as a number. Any byte that is not a digit sets `bad` (the value is then
-// meaningless), without a branch per byte.
-template <int kWidth>
-inline uint32_t FixedDigits(const char* p, unsigned& bad) {
-  uint32_t value = 0;
-  for (int i = 0; i < kWidth; ++i) {
-    const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
-    bad |= static_cast<unsigned>(digit > 9);
-    value = value * 10 + digit;
-  }
-  return value;
+// Eight bytes of an entry as one word, the first byte lowest.
+static_assert(std::endian::native == std::endian::little);
+inline uint64_t EightBytes(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
 }
 
-// The entries of one odds block of kNumbers two-digit horse numbers and one odds value of kOddsWidth
-// digits. An entry as delivered (all digits, the numbers a combination of the table: cell_of answers
-// its cell) goes straight into its cell; any other (a blank, "----", numbers out of order or range)
-// through StoreOddsEntry, so that every entry ends as StoreOddsEntry would leave it.
-template <int kNumbers, int kOddsWidth, class CellOf>
+// True when all eight bytes are digits.
+inline bool EightDigits(uint64_t word) {
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
+  return ((word & kHigh) | (((word + 0x0606060606060606) & kHigh) >> 4)) == 0x3333333333333333;
+}
+
+// Eight digits as a number, all at once. REQUIRES: EightDigits(word).
+inline uint32_t EightDigitNumber(uint64_t word) {
+  uint64_t value = word - 0x3030303030303030;
+  value = value * 10 + (value >> 8);  // two-digit numbers in the even bytes
+  value = ((value & 0x000000FF000000FF) * (100 + (1000000ull << 32)) +
+           ((value >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >>
+          32;
+  return static_cast<uint32_t>(value);
+}
+
+// The entries of one odds block whose entries start with kNumbers two-digit horse numbers followed by
+// an odds value of kOddsWidth digits (at most 8, ending at kOddsEnd, at least 8 bytes into the entry).
+// An entry as delivered (all those bytes digits, the numbers a combination of the table: cell_of
+// answers its cell) goes straight into its cell; any other (a blank, "----", numbers out of order or
+// range) through StoreOddsEntry, so that every entry ends as StoreOddsEntry would leave it.
+template <int kNumbers, int kOddsEnd, int kOddsWidth, class CellOf>
 void StoreOddsBlock(TRace& race, int bet_type, const rf::OddsBlock& b, std::string_view record,
                     const CellOf& cell_of) {
+  static_assert(kOddsWidth <= 8 && kOddsEnd >= 8 && kOddsEnd - kOddsWidth >= 2 * kNumbers);
+  // The bytes before the odds in the odds word read as '0'.
+  constexpr uint64_t kLead = kOddsWidth == 8 ? 0 : (uint64_t{1} << (8 * (8 - kOddsWidth))) - 1;
   const int32_t maximum = OddsMaximum(bet_type);
   const size_t size = static_cast<size_t>(b.block.size);
   const char* entry = record.data() + b.block.offset;
   for (int i = 0; i < b.block.count; ++i, entry += size) {
     if (*entry == ' ')
       continue;
-    unsigned bad = 0;
-    int n[3] = {0, 0, 0};
-    for (int k = 0; k < kNumbers; ++k)
-      n[k] = static_cast<int>(FixedDigits<2>(entry + 2 * k, bad));
-    const uint32_t odds = FixedDigits<kOddsWidth>(entry + b.odds.offset, bad);
-    OddsCell* cell = bad == 0 ? cell_of(n) : nullptr;
-    if (cell == nullptr)
+    const uint64_t head = EightBytes(entry);  // the numbers, then digits of the odds
+    const uint64_t odds_word = (EightBytes(entry + kOddsEnd - 8) & ~kLead) | (0x3030303030303030 & kLead);
+    OddsCell* cell = nullptr;
+    if (EightDigits(head) & EightDigits(odds_word)) {
+      const uint64_t digits = head - 0x3030303030303030;
+      const uint64_t pairs = digits * 10 + (digits >> 8);  // horse numbers in bytes 0, 2 and 4
+      int n[3] = {0, 0, 0};
+      for (int k = 0; k < kNumbers; ++k)
+        n[k] = static_cast<int>((pairs >> (16 * k)) & 0xFF);
+      cell = cell_of(n);
+    }
+    if (cell == nullptr) {
       race.StoreOddsEntry(bet_type, std::string_view(entry, size));
-    else
-      cell->odds = odds == 0 ? maximum : static_cast<int32_t>(odds);
+      continue;
+    }
+    const uint32_t odds = EightDigitNumber(odds_word);
+    cell->odds = odds == 0 ? maximum : static_cast<int32_t>(odds);
   }
 }
 
@@ -446,34 +469,38 @@ bool TRace::StoreOddsBlockAsDelivered(int bet_type, std::string_view record) {
     case kUmaren:
       if (!covers(rf::o2::kQuinella))
         return false;
-      StoreOddsBlock<2, 6>(*this, bet_type, rf::o2::kQuinella, record, [this, u](const int(&n)[3]) {
-        return Horse(n[0]) & Horse(n[1]) & (n[0] < n[1]) ? &umaren[u(n[0] - 1)][u(n[1] - 2)] : nullptr;
-      });
+      StoreOddsBlock<2, rf::o2::kQuinella.odds.end(), 6>(
+          *this, bet_type, rf::o2::kQuinella, record, [this, u](const int(&n)[3]) {
+            return Horse(n[0]) & Horse(n[1]) & (n[0] < n[1]) ? &umaren[u(n[0] - 1)][u(n[1] - 2)] : nullptr;
+          });
       return true;
     case kUmatan:
       if (!covers(rf::o4::kExacta))
         return false;
-      StoreOddsBlock<2, 6>(*this, bet_type, rf::o4::kExacta, record, [this, u](const int(&n)[3]) {
-        return Horse(n[0]) & Horse(n[1]) & (n[0] != n[1]) ? &umatan[u(n[0] - 1)][u(n[1] - 1)] : nullptr;
-      });
+      StoreOddsBlock<2, rf::o4::kExacta.odds.end(), 6>(
+          *this, bet_type, rf::o4::kExacta, record, [this, u](const int(&n)[3]) {
+            return Horse(n[0]) & Horse(n[1]) & (n[0] != n[1]) ? &umatan[u(n[0] - 1)][u(n[1] - 1)] : nullptr;
+          });
       return true;
     case kSanrenpuku:
       if (!covers(rf::o5::kTrio))
         return false;
-      StoreOddsBlock<3, 6>(*this, bet_type, rf::o5::kTrio, record, [this, u](const int(&n)[3]) {
-        return Horse(n[0]) & Horse(n[2]) & (n[0] < n[1]) & (n[1] < n[2])
-                   ? &sanrenpuku[u(n[0] - 1)][u(n[1] - 2)][u(n[2] - 3)]
-                   : nullptr;
-      });
+      StoreOddsBlock<3, rf::o5::kTrio.odds.end(), 6>(
+          *this, bet_type, rf::o5::kTrio, record, [this, u](const int(&n)[3]) {
+            return Horse(n[0]) & Horse(n[2]) & (n[0] < n[1]) & (n[1] < n[2])
+                       ? &sanrenpuku[u(n[0] - 1)][u(n[1] - 2)][u(n[2] - 3)]
+                       : nullptr;
+          });
       return true;
     case kSanrentan:
       if (!covers(rf::o6::kTrifecta))
         return false;
-      StoreOddsBlock<3, 7>(*this, bet_type, rf::o6::kTrifecta, record, [this, u](const int(&n)[3]) {
-        return Horse(n[0]) & Horse(n[1]) & Horse(n[2]) & (n[0] != n[1]) & (n[0] != n[2]) & (n[1] != n[2])
-                   ? &sanrentan[u(n[0] - 1)][u(n[1] - 1)][u(n[2] - 1)]
-                   : nullptr;
-      });
+      StoreOddsBlock<3, rf::o6::kTrifecta.odds.end(), 7>(
+          *this, bet_type, rf::o6::kTrifecta, record, [this, u](const int(&n)[3]) {
+            return Horse(n[0]) & Horse(n[1]) & Horse(n[2]) & (n[0] != n[1]) & (n[0] != n[2]) & (n[1] != n[2])
+                       ? &sanrentan[u(n[0] - 1)][u(n[1] - 1)][u(n[2] - 1)]
+                       : nullptr;
+          });
       return true;
     default:
       return false;
