@@ -34,16 +34,19 @@ namespace {
 std::atomic<long> g_allocations{0};
 }
 
-void* operator new(size_t size) {
+// Counts every allocation through the replaceable operator new (the array, nothrow and sized forms
+// end in these). Kept out of line: inlined into a caller, GCC sees free() on a pointer it knows came
+// from operator new and warns of a mismatch (-Wmismatched-new-delete) that is not one.
+[[gnu::noinline]] void* operator new(size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size))
     return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
   std::free(p);
 }
-void operator delete(void* p, size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept {
   std::free(p);
 }
 

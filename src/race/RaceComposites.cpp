@@ -503,7 +503,6 @@ void TRace::ComputeSupportShares(bool use_race_totals) {
 }
 
 void TRace::ComputePredictedOdds() {
-  odds_tables_clear_ = false;
   const int last = std::min<int>(header.registered, kRaceHorses);
   std::array<double, kRaceHorses + 1> p{};
   std::array<bool, kRaceHorses + 1> running{};
@@ -524,6 +523,7 @@ void TRace::ComputePredictedOdds() {
     }
   }
   const auto ordered = [&](int i, int j) { return ordered_table[u(i)][u(j)]; };
+  trio_extent_ = std::max(trio_extent_, last);
   const auto pair = [&](int i, int j) { return ordered(i, j) + ordered(j, i); };
   // The probability that a wins, b is second and c third, in a table: a ３連複 value takes the six
   // orders of its triple. Computed a row (a, b) at a time without a branch, so the divisions overlap.

@@ -163,7 +163,8 @@ const OddsCell* TRace::Cell(int bet_type, int first, int second, int third) cons
 }
 
 OddsCell* TRace::Cell(int bet_type, int first, int second, int third) {
-  odds_tables_clear_ = false;  // the caller may write the cell
+  if (bet_type == kSanrenpuku || bet_type == kSanrentan)
+    trio_extent_ = kRaceHorses;  // the caller may write any cell
   return CellOf(*this, bet_type, first, second, third);
 }
 
@@ -210,9 +211,7 @@ auto TRace::CellOf(Race& race, int bet_type, int first, int second, int third) -
 }
 
 void TRace::ClearOdds() {
-  if (!odds_tables_clear_)
-    ClearOddsTables();
-  odds_tables_clear_ = true;
+  ClearOddsTables();
   sale.fill(0);
   vote_totals.fill(0);
   odds_category = ' ';
@@ -222,6 +221,17 @@ void TRace::ClearOdds() {
 }
 
 void TRace::ClearOddsTables() {
+  // The two tables of three numbers (about 400 KB) only as far as they were written.
+  const auto e = static_cast<size_t>(trio_extent_);
+  for (size_t a = 0; a + 2 < e; ++a) {
+    for (size_t b = 0; b + 2 < e; ++b)
+      sanrenpuku[a][b].fill({});
+  }
+  for (size_t a = 0; a < e; ++a) {
+    for (size_t b = 0; b < e; ++b)
+      sanrentan[a][b].fill({});
+  }
+  trio_extent_ = 0;
   tansho.fill({});
   fukusho.fill({});
   for (auto& row : wakuren)
@@ -232,14 +242,6 @@ void TRace::ClearOddsTables() {
     row.fill({});
   for (auto& row : umatan)
     row.fill({});
-  for (auto& plane : sanrenpuku) {
-    for (auto& row : plane)
-      row.fill({});
-  }
-  for (auto& plane : sanrentan) {
-    for (auto& row : plane)
-      row.fill({});
-  }
 }
 
 // ---- Loading
@@ -271,9 +273,11 @@ void TRace::StoreOddsEntry(int bet_type, std::string_view entry) {
   }
   if (bet_type == kSanrenpuku && (n[0] == 0 || n[1] == 0 || n[2] == 0))
     return;
-  OddsCell* cell = Cell(bet_type, n[0], n[1], n[2]);
+  OddsCell* cell = CellOf(*this, bet_type, n[0], n[1], n[2]);
   if (cell == nullptr)
     return;
+  if (bet_type == kSanrenpuku || bet_type == kSanrentan)
+    trio_extent_ = std::max({trio_extent_, n[0], n[1], n[2]});
   // Odds of all zeros stand for the maximum; an odds text that is not a number for none.
   const int32_t maximum = OddsMaximum(bet_type);
   const auto odds_of = [maximum](int64_t number) {
@@ -433,7 +437,6 @@ int TRace::LoadOddsFile(int odds_type, int part) {
     } else {
       sale[static_cast<size_t>(first_type)] = 1;
     }
-    odds_tables_clear_ = false;
     for (int bet_type = first_type; bet_type <= last_type; ++bet_type) {
       if (sale[static_cast<size_t>(bet_type)] == 0)
         continue;
@@ -461,6 +464,7 @@ bool TRace::StoreOddsBlockAsDelivered(int bet_type, std::string_view record) {
   static_assert(rf::o4::kExacta.combination.length == 4 && rf::o4::kExacta.odds.length == 6);
   static_assert(rf::o5::kTrio.combination.length == 6 && rf::o5::kTrio.odds.length == 6);
   static_assert(rf::o6::kTrifecta.combination.length == 6 && rf::o6::kTrifecta.odds.length == 7);
+  int highest = 0;  // the highest horse number written into a table of three numbers
   const auto covers = [&record](const rf::OddsBlock& b) {
     return b.combination.offset == 0 &&
            static_cast<size_t>(b.block.offset + b.block.count * b.block.size) <= record.size();
@@ -486,21 +490,24 @@ bool TRace::StoreOddsBlockAsDelivered(int bet_type, std::string_view record) {
       if (!covers(rf::o5::kTrio))
         return false;
       StoreOddsBlock<3, rf::o5::kTrio.odds.end(), 6>(
-          *this, bet_type, rf::o5::kTrio, record, [this, u](const int(&n)[3]) {
-            return Horse(n[0]) & Horse(n[2]) & (n[0] < n[1]) & (n[1] < n[2])
-                       ? &sanrenpuku[u(n[0] - 1)][u(n[1] - 2)][u(n[2] - 3)]
-                       : nullptr;
+          *this, bet_type, rf::o5::kTrio, record, [this, u, &highest](const int(&n)[3]) {
+            const bool valid = Horse(n[0]) & Horse(n[2]) & (n[0] < n[1]) & (n[1] < n[2]);
+            highest = valid ? std::max(highest, n[2]) : highest;
+            return valid ? &sanrenpuku[u(n[0] - 1)][u(n[1] - 2)][u(n[2] - 3)] : nullptr;
           });
+      trio_extent_ = std::max(trio_extent_, highest);
       return true;
     case kSanrentan:
       if (!covers(rf::o6::kTrifecta))
         return false;
       StoreOddsBlock<3, rf::o6::kTrifecta.odds.end(), 7>(
-          *this, bet_type, rf::o6::kTrifecta, record, [this, u](const int(&n)[3]) {
-            return Horse(n[0]) & Horse(n[1]) & Horse(n[2]) & (n[0] != n[1]) & (n[0] != n[2]) & (n[1] != n[2])
-                       ? &sanrentan[u(n[0] - 1)][u(n[1] - 1)][u(n[2] - 1)]
-                       : nullptr;
+          *this, bet_type, rf::o6::kTrifecta, record, [this, u, &highest](const int(&n)[3]) {
+            const bool valid =
+                Horse(n[0]) & Horse(n[1]) & Horse(n[2]) & (n[0] != n[1]) & (n[0] != n[2]) & (n[1] != n[2]);
+            highest = valid ? std::max({highest, n[0], n[1], n[2]}) : highest;
+            return valid ? &sanrentan[u(n[0] - 1)][u(n[1] - 1)][u(n[2] - 1)] : nullptr;
           });
+      trio_extent_ = std::max(trio_extent_, highest);
       return true;
     default:
       return false;
