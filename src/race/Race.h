@@ -300,7 +300,8 @@ class TRace {
 
   TReadStructure& reader_;
   IUserDialogs& dialogs_;
-  std::string record_;  // read buffer, kept between loads
+  std::string record_;      // read buffer, kept between loads
+  std::string whole_file_;  // a small odds file read whole, kept between loads
   std::string line_;
   const std::string data_folder_;  // the reader's Data/ with its slash
   std::string odds_path_;          // the odds file being read

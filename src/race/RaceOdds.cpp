@@ -299,7 +299,7 @@ void TRace::StoreOddsEntry(int bet_type, std::string_view entry) {
 }
 
 // Day files up to this size are searched in memory.
-constexpr uint64_t kWholeFileSearch = 128 * 1024;
+constexpr size_t kWholeFileSearch = 128 * 1024;
 
 int TRace::FindOddsRecord(int length, std::error_code& error) {
   IFileSystem& fs = reader_.fs();
@@ -319,11 +319,39 @@ int TRace::FindOddsRecord(int length, std::error_code& error) {
   };
   record_.resize(static_cast<size_t>(length));
   const auto read_record = [&](uint64_t i) { return read_whole(i, std::span<char>(record_)); };
-  // A day file holds one record per race (the sort and the real-time writes keep it so): the record
-  // where the race was in the file before is the race's record when its key says so. One read instead
-  // of a search, the usual case for the files after the first.
-  if (odds_position_ >= 0 && read_record(static_cast<uint64_t>(odds_position_)) && is_race(record_))
-    return 1;
+  // A small file (the day's 単複枠 file) is read whole into whole_file_ and searched in memory: one
+  // read costs less than opening it again for every probe. Answers the read's error, or else whether
+  // the race's record was found.
+  if (whole_file_.size() < kWholeFileSearch + 1)
+    whole_file_.resize(kWholeFileSearch + 1);  // once: a resize would fill the buffer every time
+  size_t whole = 0;                            // the bytes of the file in whole_file_
+  const auto read_and_search = [&](size_t most) {
+    if ((error = fs.ReadRange(odds_path_, 0, std::span<char>(whole_file_.data(), most), whole)))
+      return error == std::errc::no_such_file_or_directory ? 0 : -1;
+    const size_t step = static_cast<size_t>(length);
+    for (size_t at = 0; at + step <= whole; at += step) {
+      const std::string_view record = std::string_view(whole_file_).substr(at, step);
+      if (is_race(record)) {
+        odds_position_ = static_cast<int64_t>(at / step);
+        record_.assign(record);
+        return 1;
+      }
+    }
+    return 0;
+  };
+  if (odds_position_ >= 0) {
+    // A day file holds one record per race (the sort and the real-time writes keep it so): the record
+    // where the race was in the file before is the race's record when its key says so. One read
+    // instead of a search, the usual case for the files after the first.
+    if (read_record(static_cast<uint64_t>(odds_position_)) && is_race(record_))
+      return 1;
+  } else {
+    // The race's first file: a read of one byte more than a file searched in memory may hold takes a
+    // smaller file whole without asking its size first.
+    const int found = read_and_search(kWholeFileSearch + 1);
+    if (found != 0 || whole <= kWholeFileSearch)
+      return found;
+  }
   char head[rf::common::kRaceNumber.end()];
   // The course and race of record i as numbers; false when it cannot be read.
   const auto read_head = [&](uint64_t i, int64_t& head_course, int64_t& head_race) {
@@ -340,24 +368,8 @@ int TRace::FindOddsRecord(int length, std::error_code& error) {
     uint64_t size = 0;
     if ((error = fs.FileSize(odds_path_, size)))
       return error == std::errc::no_such_file_or_directory ? 0 : -1;
-    // A small file (the day's 単複枠 file) is read whole and searched in memory: one read costs less
-    // than opening it again for every probe.
-    if (size <= kWholeFileSearch) {
-      record_.resize(static_cast<size_t>(size));
-      size_t read = 0;
-      if ((error = fs.ReadRange(odds_path_, 0, std::span<char>(record_), read)))
-        return -1;
-      const size_t step = static_cast<size_t>(length);
-      for (size_t at = 0; at + step <= read; at += step) {
-        if (is_race(std::string_view(record_).substr(at, step))) {
-          odds_position_ = static_cast<int64_t>(at / step);
-          std::memmove(record_.data(), record_.data() + at, step);
-          record_.resize(step);
-          return 1;
-        }
-      }
-      return 0;
-    }
+    if (size <= kWholeFileSearch)
+      return read_and_search(kWholeFileSearch);
     const uint64_t count = size / static_cast<uint64_t>(length);
     // A day file is kept in key order, so the race is searched by halves; a file not (yet) in order is
     // read head by head, the first record of the race winning.
