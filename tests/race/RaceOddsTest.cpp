@@ -105,9 +105,7 @@ TEST_F(RaceOddsTest, OddsBlocksLoadAsTheirEntriesStoredOneByOne) {
         "180102-------0005", "18170100012340006", "0 020300012340007", "03020100077770008"}},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> records{MakeRaceRecord(s)};
-    for (std::string& r : MakeField(s, 18))
-      records.push_back(r);
+    std::vector<std::string> records = RaceAndField(s, 18);
     records.push_back(MakeO1Record(s, {"01002501"}, {}, {}));
     records.push_back(MakeOddsRecord(c.type, s, c.entries));
     Import(records);
@@ -188,9 +186,7 @@ TEST_F(RaceOddsTest, LoadAllOddsReadsTheDayFilesOfTheRace) {
   s.registered = 10;
   RaceSpec other = s;
   other.race = 10;
-  std::vector<std::string> records{MakeRaceRecord(s)};
-  for (std::string& r : MakeField(s, 10, {6}))
-    records.push_back(r);
+  std::vector<std::string> records = RaceAndField(s, 10, {6});
   OddsSpec o;
   o.votes = 12345678901;  // beyond 32 bits
   // Another race of the day comes first in every file; O5 lacks this race.
@@ -259,9 +255,7 @@ TEST_F(RaceOddsTest, EachLoadReadsTheOddsFilesAsTheyAreNow) {
   s.registered = 10;
   RaceSpec earlier = s;
   earlier.race = 9;
-  std::vector<std::string> records{MakeRaceRecord(s)};
-  for (std::string& r : MakeField(s, 10))
-    records.push_back(r);
+  std::vector<std::string> records = RaceAndField(s, 10);
   records.push_back(MakeO1Record(s, {"01002501"}, {}, {}));
   records.push_back(MakeOddsRecord("O2", s, {"0102000222001"}));
   Import(records);
@@ -288,9 +282,7 @@ TEST_F(RaceOddsTest, EachLoadReadsTheOddsFilesAsTheyAreNow) {
 TEST_F(RaceOddsTest, WithoutWinOddsNothingIsLoaded) {
   RaceSpec s;
   s.registered = 8;
-  std::vector<std::string> records{MakeRaceRecord(s)};
-  for (std::string& r : MakeField(s, 8))
-    records.push_back(r);
+  std::vector<std::string> records = RaceAndField(s, 8);
   Import(records);
   Load(s);
   EXPECT_EQ(race_->LoadAllOdds(), result::kNothing);  // no odds file at all

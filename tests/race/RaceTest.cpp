@@ -15,9 +15,7 @@ class RaceTest : public RaceFixture {};
 
 TEST_F(RaceTest, LoadsHeaderAndRunnersOfACentralRace) {
   RaceSpec s;
-  std::vector<std::string> records{MakeRaceRecord(s)};
-  for (std::string& r : MakeField(s, 16, {7}))
-    records.push_back(r);
+  std::vector<std::string> records = RaceAndField(s, 16, {7});
   Import(records);
   Load(s);
 
@@ -109,9 +107,7 @@ TEST_F(RaceTest, PlaceholderRegistrationGivesWayToANamedRunner) {
 TEST_F(RaceTest, RunnerCountDifferentFromRegisteredFails) {
   RaceSpec s;
   s.registered = 5;
-  std::vector<std::string> records{MakeRaceRecord(s)};
-  for (std::string& r : MakeField(s, 4))
-    records.push_back(r);
+  std::vector<std::string> records = RaceAndField(s, 4);
   Import(records);
   Load(s, result::kFailed);
   EXPECT_EQ(Runner(4).horse_name, "テストホース");  // what was read stays
@@ -247,9 +243,7 @@ TEST_F(RaceTest, PlaceCountAndSaleWithoutOdds) {
     s.date = c.date;
     s.course = c.course;
     s.registered = c.registered;
-    std::vector<std::string> records{MakeRaceRecord(s)};
-    for (std::string& r : MakeField(s, c.registered))
-      records.push_back(r);
+    std::vector<std::string> records = RaceAndField(s, c.registered);
     Import(records);
     Load(s);
     EXPECT_EQ(race_->place_count, c.place_count) << c.date << " " << c.registered;
@@ -330,9 +324,7 @@ class CombinationListTest : public RaceFixture {
   void SetUp() override {
     RaceSpec s;
     s.registered = 10;
-    std::vector<std::string> records{MakeRaceRecord(s)};
-    for (std::string& r : MakeField(s, 10, {4}))
-      records.push_back(r);
+    std::vector<std::string> records = RaceAndField(s, 10, {4});
     Import(records);
     Load(s);  // frames of 10: 1 2 3 4 5 6 7-8 9-10 → frame 4 holds only the scratched horse 4
   }
