@@ -188,10 +188,9 @@ int TRace::LoadDenmaInfoFromText() {
     if (position < 0)
       return result::kNothing;
     // The race's lines are counted first, so that its runner records, which the import writes one after
-    // another, are read together: the span of their record numbers in one read when it is not much
-    // larger than the race (later corrections are written elsewhere in the file), else a block at a time.
-    // key (24) + file stem (3) + record number (8)
-    constexpr rf::Field kLineRecordNumber{27, 8};
+    // another, are read together: the span of their record numbers in one read when it is shorter than
+    // kMostRecordsRead (later corrections are written elsewhere in the file), else a block at a time.
+    constexpr rf::Field kLineRecordNumber{27, 8};  // after key (24) and file stem (3)
     int64_t lines = 0;
     int64_t lowest = -1, highest = -1;
     while (reader_.ReadSDIndexLine(position + lines, line_) && line_.compare(0, key.size(), key) == 0) {
@@ -212,7 +211,6 @@ int TRace::LoadDenmaInfoFromText() {
     int taken = 0;
     int previous_slot = 0;
     for (int64_t line = 0; line < lines && reader_.ReadSDIndexLine(position + line, line_); ++line) {
-      // key (24) + file stem (3) + record number (8)
       const int64_t number = rf::RecordView(line_).NumberOr(kLineRecordNumber, -1);
       if (number < 0)
         break;

@@ -523,7 +523,7 @@ void TRace::ComputePredictedOdds() {
     }
   }
   const auto ordered = [&](int i, int j) { return ordered_table[u(i)][u(j)]; };
-  trio_extent_ = std::max(trio_extent_, last);
+  trio_extent_ = std::max(trio_extent_, last);  // the ３連複 and ３連単 cells written below
   const auto pair = [&](int i, int j) { return ordered(i, j) + ordered(j, i); };
   // The probability that a wins, b is second and c third, in a table: a ３連複 value takes the six
   // orders of its triple. Computed a row (a, b) at a time without a branch, so the divisions overlap.

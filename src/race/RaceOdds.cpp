@@ -134,7 +134,7 @@ void StoreOddsBlock(TRace& race, int bet_type, const rf::OddsBlock& b, std::stri
   }
 }
 
-// The numbers of a combination as delivered: in 1–24, ascending (strictly) where the type has no order.
+// A horse number the tables have a place for (1–24).
 bool Horse(int n) {
   return static_cast<unsigned>(n - 1) < static_cast<unsigned>(kRaceHorses);
 }
