@@ -117,7 +117,7 @@ void StoreOddsBlock(TRace& race, int bet_type, const rf::OddsBlock& b, std::stri
     const uint64_t head = EightBytes(entry);  // the numbers, then digits of the odds
     const uint64_t odds_word = (EightBytes(entry + kOddsEnd - 8) & ~kLead) | (0x3030303030303030 & kLead);
     OddsCell* cell = nullptr;
-    if (EightDigits(head) & EightDigits(odds_word)) {
+    if (EightDigits(head) && EightDigits(odds_word)) {
       const uint64_t digits = head - 0x3030303030303030;
       const uint64_t pairs = digits * 10 + (digits >> 8);  // horse numbers in bytes 0, 2 and 4
       int n[3] = {0, 0, 0};
@@ -487,7 +487,7 @@ bool TRace::StoreOddsBlockAsDelivered(int bet_type, std::string_view record) {
         return false;
       StoreOddsBlock<2, rf::o2::kQuinella.odds.end(), 6>(
           *this, bet_type, rf::o2::kQuinella, record, [this, u](const int(&n)[3]) {
-            return Horse(n[0]) & Horse(n[1]) & (n[0] < n[1]) ? &umaren[u(n[0] - 1)][u(n[1] - 2)] : nullptr;
+            return Horse(n[0]) && Horse(n[1]) && n[0] < n[1] ? &umaren[u(n[0] - 1)][u(n[1] - 2)] : nullptr;
           });
       return true;
     case kUmatan:
@@ -495,7 +495,7 @@ bool TRace::StoreOddsBlockAsDelivered(int bet_type, std::string_view record) {
         return false;
       StoreOddsBlock<2, rf::o4::kExacta.odds.end(), 6>(
           *this, bet_type, rf::o4::kExacta, record, [this, u](const int(&n)[3]) {
-            return Horse(n[0]) & Horse(n[1]) & (n[0] != n[1]) ? &umatan[u(n[0] - 1)][u(n[1] - 1)] : nullptr;
+            return Horse(n[0]) && Horse(n[1]) && n[0] != n[1] ? &umatan[u(n[0] - 1)][u(n[1] - 1)] : nullptr;
           });
       return true;
     case kSanrenpuku:
@@ -503,7 +503,7 @@ bool TRace::StoreOddsBlockAsDelivered(int bet_type, std::string_view record) {
         return false;
       StoreOddsBlock<3, rf::o5::kTrio.odds.end(), 6>(
           *this, bet_type, rf::o5::kTrio, record, [this, u, &highest](const int(&n)[3]) {
-            const bool valid = Horse(n[0]) & Horse(n[2]) & (n[0] < n[1]) & (n[1] < n[2]);
+            const bool valid = Horse(n[0]) && Horse(n[2]) && n[0] < n[1] && n[1] < n[2];
             highest = valid ? std::max(highest, n[2]) : highest;
             return valid ? &sanrenpuku[u(n[0] - 1)][u(n[1] - 2)][u(n[2] - 3)] : nullptr;
           });
@@ -515,7 +515,7 @@ bool TRace::StoreOddsBlockAsDelivered(int bet_type, std::string_view record) {
       StoreOddsBlock<3, rf::o6::kTrifecta.odds.end(), 7>(
           *this, bet_type, rf::o6::kTrifecta, record, [this, u, &highest](const int(&n)[3]) {
             const bool valid =
-                Horse(n[0]) & Horse(n[1]) & Horse(n[2]) & (n[0] != n[1]) & (n[0] != n[2]) & (n[1] != n[2]);
+                Horse(n[0]) && Horse(n[1]) && Horse(n[2]) && n[0] != n[1] && n[0] != n[2] && n[1] != n[2];
             highest = valid ? std::max({highest, n[0], n[1], n[2]}) : highest;
             return valid ? &sanrentan[u(n[0] - 1)][u(n[1] - 1)][u(n[2] - 1)] : nullptr;
           });
