@@ -49,7 +49,7 @@ feedgen::FeedOptions FeedAsOf(const std::string& out, const DateTime& now) {
   feedgen::FeedOptions options;
   options.out = out;
   options.from = kRaceDay;
-  options.days = 1;
+  options.days = 2;  // today and tomorrow: the race list offers both days
   options.seed = 11;
   options.local = false;
   options.central_meetings = 1;
@@ -128,6 +128,7 @@ class FlowTest : public ::testing::Test {
     return winner;
   }
 
+  static QString Yen(int64_t amount) { return QLocale().toString(static_cast<qlonglong>(amount)); }
   static QString Decimal(int tenths) { return QString::number(tenths / 10.0, 'f', 1); }
   static std::array<int, 3> Numbers(const QString& combination) {
     const QStringList parts = combination.split(QRegularExpression("[^0-9]+"), Qt::SkipEmptyParts);
@@ -168,6 +169,26 @@ class FlowTest : public ::testing::Test {
     QTest::keyClick(edit, Qt::Key_Tab);
   }
 
+  static void ClickRace(TfraRaceBrowse& browse, int line) {
+    QListWidget& list = *browse.ListBoxRace();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(line)).center());
+  }
+  // 投票 on the navigator: the vote goes through and the result line names the amount.
+  static void Vote(TfraBakenNavi& navi, int64_t amount) {
+    QSignalSpy voted(&navi, &TfraBakenNavi::voted);
+    QTest::mouseClick(navi.findChild<QPushButton*>("btnTohyo"), Qt::LeftButton);
+    ASSERT_EQ(voted.size(), 1);
+    EXPECT_EQ(voted[0][0].toInt(), 0);
+    EXPECT_EQ(navi.findChild<QLabel*>("lblTohyoResult")->text(),
+              QStringLiteral("投票完了 %1円").arg(Yen(amount)));
+  }
+  // The tickets the core makes of navigator rows of a race of the day.
+  static std::vector<std::string> Tickets(int race_number, const std::vector<TicketRow>& rows, bool merge) {
+    std::vector<std::string> tickets;
+    std::string message;
+    EXPECT_EQ(BuildTickets({"20240309", "06", race_number}, rows, merge, tickets, message), 0) << message;
+    return tickets;
+  }
   // The IPAT dialog the main window's action opened: the first row filled in and chosen.
   void FillIpatDialog() {
     auto* dialog = qobject_cast<TfrmIpatNinshoCode*>(QApplication::activeModalWidget());
@@ -183,7 +204,6 @@ class FlowTest : public ::testing::Test {
     QTest::mouseClick(dialog->UseButton(1), Qt::LeftButton);
     QTest::mouseClick(dialog->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
   }
-  static QString Yen(int64_t amount) { return QLocale().toString(static_cast<qlonglong>(amount)); }
   static int64_t Amount(const QString& text) { return QString(text).remove(QLatin1Char(',')).toLongLong(); }
   // Every line of the vote logs the sandbox's purchases wrote.
   std::vector<std::string> VoteLogLines() const {
@@ -229,12 +249,41 @@ TEST_F(FlowTest, FromTheRaceListToTheJudgedBetInTheHistory) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
   window->CentralImportWindow()->btnExecDownloadClick();
 
-  // The race list of the day: a click on the second race shows its card.
-  QListWidget& list = *window->race_browse()->ListBoxRace();
-  ASSERT_EQ(list.count(), 3);
-  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+  // The day: tomorrow's meeting first, then today's, whose three races the list shows.
+  TfraRaceBrowse& browse = *window->race_browse();
   TfraDenma& card = *window->denma();
-  ASSERT_FALSE(card.isHidden());
+  Choose(*browse.cboDispArea(), "明日の中央");
+  ASSERT_EQ(browse.ListBoxRace()->count(), 3);
+  EXPECT_TRUE(card.HeaderText().startsWith(QStringLiteral("24/03/10 "))) << card.HeaderText().toStdString();
+  Choose(*browse.cboDispArea(), "中央");
+  ASSERT_EQ(browse.ListBoxRace()->count(), 3);
+
+  // A first small bet on race 1: 単勝 on a horse that does not win, 100 yen by 均等買い, voted with the
+  // IPAT account the user sets up through its dialog.
+  ClickRace(browse, 0);
+  EXPECT_TRUE(card.HeaderText().startsWith(QStringLiteral("24/03/09 中山 1 ")))
+      << card.HeaderText().toStdString();
+  window->action("actfraDenma1btnOddsGetClick")->trigger();
+  Choose(*card.cboKakeshiki(), "単勝");
+  Choose(*card.cboHoshiki(), "通常");
+  QTest::mouseClick(card.findChild<QRadioButton*>("radHaibunKinto"), Qt::LeftButton);
+  Type(card.findChild<QLineEdit*>("edtHaibunTanka"), "100");
+  const int loser = OtherRunners(*ReferenceRace(*window, 1, 0), WinnerOf(1))[0];
+  Tick(card, loser, DenmaModel::kColFirst);
+  TfraBakenNavi& navi = *card.navigator();
+  const QAbstractItemModel& rows = *navi.model();
+  ASSERT_EQ(rows.rowCount(), 1);
+  EXPECT_EQ(rows.index(0, TNaviModel::kAmount).data().toString(), QStringLiteral("100"));
+  QTimer::singleShot(0, [this] { FillIpatDialog(); });
+  window->action("actIpatNinshoCodeShow")->trigger();
+  EXPECT_EQ(window->config().current_ipat_slot, 1);
+  TAccountPanel& account = *navi.account_panel();
+  QTest::mouseClick(account.btnZandaka(), Qt::LeftButton);
+  const int64_t limit_before = Amount(account.Value(3));
+  Vote(navi, 100);
+
+  // Race 2, the main bet.
+  ClickRace(browse, 1);
   EXPECT_TRUE(card.HeaderText().startsWith(QStringLiteral("24/03/09 中山 2 ")))
       << card.HeaderText().toStdString();
 
@@ -264,8 +313,6 @@ TEST_F(FlowTest, FromTheRaceListToTheJudgedBetInTheHistory) {
   for (int position = 0; position < 3; ++position)
     for (int horse : columns[position])
       Tick(card, horse, DenmaModel::kColFirst + position);
-  TfraBakenNavi& navi = *card.navigator();
-  const QAbstractItemModel& rows = *navi.model();
   std::set<std::array<int, 3>> expected;
   for (int a : columns[0])
     for (int b : columns[1])
@@ -325,35 +372,21 @@ TEST_F(FlowTest, FromTheRaceListToTheJudgedBetInTheHistory) {
   ASSERT_GT(on_winner, 0);
   EXPECT_EQ(navi.totals().amount, stake);
 
-  // An IPAT account through its dialog, then the balance before the vote.
-  QTimer::singleShot(0, [this] { FillIpatDialog(); });
-  window->action("actIpatNinshoCodeShow")->trigger();
-  EXPECT_EQ(window->config().current_ipat_slot, 1);
-  TAccountPanel& account = *navi.account_panel();
+  // 投票: every ticked row with money is bought through the sandbox; the account panel shows both bets.
+  Vote(navi, stake);
   QTest::mouseClick(account.btnZandaka(), Qt::LeftButton);
-  const int64_t limit_before = Amount(account.Value(3));
-  ASSERT_GE(limit_before, stake);
-
-  // 投票: every ticked row with money is bought through the sandbox.
-  QSignalSpy voted(&navi, &TfraBakenNavi::voted);
-  QTest::mouseClick(navi.findChild<QPushButton*>("btnTohyo"), Qt::LeftButton);
-  ASSERT_EQ(voted.size(), 1);
-  EXPECT_EQ(voted[0][0].toInt(), 0);
-  EXPECT_EQ(navi.findChild<QLabel*>("lblTohyoResult")->text(),
-            QStringLiteral("投票完了 %1円").arg(Yen(stake)));
-  QTest::mouseClick(account.btnZandaka(), Qt::LeftButton);
-  EXPECT_EQ(Amount(account.Value(1)), stake);
-  EXPECT_EQ(Amount(account.Value(3)), limit_before - stake);
+  EXPECT_EQ(Amount(account.Value(1)), 100 + stake);
+  EXPECT_EQ(Amount(account.Value(3)), limit_before - 100 - stake);
   // The vote log holds the tickets the core builds from the same rows (merged into 流し as the card says).
+  const std::vector<std::string> first_tickets = Tickets(1, {{true, kTansho, loser, 0, 0, 100}}, false);
   std::vector<TicketRow> ticket_rows;
   for (const NaviRow& row : distributed.rows())
     ticket_rows.push_back({row.ticked, row.bet_type, row.first, row.second, row.third, row.amount});
-  std::vector<std::string> tickets;
-  std::string message;
-  ASSERT_EQ(BuildTickets({"20240309", "06", 2}, ticket_rows, navi.merge_tickets(), tickets, message), 0);
+  const std::vector<std::string> tickets = Tickets(2, ticket_rows, navi.merge_tickets());
   std::vector<std::string> expected_log;
-  for (const std::string& ticket : tickets)
-    expected_log.push_back(JoinCommaText(IpatLogItems(ticket, "20240309", kMorning, "AB123456", 1)));
+  for (const auto* day_tickets : {&first_tickets, &tickets})
+    for (const std::string& ticket : *day_tickets)
+      expected_log.push_back(JoinCommaText(IpatLogItems(ticket, "20240309", kMorning, "AB123456", 1)));
   EXPECT_EQ(VoteLogLines(), expected_log);
 
   // The evening: the day's results arrive through 速報取得; the payout strip and the navigator show them.
@@ -375,24 +408,35 @@ TEST_F(FlowTest, FromTheRaceListToTheJudgedBetInTheHistory) {
   window->action("actShushiKanriShow")->trigger();
   TfrmShushiKanri* history = window->history_window();
   ASSERT_NE(history, nullptr);
-  history->edtYY1()->setText(QStringLiteral("2024"));
-  history->edtMM1()->setText(QStringLiteral("3"));
-  history->edtDD1()->setText(QStringLiteral("9"));
+  Type(history->edtYY1(), "2024");
+  Type(history->edtMM1(), "3");
+  Type(history->edtDD1(), "9");
   QTest::mouseClick(history->btnKensaku(), Qt::LeftButton);
   const int64_t profit = winner.payout * on_winner / 100 - stake;
   const QAbstractItemModel& races = *history->grdRace()->model();
-  ASSERT_EQ(races.rowCount(), 1);
-  const auto race_cell = [&](int column) { return races.index(0, column).data().toString(); };
-  EXPECT_EQ(race_cell(TShushiRaceModel::kDate), QStringLiteral("2024/03/09"));
-  EXPECT_EQ(race_cell(TShushiRaceModel::kCourse), QStringLiteral("中山"));
-  EXPECT_EQ(race_cell(TShushiRaceModel::kRace), QStringLiteral("2"));
-  EXPECT_EQ(race_cell(TShushiRaceModel::kHit), QStringLiteral("有"));
-  EXPECT_EQ(race_cell(TShushiRaceModel::kBalance), Yen(profit));
+  ASSERT_EQ(races.rowCount(), 2);
+  const auto race_cell = [&](int row, int column) { return races.index(row, column).data().toString(); };
+  const struct {
+    int row;
+    const char* race;
+    const char* hit;
+    int64_t balance;
+  } judged[] = {{0, "1", "", -100}, {1, "2", "有", profit}};
+  for (const auto& j : judged) {
+    EXPECT_EQ(race_cell(j.row, TShushiRaceModel::kDate), QStringLiteral("2024/03/09"));
+    EXPECT_EQ(race_cell(j.row, TShushiRaceModel::kCourse), QStringLiteral("中山"));
+    EXPECT_EQ(race_cell(j.row, TShushiRaceModel::kRace), QString::fromUtf8(j.race));
+    EXPECT_EQ(race_cell(j.row, TShushiRaceModel::kHit), QString::fromUtf8(j.hit));
+    EXPECT_EQ(race_cell(j.row, TShushiRaceModel::kBalance), Yen(j.balance));
+  }
+  history->grdRace()->selectRow(1);
   EXPECT_EQ(history->grdDetail()->model()->rowCount(), static_cast<int>(tickets.size()));
   EXPECT_EQ(history->grdGokei()->model()->index(0, TShushiGokeiModel::kBalance).data().toString(),
-            Yen(profit));
-  ASSERT_EQ(history->curve()->count(), 1);
-  EXPECT_EQ(history->curve()->at(0).y(), static_cast<double>(profit));
+            Yen(profit - 100));
+  // One point per judged race, the last one the period's running profit.
+  ASSERT_EQ(history->curve()->count(), 2);
+  EXPECT_EQ(history->curve()->at(0).y(), -100.0);
+  EXPECT_EQ(history->curve()->at(1).y(), static_cast<double>(profit - 100));
   // No step needed a message box.
   std::vector<std::string> messages;
   for (const auto& shown : dialogs_.shown())
