@@ -17,6 +17,24 @@ std::error_code LastError() {
   return std::error_code(errno, std::generic_category());
 }
 
+// pread until out is full or the file ends.
+std::error_code ReadFully(int fd, uint64_t offset, std::span<char> out, size_t& bytes_read) {
+  bytes_read = 0;
+  while (bytes_read < out.size()) {
+    ssize_t n = ::pread(fd, out.data() + bytes_read, out.size() - bytes_read,
+                        static_cast<off_t>(offset + bytes_read));
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return LastError();
+    }
+    if (n == 0)
+      break;
+    bytes_read += static_cast<size_t>(n);
+  }
+  return {};
+}
+
 class PosixFile final : public IFile {
  public:
   explicit PosixFile(int fd) : fd_(fd) {}
@@ -28,20 +46,7 @@ class PosixFile final : public IFile {
   PosixFile& operator=(const PosixFile&) = delete;
 
   std::error_code ReadAt(uint64_t offset, std::span<char> out, size_t& bytes_read) override {
-    bytes_read = 0;
-    while (bytes_read < out.size()) {
-      ssize_t n = ::pread(fd_, out.data() + bytes_read, out.size() - bytes_read,
-                          static_cast<off_t>(offset + bytes_read));
-      if (n < 0) {
-        if (errno == EINTR)
-          continue;
-        return LastError();
-      }
-      if (n == 0)
-        break;
-      bytes_read += static_cast<size_t>(n);
-    }
-    return {};
+    return ReadFully(fd_, offset, out, bytes_read);
   }
 
   std::error_code WriteAt(uint64_t offset, std::string_view data) override {
@@ -135,6 +140,17 @@ class PosixFileSystem final : public IFileSystem {
     return {};
   }
 
+  std::error_code ReadRange(const std::string& path, uint64_t offset, std::span<char> out,
+                            size_t& bytes_read) override {
+    bytes_read = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      return LastError();
+    const std::error_code ec = ReadFully(fd, offset, out, bytes_read);
+    ::close(fd);
+    return ec;
+  }
+
   bool Exists(const std::string& path) override {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
@@ -211,6 +227,15 @@ class PosixFileSystem final : public IFileSystem {
 };
 
 }  // namespace
+
+std::error_code IFileSystem::ReadRange(const std::string& path, uint64_t offset, std::span<char> out,
+                                       size_t& bytes_read) {
+  bytes_read = 0;
+  std::unique_ptr<IFile> file;
+  if (auto ec = Open(path, OpenMode::kRead, file))
+    return ec;
+  return file->ReadAt(offset, out, bytes_read);
+}
 
 IFileSystem& DefaultFileSystem() {
   static PosixFileSystem fs;

@@ -59,6 +59,12 @@ class IFileSystem {
   std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file) {
     return Open(path, mode, file, FileAccess::kShared);
   }
+  // Reads up to out.size() bytes at offset of the file at path, opened for this read alone: bytes_read
+  // is less only at the end of the file. Without a file object, so a load that reads files again and
+  // again allocates nothing, and each read sees the file as it is now (one replaced in between too).
+  // The default opens through Open.
+  virtual std::error_code ReadRange(const std::string& path, uint64_t offset, std::span<char> out,
+                                    size_t& bytes_read);
   virtual bool Exists(const std::string& path) = 0;
   virtual bool IsDirectory(const std::string& path) = 0;
   virtual std::error_code FileSize(const std::string& path, uint64_t& size) = 0;

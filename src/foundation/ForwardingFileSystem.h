@@ -5,7 +5,8 @@
 // Forwards every call to another file system. A wrapper overrides what it changes (a test that fails
 // one file's reads) or watches paths through the two hooks (a fuzz guard that stops at the first step
 // outside a folder): BeforeRead sees every path that is read or looked at, BeforeChange every path that
-// is created, written, renamed or removed.
+// is created, written, renamed or removed. ReadRange is left to IFileSystem's, which opens through Open,
+// so a wrapper's Open sees those reads too.
 namespace turfline {
 
 class ForwardingFileSystem : public IFileSystem {

@@ -85,6 +85,7 @@ void TRace::Clear() {
 
 void TRace::SetRaceKey(std::string_view course, int race_number, const DateTime& date) {
   Clear();
+  odds_position_ = -1;  // where the race before was says nothing about this one
   header.course = std::string(course);
   header.race_number = static_cast<uint8_t>(std::clamp(race_number, 0, 99));
   header.date = DateOnly(date);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "database/ReadStructure.h"
 #include "database/RecordFormats.h"
@@ -257,7 +258,8 @@ class TRace {
   std::array<CombinationEntry, kCombinationCapacity> combinations;
   int combination_count = 0;
 
-  // Tables; use Cell() rather than indexing by hand.
+  // Tables; write them through the mutable Cell() only, never by hand: a load empties them only when
+  // something may have been written since they were last emptied.
   std::array<OddsCell, kRaceHorses> tansho;
   std::array<OddsCell, kRaceHorses> fukusho;
   std::array<std::array<OddsCell, kRaceFrames>, kRaceFrames> wakuren;
@@ -273,13 +275,21 @@ class TRace {
   // The detail lines of an error entry: date, course and race.
   std::string RaceDetails() const;
   void FillRunner(const records::RecordView& view, _MemberInfo& runner) const;
+  // Empties the odds tables (only when written since they were last emptied) and what goes with them.
   void ClearOdds();
+  void ClearOddsTables();
+  template <class Race>
+  static auto CellOf(Race& race, int bet_type, int first, int second, int third) -> decltype(&race.tansho[0]);
+  // An odds block of 馬連, 馬単, ３連複 or ３連単 of the odds record stored entry by entry without a
+  // call per entry; false (nothing stored) for another bet type or a record too short for it.
+  bool StoreOddsBlockAsDelivered(int bet_type, std::string_view record);
   bool IsRunning(int horse) const;
   int LoadOddsFile(int odds_type, int part);
-  // Reads the race's record of an odds day file into record_: 1, 0 when the race is not there, -1 when
-  // the file cannot be read. The day's odds files list the same races in the same order, so the record
-  // is first looked for where the race was in the file read before (odds_position_).
-  int FindOddsRecord(IFile& file, int length);
+  // Reads the race's record of the odds day file odds_path_ into record_: 1, 0 when the file or the
+  // race is not there, -1 (error set) when the file cannot be read. The day's odds files list the same
+  // races in the same order, so the record is first looked for where the race was in the file read
+  // before (odds_position_). Keeps no file open between reads.
+  int FindOddsRecord(int length, std::error_code& error);
   void RecomputePlaceCount();
   std::string RealtimePath(std::string_view type, bool with_race) const;
   bool HasResults() const;
@@ -288,9 +298,10 @@ class TRace {
   IUserDialogs& dialogs_;
   std::string record_;  // read buffer, kept between loads
   std::string line_;
-  const std::string data_folder_;  // the reader's Data/ with its slash
-  std::string odds_path_;          // the odds file being read
-  int64_t odds_position_ = -1;     // the record number of the race in the last odds file read
+  const std::string data_folder_;   // the reader's Data/ with its slash
+  std::string odds_path_;           // the odds file being read
+  int64_t odds_position_ = -1;      // the record number of the race in the last odds file read
+  bool odds_tables_clear_ = false;  // nothing written into the tables since they were emptied
 };
 
 }  // namespace turfline

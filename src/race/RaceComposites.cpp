@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "foundation/General.h"
 #include "foundation/ResultCodes.h"
@@ -258,7 +259,8 @@ double TRace::RunnerComposite(int bet_type, int horse, bool first, bool second, 
   ClearCombinationList(CapacityOf(bet_type));
   const int last = std::min<int>(header.registered, kRaceHorses);
   const auto offer = [&](int a, int b, int c) {
-    if (const OddsCell* cell = Cell(bet_type, a, b, c); cell != nullptr && cell->odds > 0)
+    if (const OddsCell* cell = std::as_const(*this).Cell(bet_type, a, b, c);
+        cell != nullptr && cell->odds > 0)
       AddCombination(bet_type, a, b, c);
   };
   switch (bet_type) {
@@ -439,6 +441,7 @@ void TRace::ComputeSupportShares(bool use_race_totals) {
 }
 
 void TRace::ComputePredictedOdds() {
+  odds_tables_clear_ = false;
   const int last = std::min<int>(header.registered, kRaceHorses);
   std::array<double, kRaceHorses + 1> p{};
   std::array<bool, kRaceHorses + 1> running{};

@@ -2,10 +2,11 @@
 // combination list.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
-#include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "database/RecordFormats.h"
 #include "foundation/General.h"
@@ -71,6 +72,50 @@ Triple StoredOrder(int bet_type, int first, int second, int third) {
   return bet_type == kSanrenpuku ? SortTriple(first, second, third) : Triple{first, second, third};
 }
 
+// A fixed-width run of digits as a number. Any byte that is not a digit sets `bad` (the value is then
+// meaningless), without a branch per byte.
+template <int kWidth>
+inline uint32_t FixedDigits(const char* p, unsigned& bad) {
+  uint32_t value = 0;
+  for (int i = 0; i < kWidth; ++i) {
+    const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+    bad |= static_cast<unsigned>(digit > 9);
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// The entries of one odds block of kNumbers two-digit horse numbers and one odds value of kOddsWidth
+// digits. An entry as delivered (all digits, the numbers a combination of the table: cell_of answers
+// its cell) goes straight into its cell; any other (a blank, "----", numbers out of order or range)
+// through StoreOddsEntry, so that every entry ends as StoreOddsEntry would leave it.
+template <int kNumbers, int kOddsWidth, class CellOf>
+void StoreOddsBlock(TRace& race, int bet_type, const rf::OddsBlock& b, std::string_view record,
+                    const CellOf& cell_of) {
+  const int32_t maximum = OddsMaximum(bet_type);
+  const size_t size = static_cast<size_t>(b.block.size);
+  const char* entry = record.data() + b.block.offset;
+  for (int i = 0; i < b.block.count; ++i, entry += size) {
+    if (*entry == ' ')
+      continue;
+    unsigned bad = 0;
+    int n[3] = {0, 0, 0};
+    for (int k = 0; k < kNumbers; ++k)
+      n[k] = static_cast<int>(FixedDigits<2>(entry + 2 * k, bad));
+    const uint32_t odds = FixedDigits<kOddsWidth>(entry + b.odds.offset, bad);
+    OddsCell* cell = bad == 0 ? cell_of(n) : nullptr;
+    if (cell == nullptr)
+      race.StoreOddsEntry(bet_type, std::string_view(entry, size));
+    else
+      cell->odds = odds == 0 ? maximum : static_cast<int32_t>(odds);
+  }
+}
+
+// The numbers of a combination as delivered: in 1–24, ascending (strictly) where the type has no order.
+bool Horse(int n) {
+  return static_cast<unsigned>(n - 1) < static_cast<unsigned>(kRaceHorses);
+}
+
 }  // namespace
 
 int32_t OddsMaximum(int bet_type) {
@@ -91,51 +136,69 @@ int32_t OddsMaximum(int bet_type) {
 // ---- Cells
 
 const OddsCell* TRace::Cell(int bet_type, int first, int second, int third) const {
-  return const_cast<TRace*>(this)->Cell(bet_type, first, second, third);
+  return CellOf(*this, bet_type, first, second, third);
 }
 
 OddsCell* TRace::Cell(int bet_type, int first, int second, int third) {
+  odds_tables_clear_ = false;  // the caller may write the cell
+  return CellOf(*this, bet_type, first, second, third);
+}
+
+template <class Race>
+auto TRace::CellOf(Race& race, int bet_type, int first, int second, int third) -> decltype(&race.tansho[0]) {
   const auto u = [](int value) { return static_cast<size_t>(value); };
   switch (bet_type) {
     case kTansho:
     case kFukusho:
       if (!InRange(first, 1, kRaceHorses))
         return nullptr;
-      return &(bet_type == kTansho ? tansho : fukusho)[u(first - 1)];
+      return &(bet_type == kTansho ? race.tansho : race.fukusho)[u(first - 1)];
     case kWakuren: {
       const auto [low, high] = OrderPair(first, second);
       if (!InRange(low, 1, kRaceFrames) || !InRange(high, 1, kRaceFrames))
         return nullptr;
-      return &wakuren[u(low - 1)][u(high - 1)];
+      return &race.wakuren[u(low - 1)][u(high - 1)];
     }
     case kUmaren:
     case kWide: {
       const auto [low, high] = OrderPair(first, second);
       if (low < 1 || low >= high || high > kRaceHorses)
         return nullptr;
-      return &(bet_type == kUmaren ? umaren : wide)[u(low - 1)][u(high - 2)];
+      return &(bet_type == kUmaren ? race.umaren : race.wide)[u(low - 1)][u(high - 2)];
     }
     case kUmatan:
       if (!InRange(first, 1, kRaceHorses) || !InRange(second, 1, kRaceHorses) || first == second)
         return nullptr;
-      return &umatan[u(first - 1)][u(second - 1)];
+      return &race.umatan[u(first - 1)][u(second - 1)];
     case kSanrenpuku: {
       const Triple t = SortTriple(first, second, third);
       if (t.first < 1 || t.first >= t.second || t.second >= t.third || t.third > kRaceHorses)
         return nullptr;
-      return &sanrenpuku[u(t.first - 1)][u(t.second - 2)][u(t.third - 3)];
+      return &race.sanrenpuku[u(t.first - 1)][u(t.second - 2)][u(t.third - 3)];
     }
     case kSanrentan:
       if (!InRange(first, 1, kRaceHorses) || !InRange(second, 1, kRaceHorses) ||
           !InRange(third, 1, kRaceHorses) || first == second || first == third || second == third)
         return nullptr;
-      return &sanrentan[u(first - 1)][u(second - 1)][u(third - 1)];
+      return &race.sanrentan[u(first - 1)][u(second - 1)][u(third - 1)];
     default:
       return nullptr;
   }
 }
 
 void TRace::ClearOdds() {
+  if (!odds_tables_clear_)
+    ClearOddsTables();
+  odds_tables_clear_ = true;
+  sale.fill(0);
+  vote_totals.fill(0);
+  odds_category = ' ';
+  odds_time.clear();
+  payout_rates.fill(0);
+  list_composite = 0;
+}
+
+void TRace::ClearOddsTables() {
   tansho.fill({});
   fukusho.fill({});
   for (auto& row : wakuren)
@@ -154,12 +217,6 @@ void TRace::ClearOdds() {
     for (auto& row : plane)
       row.fill({});
   }
-  sale.fill(0);
-  vote_totals.fill(0);
-  odds_category = ' ';
-  odds_time.clear();
-  payout_rates.fill(0);
-  list_composite = 0;
 }
 
 // ---- Loading
@@ -214,75 +271,105 @@ void TRace::StoreOddsEntry(int bet_type, std::string_view entry) {
     cell->popularity = static_cast<int32_t>(view.NumberOr(b.popularity, 99));
 }
 
-int TRace::FindOddsRecord(IFile& file, int length) {
+// Day files up to this size are searched in memory.
+constexpr uint64_t kWholeFileSearch = 128 * 1024;
+
+int TRace::FindOddsRecord(int length, std::error_code& error) {
+  IFileSystem& fs = reader_.fs();
   const int course = Code(header.course).value();
   const auto is_race = [&](std::string_view record) {
     const rf::RecordView view(record);
     return view.NumberOr(rf::common::kCourse, -1) == course &&
            view.NumberOr(rf::common::kRaceNumber, -1) == header.race_number;
   };
+  // Reads length bytes of record i; false (error set, a short read as io_error) when it cannot.
+  const auto read_whole = [&](uint64_t i, std::span<char> out) {
+    size_t read = 0;
+    error = fs.ReadRange(odds_path_, i * static_cast<uint64_t>(length), out, read);
+    if (!error && read != out.size())
+      error = std::make_error_code(std::errc::io_error);
+    return !error;
+  };
+  record_.resize(static_cast<size_t>(length));
+  const auto read_record = [&](uint64_t i) { return read_whole(i, std::span<char>(record_)); };
   // A day file holds one record per race (the sort and the real-time writes keep it so): the record
   // where the race was in the file before is the race's record when its key says so. One read instead
   // of a search, the usual case for the files after the first.
-  record_.resize(static_cast<size_t>(length));
-  size_t read = 0;
-  if (odds_position_ >= 0 &&
-      !file.ReadAt(static_cast<uint64_t>(odds_position_) * static_cast<uint64_t>(length),
-                   std::span<char>(record_), read) &&
-      read == record_.size() && is_race(record_))
+  if (odds_position_ >= 0 && read_record(static_cast<uint64_t>(odds_position_)) && is_race(record_))
     return 1;
-  uint64_t size = 0;
-  if (file.Size(size))
-    return -1;
-  const uint64_t count = size / static_cast<uint64_t>(length);
   char head[rf::common::kRaceNumber.end()];
   // The course and race of record i as numbers; false when it cannot be read.
   const auto read_head = [&](uint64_t i, int64_t& head_course, int64_t& head_race) {
-    size_t got = 0;
-    if (file.ReadAt(i * static_cast<uint64_t>(length), std::span<char>(head, sizeof head), got) ||
-        got != sizeof head)
+    if (!read_whole(i, std::span<char>(head, sizeof head)))
       return false;
     const rf::RecordView view(std::string_view(head, sizeof head));
     head_course = view.NumberOr(rf::common::kCourse, -1);
     head_race = view.NumberOr(rf::common::kRaceNumber, -1);
     return true;
   };
-  // A day file is kept in key order, so the race is searched by halves; a file not (yet) in order is
-  // read head by head, the first record of the race winning.
-  int64_t found = -1;
-  int64_t low = 0, high = static_cast<int64_t>(count) - 1;
-  while (low <= high) {
-    const int64_t mid = low + (high - low) / 2;
-    int64_t c = 0, r = 0;
-    if (!read_head(static_cast<uint64_t>(mid), c, r))
-      return -1;
-    const int order = c != course               ? (c < course ? -1 : 1)
-                      : r != header.race_number ? (r < header.race_number ? -1 : 1)
-                                                : 0;
-    if (order == 0) {
-      found = mid;
-      high = mid - 1;  // the first of equal keys
-    } else if (order < 0) {
-      low = mid + 1;
-    } else {
-      high = mid - 1;
+  // Each read opens the file again, so a real-time fetch may replace it during the search: the record
+  // found must still be the race's, or the search runs again on the new file.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    uint64_t size = 0;
+    if ((error = fs.FileSize(odds_path_, size)))
+      return error == std::errc::no_such_file_or_directory ? 0 : -1;
+    // A small file (the day's 単複枠 file) is read whole and searched in memory: one read costs less
+    // than opening it again for every probe.
+    if (size <= kWholeFileSearch) {
+      record_.resize(static_cast<size_t>(size));
+      size_t read = 0;
+      if ((error = fs.ReadRange(odds_path_, 0, std::span<char>(record_), read)))
+        return -1;
+      const size_t step = static_cast<size_t>(length);
+      for (size_t at = 0; at + step <= read; at += step) {
+        if (is_race(std::string_view(record_).substr(at, step))) {
+          odds_position_ = static_cast<int64_t>(at / step);
+          std::memmove(record_.data(), record_.data() + at, step);
+          record_.resize(step);
+          return 1;
+        }
+      }
+      return 0;
     }
-  }
-  for (uint64_t i = 0; found < 0 && i < count; ++i) {
-    int64_t c = 0, r = 0;
-    if (!read_head(i, c, r))
+    const uint64_t count = size / static_cast<uint64_t>(length);
+    // A day file is kept in key order, so the race is searched by halves; a file not (yet) in order is
+    // read head by head, the first record of the race winning.
+    int64_t found = -1;
+    int64_t low = 0, high = static_cast<int64_t>(count) - 1;
+    while (low <= high) {
+      const int64_t mid = low + (high - low) / 2;
+      int64_t c = 0, r = 0;
+      if (!read_head(static_cast<uint64_t>(mid), c, r))
+        return -1;
+      const int order = c != course               ? (c < course ? -1 : 1)
+                        : r != header.race_number ? (r < header.race_number ? -1 : 1)
+                                                  : 0;
+      if (order == 0) {
+        found = mid;
+        high = mid - 1;  // the first of equal keys
+      } else if (order < 0) {
+        low = mid + 1;
+      } else {
+        high = mid - 1;
+      }
+    }
+    for (uint64_t i = 0; found < 0 && i < count; ++i) {
+      int64_t c = 0, r = 0;
+      if (!read_head(i, c, r))
+        return -1;
+      if (c == course && r == header.race_number)
+        found = static_cast<int64_t>(i);
+    }
+    if (found < 0)
+      return 0;
+    odds_position_ = found;
+    if (!read_record(static_cast<uint64_t>(found)))
       return -1;
-    if (c == course && r == header.race_number)
-      found = static_cast<int64_t>(i);
+    if (is_race(record_))
+      return 1;
   }
-  if (found < 0)
-    return 0;
-  odds_position_ = found;
-  if (file.ReadAt(static_cast<uint64_t>(found) * static_cast<uint64_t>(length), std::span<char>(record_),
-                  read) ||
-      read != record_.size())
-    return -1;
-  return 1;
+  error = std::make_error_code(std::errc::io_error);
+  return -1;
 }
 
 int TRace::LoadOddsFile(int odds_type, int part) {
@@ -294,16 +381,10 @@ int TRace::LoadOddsFile(int odds_type, int part) {
     std::snprintf(name, sizeof name, "%s/%04d/%02d%02d.DAT", spec.type, header.date.year, header.date.month,
                   header.date.day);
     odds_path_.assign(data_folder_).append(name);
-    std::unique_ptr<IFile> file;
-    if (std::error_code ec = reader_.fs().Open(odds_path_, OpenMode::kRead, file)) {
-      if (ec == std::errc::no_such_file_or_directory)
-        return result::kOk;
-      reader_.log().LogError(result::kException, spec.place, RaceDetails(), ec.message());
-      return result::kFailed;
-    }
-    const int found = FindOddsRecord(*file, length);
+    std::error_code error;
+    const int found = FindOddsRecord(length, error);
     if (found < 0) {
-      reader_.log().LogError(result::kException, spec.place, RaceDetails(), "read error");
+      reader_.log().LogError(result::kException, spec.place, RaceDetails(), error.message());
       return result::kFailed;
     }
     if (found == 0)
@@ -329,14 +410,17 @@ int TRace::LoadOddsFile(int odds_type, int part) {
     } else {
       sale[static_cast<size_t>(first_type)] = 1;
     }
+    odds_tables_clear_ = false;
     for (int bet_type = first_type; bet_type <= last_type; ++bet_type) {
       if (sale[static_cast<size_t>(bet_type)] == 0)
         continue;
       const OddsLayout& layout = LayoutOf(bet_type);
-      for (int i = 0; i < layout.block.block.count; ++i) {
-        const std::string_view entry = view.Text(layout.block.block.Entry(i));
-        if (!entry.empty() && entry[0] != ' ')
-          StoreOddsEntry(bet_type, entry);
+      if (!StoreOddsBlockAsDelivered(bet_type, record)) {
+        for (int i = 0; i < layout.block.block.count; ++i) {
+          const std::string_view entry = view.Text(layout.block.block.Entry(i));
+          if (!entry.empty() && entry[0] != ' ')
+            StoreOddsEntry(bet_type, entry);
+        }
       }
       vote_totals[static_cast<size_t>(bet_type)] = view.NumberOr(layout.votes, 0);
     }
@@ -344,6 +428,55 @@ int TRace::LoadOddsFile(int odds_type, int part) {
   } catch (const std::exception& e) {
     reader_.log().LogError(result::kException, spec.place, RaceDetails(), e.what());
     return result::kFailed;
+  }
+}
+
+bool TRace::StoreOddsBlockAsDelivered(int bet_type, std::string_view record) {
+  const auto u = [](int n) { return static_cast<size_t>(n); };
+  // The layouts the loops below are written for.
+  static_assert(rf::o2::kQuinella.combination.length == 4 && rf::o2::kQuinella.odds.length == 6);
+  static_assert(rf::o4::kExacta.combination.length == 4 && rf::o4::kExacta.odds.length == 6);
+  static_assert(rf::o5::kTrio.combination.length == 6 && rf::o5::kTrio.odds.length == 6);
+  static_assert(rf::o6::kTrifecta.combination.length == 6 && rf::o6::kTrifecta.odds.length == 7);
+  const auto covers = [&record](const rf::OddsBlock& b) {
+    return b.combination.offset == 0 &&
+           static_cast<size_t>(b.block.offset + b.block.count * b.block.size) <= record.size();
+  };
+  switch (bet_type) {
+    case kUmaren:
+      if (!covers(rf::o2::kQuinella))
+        return false;
+      StoreOddsBlock<2, 6>(*this, bet_type, rf::o2::kQuinella, record, [this, u](const int(&n)[3]) {
+        return Horse(n[0]) & Horse(n[1]) & (n[0] < n[1]) ? &umaren[u(n[0] - 1)][u(n[1] - 2)] : nullptr;
+      });
+      return true;
+    case kUmatan:
+      if (!covers(rf::o4::kExacta))
+        return false;
+      StoreOddsBlock<2, 6>(*this, bet_type, rf::o4::kExacta, record, [this, u](const int(&n)[3]) {
+        return Horse(n[0]) & Horse(n[1]) & (n[0] != n[1]) ? &umatan[u(n[0] - 1)][u(n[1] - 1)] : nullptr;
+      });
+      return true;
+    case kSanrenpuku:
+      if (!covers(rf::o5::kTrio))
+        return false;
+      StoreOddsBlock<3, 6>(*this, bet_type, rf::o5::kTrio, record, [this, u](const int(&n)[3]) {
+        return Horse(n[0]) & Horse(n[2]) & (n[0] < n[1]) & (n[1] < n[2])
+                   ? &sanrenpuku[u(n[0] - 1)][u(n[1] - 2)][u(n[2] - 3)]
+                   : nullptr;
+      });
+      return true;
+    case kSanrentan:
+      if (!covers(rf::o6::kTrifecta))
+        return false;
+      StoreOddsBlock<3, 7>(*this, bet_type, rf::o6::kTrifecta, record, [this, u](const int(&n)[3]) {
+        return Horse(n[0]) & Horse(n[1]) & Horse(n[2]) & (n[0] != n[1]) & (n[0] != n[2]) & (n[1] != n[2])
+                   ? &sanrentan[u(n[0] - 1)][u(n[1] - 1)][u(n[2] - 1)]
+                   : nullptr;
+      });
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -456,7 +589,7 @@ void TRace::SetPayoutRates() {
 
 bool TRace::LookUpOdds(int bet_type, int first, int second, int third, double& odds, std::string& text) {
   try {
-    const OddsCell* cell = Cell(bet_type, first, second, third);
+    const OddsCell* cell = std::as_const(*this).Cell(bet_type, first, second, third);
     if (cell == nullptr)
       throw std::out_of_range("no such combination");
     const auto [a, b, c] = StoredOrder(bet_type, first, second, third);
@@ -520,7 +653,7 @@ bool TRace::AddCombination(int bet_type, int first, int second, int third) {
     if (!IsBetTypeOnSale(bet_type) || !IsValidCombination(bet_type, a, b, c) ||
         combination_count >= kCombinationCapacity)
       return false;
-    const OddsCell* cell = Cell(bet_type, a, b, c);
+    const OddsCell* cell = std::as_const(*this).Cell(bet_type, a, b, c);
     CombinationEntry& entry = combinations[static_cast<size_t>(combination_count++)];
     entry = CombinationEntry{1,
                              static_cast<uint8_t>(bet_type),

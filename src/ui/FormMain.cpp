@@ -77,6 +77,12 @@ TfrmMain::TfrmMain(MainServices services)
   progress_ = new TfrmProgress(this);
   BuildActions();
   connect(race_browse_, &TfraRaceBrowse::RaceChosen, this, &TfrmMain::ShowRace);
+  // ---- Flash data: the race list follows it, the card's race stays chosen
+  connect(denma_, &TfraDenma::FlashArrived, this, [this] {
+    const int row = race_browse_->ReloadKeepingRace();
+    if (row >= 0)
+      denma_->SetRaceIndex(row);
+  });
   setTabOrder(race_browse_->cboDispArea(), race_browse_->ListBoxRace());
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/FaultInjectingFileSystem.h"
+#include "foundation/ForwardingFileSystem.h"
 #include "support/TempDir.h"
 
 namespace turfline {
@@ -51,6 +52,45 @@ TEST(FileSystemTest, MapForReadingFollowsWritesInPlaceAndGrowthWhenMappedAgain) 
     EXPECT_EQ(bytes, "abCDef");
     ASSERT_FALSE(file->MapForReading(bytes));
     EXPECT_EQ(bytes, "abCDefgh");
+  }
+}
+
+// A range read by path, on the machine's file system and through a wrapper (IFileSystem's own, by
+// Open): each read sees the file as it is then, a replaced one too.
+TEST(FileSystemTest, ReadRangeReadsWhatTheFileHoldsNow) {
+  TempDir dir;
+  const std::string path = dir.Path("ranges");
+  ForwardingFileSystem forwarding(DefaultFileSystem());
+  const struct {
+    const char* name;
+    std::string path;
+    uint64_t offset;
+    size_t size;
+    std::string bytes;
+    std::error_code error;
+  } cases[] = {
+      {"whole file", path, 0, 10, "0123456789", {}},
+      {"inside", path, 3, 4, "3456", {}},
+      {"short at the end", path, 7, 8, "789", {}},
+      {"past the end", path, 12, 4, "", {}},
+      {"nothing asked", path, 2, 0, "", {}},
+      {"missing file", dir.Path("missing"), 0, 4, "",
+       std::make_error_code(std::errc::no_such_file_or_directory)},
+      {"folder", dir.Path(""), 0, 4, "", std::make_error_code(std::errc::is_a_directory)},
+  };
+  for (IFileSystem* fs : {&DefaultFileSystem(), static_cast<IFileSystem*>(&forwarding)}) {
+    ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), path, "0123456789"));
+    for (const auto& c : cases) {
+      std::string buffer(c.size, '#');
+      size_t read = 99;
+      EXPECT_EQ(fs->ReadRange(c.path, c.offset, std::span<char>(buffer), read), c.error) << c.name;
+      EXPECT_EQ(buffer.substr(0, read), c.bytes) << c.name;
+    }
+    ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), path, "abcdefghij"));
+    char buffer[4];
+    size_t read = 0;
+    ASSERT_FALSE(fs->ReadRange(path, 3, std::span<char>(buffer), read));
+    EXPECT_EQ(std::string(buffer, read), "defg");
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,58 @@ TEST_F(RaceOddsTest, StoreOddsEntryParsesEveryBetType) {
   }
 }
 
+// A loaded block ends as its entries stored one by one would leave the tables: entries as delivered,
+// and the ones that are not (numbers out of order, repeated, zero or beyond the tables, odds missing
+// or not digits, all-zero odds, a later entry for the same cell).
+TEST_F(RaceOddsTest, OddsBlocksLoadAsTheirEntriesStoredOneByOne) {
+  RaceSpec s;
+  s.registered = 18;
+  const struct {
+    const char* type;
+    int bet_type;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"O2",
+       kUmaren,
+       {"0102000222001", "0103000000002", "0201000333003", "0104------004", "0125000444005", "0000000555006",
+        "0105 00666007", "01-6000777008", "0118000888009"}},
+      {"O4", kUmatan, {"0201000444001", "0202000111002", "0203000000003", "2401000123004", "0124------005"}},
+      {"O5",
+       kSanrenpuku,
+       {"010203000555001", "030204000666002", "010100000777003", "000102000888004", "010218000000005",
+        "0102--------006", "161718000999007"}},
+      {"O6",
+       kSanrentan,
+       {"03020100066660001", "03030100011110002", "01021800000000003", "01022500012340004",
+        "180102-------0005", "18170100012340006", "0 020300012340007", "03020100077770008"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> records{MakeRaceRecord(s)};
+    for (std::string& r : MakeField(s, 18))
+      records.push_back(r);
+    records.push_back(MakeO1Record(s, {"01002501"}, {}, {}));
+    records.push_back(MakeOddsRecord(c.type, s, c.entries));
+    Import(records);
+    Load(s);
+    ASSERT_EQ(race_->LoadAllOdds(), 0) << c.type;
+
+    auto expected = std::make_unique<TRace>(*reader_, dialogs_);
+    expected->SetRaceKey("06", s.race, DateTime{2024, 3, 16});
+    for (const std::string& entry : c.entries)
+      expected->StoreOddsEntry(c.bet_type, entry);
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    EXPECT_TRUE(same(race_->umaren, expected->umaren)) << c.type;
+    EXPECT_TRUE(same(race_->umatan, expected->umatan)) << c.type;
+    EXPECT_TRUE(same(race_->sanrenpuku, expected->sanrenpuku)) << c.type;
+    EXPECT_TRUE(same(race_->sanrentan, expected->sanrentan)) << c.type;
+    std::filesystem::remove(reader_->DataPath(std::string(c.type) + "/2024/0316.DAT"));
+  }
+  // Spot checks that the comparison has something to compare.
+  EXPECT_EQ(race_->Cell(kSanrentan, 3, 2, 1)->odds, 7777);
+  EXPECT_EQ(race_->Cell(kSanrentan, 1, 2, 18)->odds, 9999999);
+  EXPECT_EQ(race_->Cell(kSanrentan, 18, 17, 1)->odds, 1234);
+}
+
 TEST_F(RaceOddsTest, LoadAllOddsReadsTheDayFilesOfTheRace) {
   RaceSpec s;
   s.registered = 10;
@@ -142,6 +197,39 @@ TEST_F(RaceOddsTest, LoadAllOddsReadsTheDayFilesOfTheRace) {
   EXPECT_EQ(race_->Cell(kTansho, 1)->odds, 30);
   EXPECT_EQ(race_->Cell(kTansho, 3)->odds, 0);
   EXPECT_EQ(race_->place_count, 3);  // recomputed from the 10 registered runners
+}
+
+// No odds file stays open between loads: a day file replaced by a real-time fetch, its races now at
+// other places, gives its new odds at once; a file that cannot be read fails the load with an entry.
+TEST_F(RaceOddsTest, EachLoadReadsTheOddsFilesAsTheyAreNow) {
+  RaceSpec s;
+  s.registered = 10;
+  RaceSpec earlier = s;
+  earlier.race = 9;
+  std::vector<std::string> records{MakeRaceRecord(s)};
+  for (std::string& r : MakeField(s, 10))
+    records.push_back(r);
+  records.push_back(MakeO1Record(s, {"01002501"}, {}, {}));
+  records.push_back(MakeOddsRecord("O2", s, {"0102000222001"}));
+  Import(records);
+  Load(s);
+  ASSERT_EQ(race_->LoadAllOdds(), 0);
+  EXPECT_EQ(race_->Cell(kUmaren, 1, 2)->odds, 222);
+
+  const std::string o2 = reader_->DataPath("O2/2024/0316.DAT");
+  const std::string record = MakeOddsRecord("O2", s, {"0102000333001"});
+  WriteFileBytes(o2, MakeOddsRecord("O2", earlier, {"0102000111001"}) + record);
+  ASSERT_EQ(race_->LoadAllOdds(), 0);
+  EXPECT_EQ(race_->Cell(kUmaren, 1, 2)->odds, 333);
+
+  // A file cut inside the race's record no longer holds the race; a folder cannot be read at all.
+  WriteFileBytes(o2, record.substr(0, record.size() / 2));
+  ASSERT_EQ(race_->LoadAllOdds(), 0);
+  EXPECT_FALSE(race_->IsBetTypeOnSale(kUmaren));
+  std::filesystem::remove(o2);
+  std::filesystem::create_directory(o2);
+  EXPECT_EQ(race_->LoadAllOdds(), result::kFailed);
+  EXPECT_TRUE(LogMentions("RaceClass - 馬連オッズ読込"));
 }
 
 TEST_F(RaceOddsTest, WithoutWinOddsNothingIsLoaded) {
