@@ -64,6 +64,9 @@ void Generate(const feedgen::FeedOptions& options) {
   ASSERT_EQ(feedgen::GenerateFeed(DefaultFileSystem(), options, stats, error), 0) << error;
 }
 
+// A program folder over a generated central meeting of three races as delivered by the morning of race
+// day (cards and the morning's odds, no results), with the per-user store for an IPAT account and the
+// sandbox betting service; the clock stands at that morning until the test moves it to the evening.
 class FlowTest : public ::testing::Test {
  protected:
   FlowTest() : store_(home_.Path("user")), protector_(home_.Path("user")) {}
@@ -81,6 +84,10 @@ class FlowTest : public ::testing::Test {
     ASSERT_FALSE(ReadWholeFile(DefaultFileSystem(), feed_.Path("web/NAR-VAN/speedKaisaiInfo.txt"), meetings));
     DefaultFileSystem().CreateDirectories(home_.Path("Data"));
     WriteFileBytes(home_.Path("Data/SpeedKaisaiInfo.DAT"), meetings);
+    // The same feed as of the evening, for the finishing orders the test bets on.
+    TempDir evening;
+    Generate(FeedAsOf(evening.path(), kEvening));
+    evening_results_ = ReadFileBytes(evening.Path("central/realtime/0B12/20240309.jvd"));
   }
 
   std::unique_ptr<TfrmMain> Start() {
@@ -95,35 +102,28 @@ class FlowTest : public ::testing::Test {
     return window;
   }
 
-  // The winning ３連単 of a race of the day and its payout per 100 yen, read from the evening's results.
+  // The winning ３連単 of a race of the day and its payout per 100 yen, from the evening's results.
   struct Winner {
     int first = 0, second = 0, third = 0;
     std::string combination;  // as the payout strip shows it
     int64_t payout = 0;
   };
-  Winner WinnerOf(int race_number) {
-    TempDir evening;
-    Generate(FeedAsOf(evening.path(), kEvening));
-    const std::string day = ReadFileBytes(evening.Path("central/realtime/0B12/20240309.jvd"));
+  Winner WinnerOf(int race_number) const {
     Winner winner;
-    for (size_t at = 0; at < day.size();) {
-      const size_t end = day.find("\r\n", at);
-      const std::string_view record(day.data() + at, (end == std::string::npos ? day.size() : end + 2) - at);
-      at = end == std::string::npos ? day.size() : end + 2;
+    ForEachLine(evening_results_, [&](std::string_view record) {
       const records::RecordView view(record);
       if (view.Text(records::common::kRecordType) != "HR" ||
           view.NumberOr(records::common::kRaceNumber, 0) != race_number)
-        continue;
+        return;
       TSeisekiTable results;
       results.FillFromRecord(record);
       for (const PayoutEntry& entry : results.entries()) {
         if (entry.bet_type != kSanrentan)
           continue;
-        const QStringList numbers = ToQt(entry.combination).split(QRegularExpression("[^0-9]+"));
-        winner = {numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), entry.combination,
-                  entry.amount};
+        const std::array<int, 3> order = Numbers(ToQt(entry.combination));
+        winner = {order[0], order[1], order[2], entry.combination, entry.amount};
       }
-    }
+    });
     EXPECT_NE(winner.first, 0);
     return winner;
   }
@@ -239,6 +239,7 @@ class FlowTest : public ::testing::Test {
   RecordingUserDialogs quiet_;
   UserValueStore store_;
   DataProtection protector_;
+  std::string evening_results_;  // the day's results file of the evening's real-time delivery
 };
 
 TEST_F(FlowTest, FromTheRaceListToTheJudgedBetInTheHistory) {
