@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <set>
 
 #include "betting/NaviList.h"
@@ -168,7 +169,6 @@ class FlowTest : public ::testing::Test {
     QTest::keyClicks(edit, QString::fromStdString(text));
     QTest::keyClick(edit, Qt::Key_Tab);
   }
-
   static void ClickRace(TfraRaceBrowse& browse, int line) {
     QListWidget& list = *browse.ListBoxRace();
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(line)).center());
@@ -205,11 +205,13 @@ class FlowTest : public ::testing::Test {
     QTest::mouseClick(dialog->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
   }
   static int64_t Amount(const QString& text) { return QString(text).remove(QLatin1Char(',')).toLongLong(); }
-  // Every line of the vote logs the sandbox's purchases wrote.
+  // Every line of the vote logs the sandbox's purchases wrote, the files in name order.
   std::vector<std::string> VoteLogLines() const {
     std::vector<std::string> lines;
     std::vector<DirectoryEntry> files;
     DefaultFileSystem().List(home_.Path("TohyoLog"), files);
+    std::sort(files.begin(), files.end(),
+              [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
     for (const DirectoryEntry& file : files)
       if (!file.is_directory)
         ForEachLine(ReadFileBytes(home_.Path("TohyoLog/" + file.name)),
