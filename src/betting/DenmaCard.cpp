@@ -74,9 +74,7 @@ int TDenmaCard::ReadRace() {
   race.ApplyRunnerFlash();
   // A reload of the same field keeps the ticks; a changed field (a new scratch) starts over.
   const RunnerField field = RunnerFieldOf(race);
-  const RunnerField& before = selection_.field();
-  if (field.registered != before.registered || field.scratched != before.scratched ||
-      field.frames != before.frames)
+  if (field != selection_.field())
     selection_.SetField(field);
   LoadIndexValues();
   ReloadOdds();

@@ -23,6 +23,8 @@ struct RunnerField {
   int FrameOf(int horse) const;
   // Running horses per frame; [0] unused.
   std::array<int, kMaxFrames + 1> RunningPerFrame() const;
+
+  friend bool operator==(const RunnerField&, const RunnerField&) = default;
 };
 
 }  // namespace turfline

@@ -110,6 +110,14 @@ int SelectionLayout::KindOf(int column) const {
   return column >= kColumnA && column <= kColumnC ? kinds[column] : kKindFree;
 }
 
+int SelectionLayout::ShownColumn(int nth) const {
+  for (int column = kColumnA; column < kSelectionColumns; ++column) {
+    if (shown[static_cast<size_t>(column)] && nth-- == 0)
+      return column;
+  }
+  return -1;
+}
+
 SelectionLayout LayoutSelectionColumns(int bet_type, int method) {
   SelectionLayout layout;
   for (const LayoutRow& row : kLayouts) {

@@ -43,6 +43,8 @@ struct SelectionLayout {
 
   // F1 shares A's kind and F2 B's.
   int KindOf(int column) const;
+  // The nth shown column from the left (0: the first), or -1 past the last one.
+  int ShownColumn(int nth) const;
 };
 
 // The columns of a bet type and method; an unsupported pair shows no column.

@@ -77,6 +77,12 @@ TfrmMain::TfrmMain(MainServices services)
   progress_ = new TfrmProgress(this);
   BuildActions();
   connect(race_browse_, &TfraRaceBrowse::RaceChosen, this, &TfrmMain::ShowRace);
+  // ---- Flash data: the race list follows it, the card's race stays chosen
+  connect(denma_, &TfraDenma::FlashArrived, this, [this] {
+    const int row = race_browse_->ReloadKeepingRace();
+    if (row >= 0)
+      denma_->SetRaceIndex(row);
+  });
   setTabOrder(race_browse_->cboDispArea(), race_browse_->ListBoxRace());
 }
 
@@ -270,6 +276,11 @@ int TfrmMain::FormCreate() {
   for (const char* folder : kProgramFolders)
     services_.fs.CreateDirectories(JoinPath(services_.home, folder));
   index_values_->FetchIndexServerAddress();
+  // Before the list shows its first race: the race card takes the betting service when it starts.
+  if (services_.user_values != nullptr && services_.protector != nullptr)
+    betting_ = TBettingDesk::Create({services_.home, services_.fs, services_.clock, *config_, *log_, dialogs_,
+                                     *reader_, *services_.user_values, *services_.protector, this,
+                                     [this](bool local) { return AskDepositAmount(local); }});
   race_browse_->SetOrder(config_->SortRaceBrowseIndex);
   race_browse_->BuildWholeList();
   resize(config_->FormMainWidth, config_->FormMainHeight);
@@ -278,11 +289,6 @@ int TfrmMain::FormCreate() {
   splash_->MarkStartupFinished();
   action("actJvLinkProperties")->setEnabled(config_->central_link_present);
   action("actNvLinkProperties")->setEnabled(config_->local_betting_available);
-  // ---- Betting accounts
-  if (services_.user_values != nullptr && services_.protector != nullptr)
-    betting_ = TBettingDesk::Create({services_.home, services_.fs, services_.clock, *config_, *log_, dialogs_,
-                                     *reader_, *services_.user_values, *services_.protector, this,
-                                     [this](bool local) { return AskDepositAmount(local); }});
   action("actRakutenAccountChange")->setEnabled(config_->local_betting_available);
   action("actRakutenNyukin")->setEnabled(config_->local_betting_available);
   return 0;

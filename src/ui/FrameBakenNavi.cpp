@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <exception>
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
@@ -15,6 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "betting/DenmaRows.h"
 #include "betting/NaviRace.h"
 #include "betting/RaceCombinations.h"
 #include "foundation/Clock.h"
@@ -33,6 +36,33 @@ namespace {
 
 constexpr char kPlace[] = "馬券ナビ";
 constexpr int kRowHeight = 18;
+// The documented widths of the six columns; a column whose widest text needs more gets more.
+constexpr int kBaseWidths[TNaviModel::kColumnCount] = {30, 36, 54, 50, 46, 54};
+// Room beside a cell's text: the style's margins and the card's cell padding, with some air.
+constexpr int kTextRoom = 12;
+constexpr int kOddsRightMargin = 2;
+
+// The odds text right-aligned 2 pixels from the cell's right edge, in the colour the model gives it.
+class OddsDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    const QString text = cell.text;
+    cell.text.clear();
+    const QWidget* widget = cell.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+    painter->save();
+    painter->setFont(cell.font);
+    painter->setPen(
+        cell.palette.color(cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->drawText(cell.rect.adjusted(0, 0, -kOddsRightMargin, 0), Qt::AlignRight | Qt::AlignVCenter,
+                      text);
+    painter->restore();
+  }
+};
 
 // The amount cell's editor: digits only, at most six.
 class AmountDelegate final : public QStyledItemDelegate {
@@ -73,28 +103,16 @@ TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(p
   grdNavi_->setAccessibleName(QStringLiteral("買い目一覧"));
   grdNavi_->setModel(model_);
   grdNavi_->setItemDelegateForColumn(TNaviModel::kAmount, new AmountDelegate(grdNavi_));
+  grdNavi_->setItemDelegateForColumn(TNaviModel::kOdds, new OddsDelegate(grdNavi_));
   grdNavi_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
   grdNavi_->setSelectionMode(QAbstractItemView::SingleSelection);
   grdNavi_->verticalHeader()->hide();
   // Fixed row heights keep a list of thousands of rows as quick as a short one.
   grdNavi_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-  grdNavi_->verticalHeader()->setDefaultSectionSize(kRowHeight);
-  // The documented widths, widened to the widest text of each column in the window's font.
-  static const int kWidths[TNaviModel::kColumnCount] = {30, 36, 54, 50, 46, 54};
-  static const char* const kWidest[TNaviModel::kColumnCount] = {"",       "3連単",  "18>17>16",
-                                                                "9999.9", "999999", "99999999"};
-  const QFontMetrics metrics(grdNavi_->font());
-  int grid_width = 2 * grdNavi_->frameWidth() + grdNavi_->verticalScrollBar()->sizeHint().width();
-  for (int column = 0; column < TNaviModel::kColumnCount; ++column) {
-    const int width =
-        std::max(kWidths[column], metrics.horizontalAdvance(QString::fromUtf8(kWidest[column])) + 12);
-    grdNavi_->setColumnWidth(column, width);
-    grid_width += width;
-  }
-  // Every column stays in sight, however narrow the card leaves the navigator.
-  grdNavi_->setMinimumWidth(grid_width);
   grdNavi_->horizontalHeader()->setStretchLastSection(true);
+  grdNavi_->setTextElideMode(Qt::ElideNone);
+  SetScale(false);
 
   txtTotalKaimeCount_ = MakeTotalField(QStringLiteral("txtTotalKaimeCount"), QStringLiteral("点数"), this);
   txtTotalKonyuKingaku_ =
@@ -203,6 +221,35 @@ TNaviList::Totals TfraBakenNavi::totals() const {
 
 void TfraBakenNavi::RedrawAccountPanel() {
   account_->ShowValues(AccountPanelOf(s_.config, race_info_.IsLocal()));
+}
+
+void TfraBakenNavi::SetScale(bool large) {
+  large_ = large;
+  // The card's font and sizes. A column's normal width holds its widest text in both fonts (the large
+  // one grows a little more than 1.5 times), so the large display multiplies the widths as it does the
+  // card's.
+  QFont font(QStringLiteral("IPAGothic"));
+  font.setPointSize(kDenmaFontPoints);
+  const QFontMetrics normal(font);
+  font.setPointSize(ScaledSize(kDenmaFontPoints, true));
+  const QFontMetrics enlarged(font);
+  font.setPointSize(ScaledSize(kDenmaFontPoints, large));
+  grdNavi_->setFont(font);
+  grdNavi_->verticalHeader()->setDefaultSectionSize(ScaledSize(kRowHeight, large));
+  int grid_width = 2 * grdNavi_->frameWidth() + grdNavi_->verticalScrollBar()->sizeHint().width();
+  for (int column = 0; column < TNaviModel::kColumnCount; ++column) {
+    int normal_width = kBaseWidths[column];
+    for (const QString& text : TNaviModel::WidestTexts(column)) {
+      const int large_width = enlarged.horizontalAdvance(text) + ScaledSize(kTextRoom, true);
+      normal_width =
+          std::max({normal_width, normal.horizontalAdvance(text) + kTextRoom, (large_width * 2 + 2) / 3});
+    }
+    const int width = ScaledSize(normal_width, large);
+    grdNavi_->setColumnWidth(column, width);
+    grid_width += width;
+  }
+  // Every column stays in sight, however narrow the card leaves the navigator.
+  grdNavi_->setMinimumWidth(grid_width);
 }
 
 void TfraBakenNavi::btnTohyoClick() {

@@ -47,6 +47,8 @@ class TfraBakenNavi final : public QWidget {
   // "ナビ実行": the rows rebuilt from the race's combination list, every row ticked, totals recomputed.
   // race_index: the race's line in the race list.
   void Refresh(TRace& race, int race_index);
+  // The race's line moved in a rebuilt race list.
+  void SetRaceIndex(int race_index) { race_info_.race_index = race_index; }
   // The card fetched new odds for the race of the last Refresh: odds and payouts of every row looked up
   // again; amounts that came from the automatic distribution are distributed again silently.
   void RefreshOdds();
@@ -66,6 +68,10 @@ class TfraBakenNavi final : public QWidget {
   TAccountPanel* account_panel() const { return account_; }
   // Shows the panel of the navigator's racing kind from the settings.
   void RedrawAccountPanel();
+  // The grid in the card's normal or large display: font, row height and column widths, each column
+  // wide enough for the widest text it can show.
+  void SetScale(bool large);
+  bool large_display() const { return large_; }
 
  signals:
   void totalsChanged(int count, qint64 amount);
@@ -86,6 +92,7 @@ class TfraBakenNavi final : public QWidget {
   TRace* race_ = nullptr;
   _BakenNaviRaceInfo race_info_;
   bool merge_tickets_ = false;
+  bool large_ = false;
   TNaviModel* model_;
   QTableView* grdNavi_;
   QLineEdit* txtTotalKaimeCount_;

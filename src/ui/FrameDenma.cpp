@@ -1,5 +1,6 @@
 #include "ui/FrameDenma.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -106,6 +108,22 @@ TfraDenma::TfraDenma(QWidget* parent) : QWidget(parent) {
   navi_layout->setContentsMargins(0, 0, 0, 0);
   root->addWidget(navi_area_);
 
+  // Keys for the header clicks, which the mouse alone reaches: Ctrl+1 to Ctrl+3 toggle the shown
+  // selection columns from the left; the header's context menu lists them. Space on a horse number
+  // toggles its runner (eventFilter).
+  QHeaderView* grid_header = grdDenmaMain_->horizontalHeader();
+  grid_header->setContextMenuPolicy(Qt::ActionsContextMenu);
+  for (size_t nth = 0; nth < actSelectionColumn_.size(); ++nth) {
+    auto* action = new QAction(this);
+    action->setObjectName(QStringLiteral("actSelectionColumn%1").arg(nth + 1));
+    action->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(nth))));
+    action->setVisible(false);
+    connect(action, &QAction::triggered, this, [this, nth] { SelectionColumnKey(static_cast<int>(nth)); });
+    addAction(action);
+    grid_header->addAction(action);
+    actSelectionColumn_[nth] = action;
+  }
+  grdDenmaMain_->installEventFilter(this);
   connect(grdDenmaMain_, &QTableView::clicked, this, &TfraDenma::grdDenmaMainClickCell);
   connect(grdDenmaMain_, &QTableView::doubleClicked, this, &TfraDenma::grdDenmaMainDblClick);
   connect(grdDenmaMain_->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -312,6 +330,12 @@ void TfraDenma::ShowRace(const std::optional<_DenmaRaceKey>& race, int race_inde
     hide();
 }
 
+void TfraDenma::SetRaceIndex(int race_index) {
+  race_index_ = race_index;
+  if (navi_ != nullptr)
+    navi_->SetRaceIndex(race_index);
+}
+
 void TfraDenma::SaveMarks() {
   if (card_)
     card_->SaveMarks();
@@ -423,8 +447,22 @@ void TfraDenma::ShowChoices() {
   }
   if (selection.ConversionCode() == 0)
     radTsujyo_->setChecked(true);
+  UpdateColumnKeys();
   model_->TicksChanged();
   ApplyLayout();
+}
+
+void TfraDenma::UpdateColumnKeys() {
+  const SelectionLayout& layout = card_->selection().layout();
+  for (size_t nth = 0; nth < actSelectionColumn_.size(); ++nth) {
+    const int column = layout.ShownColumn(static_cast<int>(nth));
+    QAction* action = actSelectionColumn_[nth];
+    action->setVisible(column >= 0);
+    action->setText(
+        column >= 0
+            ? QStringLiteral("「%1」を全て選択／解除").arg(ToQt(layout.captions[static_cast<size_t>(column)]))
+            : QString());
+  }
 }
 
 void TfraDenma::ShowPayouts(bool results) {
@@ -499,9 +537,16 @@ int TfraDenma::btnSokuhoGetClick(bool silent) {
     return result::kNothing;
   const int code = RunFetch(flash_busy_, services_->fetch_flash, silent);
   if (code == result::kOk && !silent) {
+    const RunnerField before = card_->selection().field();
     card_->ReloadRace();
     Redraw();
-    navi_->RefreshOdds();
+    StartDeadline();  // a start-time change moves the deadline
+    // A new scratch starts the ticks over: the combinations follow them, not only the odds.
+    if (card_->selection().field() == before)
+      navi_->RefreshOdds();
+    else
+      RunNavigator();
+    emit FlashArrived();
   }
   return code;
 }
@@ -555,6 +600,7 @@ void TfraDenma::ApplyLayout() {
       ->SetIndent(ScaledSize(services_->config.DenmaColBameiWidth * 2 / 3, large_));
   header_->SetScale(large_);
   seiseki_->SetScale(large_);
+  navi_->SetScale(large_);
 }
 
 // ---- Handlers
@@ -608,13 +654,35 @@ void TfraDenma::grdDenmaMainDblClick(const QModelIndex& index) {
 }
 
 void TfraDenma::grdDenmaMainHeaderClick(int column) {
-  const int selection = DenmaModel::SelectionColumnOf(column);
+  ClickSelectionHeader(DenmaModel::SelectionColumnOf(column));
+}
+
+void TfraDenma::SelectionColumnKey(int nth) {
+  if (card_)
+    ClickSelectionHeader(card_->selection().layout().ShownColumn(nth));
+}
+
+void TfraDenma::ClickSelectionHeader(int selection) {
   if (!card_ || selection < 0)
     return;
   if (card_->selection().ClickHeader(selection)) {
     model_->TicksChanged();
     RunNavigator();
   }
+}
+
+bool TfraDenma::eventFilter(QObject* watched, QEvent* event) {
+  // Space on a horse number does what a click on it does.
+  if (watched == grdDenmaMain_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QModelIndex current = grdDenmaMain_->currentIndex();
+    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier &&
+        current.column() == DenmaModel::kColHorse) {
+      grdDenmaMainClickCell(current);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TfraDenma::RunNavigator() {

@@ -12,6 +12,7 @@
 #include "betting/NaviList.h"
 #include "database/RaceList.h"
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -64,6 +65,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   void ShowRace(const std::optional<_DenmaRaceKey>& race, int race_index = -1);
   // Draws the race object again as it stands (header, runners, weights, odds, index values, payouts).
   void Redraw();
+  // The shown race's line moved in a rebuilt race list.
+  void SetRaceIndex(int race_index);
   // Leaving the card: its marks are saved.
   void SaveMarks();
   // The main window closes: marks saved, countdown stopped, navigator ended.
@@ -96,6 +99,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   void CombinationsChanged();
   // The fetch buttons are off while a race is being shown or a fetch runs.
   void FetchesEnabled(bool enabled);
+  // "速報取得" brought new flash data and the card shows it; the race list is due a rebuild.
+  void FlashArrived();
 
  public slots:
   void cboKakeshikiChange(int index);
@@ -106,6 +111,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   void grdDenmaMainClickCell(const QModelIndex& index);
   void grdDenmaMainDblClick(const QModelIndex& index);
   void grdDenmaMainHeaderClick(int column);
+  // The keyboard's header click: the nth shown selection column from the left (Ctrl+1 for the first).
+  void SelectionColumnKey(int nth);
   void chkNagashiMatomeClick();
   void chkUseAlwaysTQVToShirushiClick();
   void chkGetBataijuOddsClick();
@@ -127,6 +134,7 @@ class TfraDenma final : public QWidget, private IDenmaView {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // IDenmaView
@@ -145,6 +153,9 @@ class TfraDenma final : public QWidget, private IDenmaView {
   void FillMethods();
   void ShowChoices();
   void ApplySpans();
+  void ClickSelectionHeader(int selection);
+  // The column keys follow the layout: one per shown column, named after its caption.
+  void UpdateColumnKeys();
   std::vector<QPixmap> SilksPictures();
   QPixmap Picture(const std::string& path);
   // One fetch under its busy flag ("他のデータを取得中です" while it runs), the fetch actions off meanwhile.
@@ -162,6 +173,7 @@ class TfraDenma final : public QWidget, private IDenmaView {
   TfraRaceHeader* header_;
   DenmaModel* model_ = nullptr;
   QTableView* grdDenmaMain_;
+  std::array<QAction*, 3> actSelectionColumn_{};  // Ctrl+1 to Ctrl+3
   QLabel* lblTQVNotice1_;
   QLabel* lblTQVNotice2_;
   QComboBox* cboKakeshiki_;

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/QtUserDialogs.h"
 
@@ -115,6 +116,27 @@ std::optional<_DenmaRaceKey> TfraRaceBrowse::CurrentRace() const {
   if (row < 0 || static_cast<size_t>(row) >= races_.size())
     return std::nullopt;
   return races_[static_cast<size_t>(row)].key;
+}
+
+int TfraRaceBrowse::ReloadKeepingRace() {
+  const std::optional<_DenmaRaceKey> shown = CurrentRace();
+  const int row = ListBoxRace_->currentRow();
+  BuildList(services_.config.RaceBrowseDispArea);
+  // The start time may have changed with the flash data; the race is the same.
+  const auto same_race = [&](const RaceListLine& line) {
+    return shown && line.key.date == shown->date && line.key.course == shown->course &&
+           line.key.race_number == shown->race_number;
+  };
+  const auto found = std::find_if(races_.begin(), races_.end(), same_race);
+  if (found != races_.end()) {
+    const int new_row = static_cast<int>(found - races_.begin());
+    ListBoxRace_->setCurrentRow(new_row);
+    return new_row;
+  }
+  if (!races_.empty())
+    ListBoxRace_->setCurrentRow(std::clamp(row, 0, static_cast<int>(races_.size()) - 1));
+  emit RaceChosen(CurrentRace());
+  return -1;
 }
 
 void TfraRaceBrowse::BuildWholeList() {

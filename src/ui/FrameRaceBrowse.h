@@ -49,6 +49,10 @@ class TfraRaceBrowse final : public QWidget {
   QComboBox* cboDispArea() const { return cboDispArea_; }
   QListWidget* ListBoxRace() const { return ListBoxRace_; }
   void SetOrder(int order);
+  // New flash data: the list built again for the stored area with the race of the current line selected
+  // again. Returns its new row; when it is no longer listed, the line now at its row (or none) is chosen
+  // through RaceChosen and -1 is returned.
+  int ReloadKeepingRace();
   // The race at the current line (its card is on screen).
   std::optional<_DenmaRaceKey> CurrentRace() const;
 

@@ -5,6 +5,7 @@
 
 #include "foundation/Config.h"
 #include "foundation/General.h"
+#include "race/Race.h"
 #include "ui/QtUserDialogs.h"
 
 namespace turfline {
@@ -18,11 +19,52 @@ QColor FromBgr(int bgr) {
   return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
+constexpr const char* kCaptions[TNaviModel::kColumnCount] = {"選択", "賭式",   "買い目",
+                                                             "ｵｯｽﾞ", "購入額", "払戻額"};
+
 std::string RowText(const NaviRow& row) {
   return CombinationText(row.bet_type, row.first, row.second, row.third).value_or("");
 }
 
 }  // namespace
+
+QString TNaviModel::Text(const NaviRow& row, int column) {
+  switch (column) {
+    case kBetType:
+      return ToQt(BetTypePaddedName(row.bet_type).value_or(""));
+    case kCombination:
+      return ToQt(RowText(row));
+    case kOdds:
+      return row.odds > 0 ? QString::number(row.odds, 'f', 1) : QString();
+    case kAmount:
+      return QString::number(row.amount);
+    case kPayout:
+      return QString::number(row.payout);
+    default:
+      return {};
+  }
+}
+
+std::vector<QString> TNaviModel::WidestTexts(int column) {
+  std::vector<QString> texts;
+  if (column < 0 || column >= kColumnCount)
+    return texts;
+  texts.push_back(QString::fromUtf8(kCaptions[column]));
+  for (int bet_type = kTansho; bet_type <= kSanrentan; ++bet_type) {
+    // Two-digit horse numbers and frame 8; odds, amounts (the distribution's total edit holds eight
+    // digits) and payouts at their limits.
+    NaviRow row;
+    row.bet_type = bet_type;
+    row.first = bet_type == kWakuren ? 7 : 18;
+    row.second = bet_type == kWakuren ? 8 : 17;
+    row.third = 16;
+    row.odds = 999999.9;
+    row.amount = 99999900;
+    row.payout = 99999999;
+    texts.push_back(Text(row, column));
+  }
+  return texts;
+}
 
 TNaviModel::TNaviModel(TErrorLog* log, TConfig* config, IUserDialogs& dialogs, QObject* parent)
     : QAbstractTableModel(parent), config_(config), dialogs_(dialogs), list_(log, config) {}
@@ -76,20 +118,7 @@ QVariant TNaviModel::data(const QModelIndex& index, int role) const {
     case Qt::CheckStateRole:
       return column == kSelect ? QVariant(row.ticked ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::DisplayRole:
-      switch (column) {
-        case kBetType:
-          return ToQt(BetTypePaddedName(row.bet_type).value_or(""));
-        case kCombination:
-          return ToQt(RowText(row));
-        case kOdds:
-          return row.odds > 0 ? QString::number(row.odds, 'f', 1) : QString();
-        case kAmount:
-          return QString::number(row.amount);
-        case kPayout:
-          return QString::number(row.payout);
-        default:
-          return {};
-      }
+      return column == kSelect ? QVariant() : QVariant(Text(row, column));
     case Qt::EditRole:
       return column == kAmount ? QVariant(QString::number(row.amount)) : QVariant();
     case Qt::TextAlignmentRole:
@@ -138,7 +167,6 @@ Qt::ItemFlags TNaviModel::flags(const QModelIndex& index) const {
 }
 
 QVariant TNaviModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  static const char* const kCaptions[kColumnCount] = {"選択", "賭式", "買い目", "ｵｯｽﾞ", "購入額", "払戻額"};
   if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < kColumnCount)
     return QString::fromUtf8(kCaptions[section]);
   return QAbstractTableModel::headerData(section, orientation, role);

@@ -23,6 +23,10 @@ class TNaviModel final : public QAbstractTableModel {
   // The amount editor's limit: a positive number of at most six digits.
   static constexpr int kAmountDigits = 6;
 
+  // A column's caption and the widest texts its cells can show (the largest numbers of every bet type),
+  // so the grid can be made wide enough for them.
+  static std::vector<QString> WidestTexts(int column);
+
   TNaviModel(TErrorLog* log, TConfig* config, IUserDialogs& dialogs, QObject* parent);
 
   const TNaviList& list() const { return list_; }
@@ -52,6 +56,7 @@ class TNaviModel final : public QAbstractTableModel {
   void totalsChanged();
 
  private:
+  static QString Text(const NaviRow& row, int column);
   void EveryCellChanged();
 
   TConfig* config_;

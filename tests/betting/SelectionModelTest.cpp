@@ -119,6 +119,16 @@ TEST(SelectionLayoutTest, EveryBetTypeAndMethodLaysOutItsColumns) {
     }
     EXPECT_TRUE(layout.supported);
     EXPECT_EQ(columns, c.columns) << c.bet_type << "/" << c.method;
+    // Counting the shown columns from the left reaches each of them once, in grid order.
+    std::vector<int> by_count;
+    for (int nth = 0; layout.ShownColumn(nth) >= 0; ++nth)
+      by_count.push_back(layout.ShownColumn(nth));
+    std::vector<int> shown;
+    for (int col = 0; col < kSelectionColumns; ++col) {
+      if (layout.shown[col])
+        shown.push_back(col);
+    }
+    EXPECT_EQ(by_count, shown) << c.bet_type << "/" << c.method;
     for (int k = 0; k < 3; ++k)
       EXPECT_EQ(layout.kinds[k], c.kinds[k]) << c.bet_type << "/" << c.method << " column " << k;
     EXPECT_EQ(layout.zorome_shown, c.zorome);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -202,6 +203,79 @@ TEST_F(DenmaTest, ATickRegeneratesTheCombinationsAndARefusedTickIsTakenBack) {
   EXPECT_EQ(Data(5, Col::kColSecond, Qt::CheckStateRole).toInt(), Qt::Checked);
 }
 
+TEST_F(DenmaTest, KeysDoWhatTheHeaderAndHorseNumberClicksDo) {
+  card_.show();
+  card_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&card_));
+  QTableView& grid = *card_.grdDenmaMain();
+  // The ticks of the five selection columns, row by row ("-" no box, "x" ticked, "." not).
+  const auto ticks = [&] {
+    std::string marks;
+    for (int column : {Col::kColFirst, Col::kColSecond, Col::kColThird, Col::kColFrame1, Col::kColFrame2}) {
+      marks += column == Col::kColFirst ? "" : " ";
+      for (int horse = 1; horse <= 18; ++horse) {
+        const QVariant state = Data(horse, column, Qt::CheckStateRole);
+        marks += !state.isValid() ? '-' : state.toInt() == Qt::Checked ? 'x' : '.';
+      }
+    }
+    return marks;
+  };
+  const struct {
+    const char *bet_type, *method;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int header_column;    // the click the key stands for; -1 a horse number (row 5)
+    const char* caption;  // the key's action text; nullptr for Space
+    int ticked;           // ticks after the key
+  } cases[] = {
+      // Free columns: every running horse (7 and 9 scratched).
+      {"３連単", "ﾌｫｰﾒｰｼｮﾝ", Qt::Key_1, Qt::ControlModifier, Col::kColFirst, "「1着」を全て選択／解除", 16},
+      {"３連単", "ﾌｫｰﾒｰｼｮﾝ", Qt::Key_3, Qt::ControlModifier, Col::kColThird, "「3着」を全て選択／解除", 16},
+      // A single column's header does nothing.
+      {"３連単", "通常", Qt::Key_2, Qt::ControlModifier, Col::kColSecond, "「2着」を全て選択／解除", 0},
+      // 枠連: the frames are the only columns, so the first key reaches F1 and the second F2.
+      {"枠連", "ボックス", Qt::Key_1, Qt::ControlModifier, Col::kColFrame1, "「枠」を全て選択／解除", 8},
+      {"枠連", "ながし", Qt::Key_2, Qt::ControlModifier, Col::kColFrame2, "「相手」を全て選択／解除", 8},
+      {"枠連", "ながし", Qt::Key_1, Qt::ControlModifier, Col::kColFrame1, "「軸」を全て選択／解除", 0},
+      // No third column under 馬連 ﾌｫｰﾒｰｼｮﾝ: the key is off.
+      {"馬連", "ﾌｫｰﾒｰｼｮﾝ", Qt::Key_3, Qt::ControlModifier, Col::kColThird, nullptr, 0},
+      // Space on a horse number ticks the runner in both columns.
+      {"馬連", "ﾌｫｰﾒｰｼｮﾝ", Qt::Key_Space, Qt::NoModifier, -1, nullptr, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.bet_type) + " " + c.method + " " + std::to_string(c.key));
+    ChooseBetType(c.bet_type);
+    ChooseMethod(c.method);
+    const std::string before = ticks();
+    if (c.header_column >= 0)
+      card_.grdDenmaMainHeaderClick(c.header_column);
+    else
+      card_.grdDenmaMainClickCell(model().index(4, Col::kColHorse));
+    const std::string clicked = ticks();
+    ChooseMethod(c.method);  // the ticks cleared again
+    ASSERT_EQ(ticks(), before);
+    grid.setFocus();
+    grid.setCurrentIndex(model().index(4, Col::kColHorse));
+    QTest::keyClick(&grid, c.key, c.modifiers);
+    EXPECT_EQ(ticks(), clicked);
+    EXPECT_EQ(std::count(clicked.begin(), clicked.end(), 'x'), c.ticked);
+    if (c.modifiers == Qt::ControlModifier) {
+      auto* action = card_.findChild<QAction*>(QStringLiteral("actSelectionColumn%1").arg(c.key - Qt::Key_0));
+      ASSERT_NE(action, nullptr);
+      EXPECT_EQ(action->isVisible(), c.caption != nullptr);
+      EXPECT_EQ(action->text(), c.caption != nullptr ? QString::fromUtf8(c.caption) : QString());
+    }
+  }
+  // A second press takes the column back.
+  ChooseBetType("３連単");
+  ChooseMethod("ﾌｫｰﾒｰｼｮﾝ");
+  for (int ticked : {16, 0}) {
+    QTest::keyClick(&grid, Qt::Key_2, Qt::ControlModifier);
+    const std::string now = ticks();
+    EXPECT_EQ(std::count(now.begin(), now.end(), 'x'), ticked);
+  }
+}
+
 TEST_F(DenmaTest, AChosenMarkIsUniqueAndItsRuleTicks) {
   ChooseBetType("馬連");  // ﾌｫｰﾒｰｼｮﾝ: ◎ ticks A and B by the default rules
   QSignalSpy changed(&card_, &TfraDenma::CombinationsChanged);
@@ -266,6 +340,7 @@ TEST_F(DenmaTest, TheLargeDisplaySwitchesWithTheCardsSize) {
     EXPECT_EQ(grid.columnWidth(Col::kColMark), s.large ? 57 : 38);
     EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), s.row_height);
     EXPECT_EQ(Data(1, Col::kColJockey, Qt::FontRole).value<QFont>().pointSize(), s.points);
+    EXPECT_EQ(card_.navigator()->large_display(), s.large);  // the navigator's grid follows the card
   }
 }
 

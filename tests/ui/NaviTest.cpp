@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -152,6 +153,49 @@ TEST_F(NaviTest, TheKeyboardTicksRowsAndTypesAmounts) {
   EXPECT_EQ(Cell(1, TNaviModel::kAmount), "150000");
   EXPECT_EQ(Cell(1, TNaviModel::kPayout), "675000");
   EXPECT_EQ(navi_.totals().amount, 150000);
+}
+
+TEST_F(NaviTest, EveryColumnHoldsItsWidestTextAndTheLargeDisplayMultipliesTheWidths) {
+  // Every bet type with two-digit numbers, the highest odds and amounts of eight digits.
+  for (int bet_type = 1; bet_type <= 8; ++bet_type)
+    Add(bet_type, bet_type == 3 ? 7 : 16, bet_type == 3 ? 8 : 17, bet_type >= 7 ? 18 : 0, 9999999);
+  Show();
+  ASSERT_EQ(navi_.Distribute({DistributionChoice::kEqualPayout, 100, 99999900, 2}, false), 0);
+  ASSERT_EQ(Cell(0, TNaviModel::kAmount).size(), 8);
+  ASSERT_EQ(Cell(0, TNaviModel::kOdds), "999999.9");
+  QTableView& grid = *navi_.findChild<QTableView*>("grdNavi");
+  // Qt elides a text wider than the cell less the style's margins on both sides (and the card's
+  // 1-pixel cell padding); a header keeps its own margins.
+  const int cell_room = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 2;
+  const int header_room = 2 * grid.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &grid);
+  std::array<int, TNaviModel::kColumnCount> normal_widths{};
+  const struct {
+    bool large;
+    int points, row_height;
+  } scales[] = {{false, 9, 18}, {true, 14, 27}, {false, 9, 18}};
+  for (const auto& scale : scales) {
+    SCOPED_TRACE(scale.large ? "large" : "normal");
+    navi_.SetScale(scale.large);
+    EXPECT_EQ(grid.font().pointSize(), scale.points);
+    EXPECT_EQ(grid.verticalHeader()->defaultSectionSize(), scale.row_height);
+    const QFontMetrics metrics(grid.font());
+    for (int column = 0; column < TNaviModel::kColumnCount; ++column) {
+      const int width = grid.columnWidth(column);
+      const QString caption = model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+      EXPECT_LE(metrics.horizontalAdvance(caption) + header_room, width) << column;
+      for (int row = 0; row < model().rowCount(); ++row)
+        EXPECT_LE(metrics.horizontalAdvance(Cell(row, column)) + cell_room, width)
+            << Cell(row, column).toStdString();
+      if (!scale.large)
+        normal_widths[static_cast<size_t>(column)] = width;
+      else
+        EXPECT_EQ(width, (normal_widths[static_cast<size_t>(column)] * 3 + 1) / 2) << column;
+    }
+  }
+  // Never narrower than the documented widths.
+  const int documented[] = {30, 36, 54, 50, 46, 54};
+  for (int column = 0; column < TNaviModel::kColumnCount; ++column)
+    EXPECT_GE(normal_widths[static_cast<size_t>(column)], documented[column]) << column;
 }
 
 TEST_F(NaviTest, OddsRefreshRedistributesUnlessAnAmountWasEditedByHand) {

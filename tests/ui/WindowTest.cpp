@@ -18,26 +18,34 @@
 #include <QTreeWidget>
 #include <deque>
 
+#include "database/RecordFormats.h"
 #include "feedgen/FeedGenerator.h"
 #include "foundation/OptionValues.h"
 #include "platform/DataLink.h"
+#include "platform/DataProtection.h"
+#include "platform/UserValueStore.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
+#include "ui/AccountPanel.h"
+#include "ui/DeadlineLabel.h"
 #include "ui/FormIndexRemake.h"
 #include "ui/FormKakoRaceShow.h"
 #include "ui/FormMain.h"
 #include "ui/FormOptionSetting.h"
+#include "ui/FrameBakenNavi.h"
 #include "ui/SingleInstance.h"
+#include "voting/IpatAccounts.h"
 
 namespace turfline::testing {
 namespace {
 
 const DateTime kNow{2024, 3, 9, 9, 0, 0};
 
-// One generated feed of two racing days (today and tomorrow) for every test of the suite.
+// A generated feed of two racing days (today and tomorrow); one for every test of the suite, and one of
+// its own for a test that changes it. now: only what was announced by then is delivered.
 class Feed {
  public:
-  Feed() {
+  explicit Feed(std::optional<DateTime> now = std::nullopt) {
     feedgen::FeedOptions options;
     options.out = dir_.Path("feed");
     options.from = DateTime{2024, 3, 9};
@@ -46,6 +54,7 @@ class Feed {
     options.central_meetings = 2;
     options.local_meetings = 1;
     options.races = 3;
+    options.now = now;
     feedgen::FeedStats stats;
     std::string error;
     EXPECT_EQ(feedgen::GenerateFeed(DefaultFileSystem(), options, stats, error), 0) << error;
@@ -66,27 +75,26 @@ class WindowTest : public ::testing::Test {
   // Writes the program folder's settings before the window reads them.
   // web_url: where the meeting list and the address list are served; empty: no web endpoints.
   void Prepare(int central_state, int local_state, bool central_link, bool local_link,
-               const std::string& web_url = "") {
+               const std::string& web_url = "", const Feed& feed = SharedFeed()) {
     RecordingUserDialogs quiet;
     TConfig config(home_.path(), TConfig::Services{DefaultFileSystem(), clock_, quiet});
     config.SetupKubunJRA = central_state;
     config.SetupKubunNAR = local_state;
-    config.CentralFeedFolder = central_link ? SharedFeed().Path("central") : "";
-    config.LocalFeedFolder = local_link ? SharedFeed().Path("local") : "";
+    config.CentralFeedFolder = central_link ? feed.Path("central") : "";
+    config.LocalFeedFolder = local_link ? feed.Path("local") : "";
     config.MeetingListURL = config.AddressListURL = web_url;
     config.DefaultIndexBaseURL = "http://127.0.0.1/default/";
     config.WebConnectTimeout = config.WebStallTimeout = 2;
     ASSERT_TRUE(config.SaveSettings());
   }
-  static std::string FeedMeetingList() {
+  static std::string FeedMeetingList(const Feed& feed = SharedFeed()) {
     std::string lines;
-    EXPECT_FALSE(
-        ReadWholeFile(DefaultFileSystem(), SharedFeed().Path("web/NAR-VAN/speedKaisaiInfo.txt"), lines));
+    EXPECT_FALSE(ReadWholeFile(DefaultFileSystem(), feed.Path("web/NAR-VAN/speedKaisaiInfo.txt"), lines));
     return lines;
   }
-  void StoreMeetingFile() {
+  void StoreMeetingFile(const Feed& feed = SharedFeed()) {
     DefaultFileSystem().CreateDirectories(home_.Path("Data"));
-    WriteFileBytes(home_.Path("Data/SpeedKaisaiInfo.DAT"), FeedMeetingList());
+    WriteFileBytes(home_.Path("Data/SpeedKaisaiInfo.DAT"), FeedMeetingList(feed));
   }
   bool Logged(const TfrmMain& window, const std::string& text) const {
     const auto& lines = const_cast<TfrmMain&>(window).log()->lines();
@@ -107,6 +115,10 @@ class WindowTest : public ::testing::Test {
     if (connected)
       services.is_connected = [online = *connected] { return online; };
     services.splash_minimum_ms = 0;
+    if (with_accounts_) {
+      services.user_values = &store_;
+      services.protector = &protector_;
+    }
     auto window = std::make_unique<TfrmMain>(services);
     EXPECT_EQ(window->FormCreate(), expected);
     return window;
@@ -149,6 +161,10 @@ class WindowTest : public ::testing::Test {
   RecordingUserDialogs quiet_;
   std::deque<int> answers_;
   std::vector<std::string> alarms_;
+  // Whether the window gets the per-user store, and with it the betting service.
+  bool with_accounts_ = false;
+  UserValueStore store_{home_.Path("user")};
+  DataProtection protector_{home_.Path("user")};
 };
 
 TEST_F(WindowTest, FirstStartOnAFreshFolder) {
@@ -300,6 +316,91 @@ TEST_F(WindowTest, ImportFillsTheListInBothOrders) {
   EXPECT_EQ(window->config().RaceBrowseDispArea, "地方");
 }
 
+TEST_F(WindowTest, FlashDataRebuildsTheRaceListAndKeepsTheRaceOnTheCard) {
+  // The feed as of the test's morning: race cards stored, no results yet.
+  const Feed feed(kNow);
+  Prepare(1, 1, true, true, "", feed);
+  StoreMeetingFile(feed);
+  auto window = Start(false);
+  ImportEverything(*window);
+  TfraRaceBrowse& browse = *window->race_browse();
+  TfraDenma& card = *window->denma();
+  QAction* flash = window->action("actfraDenma1btnSokuhoGetClick");
+  ASSERT_GE(browse.ListBoxRace()->count(), 3);
+  browse.ListBoxRace()->setCurrentRow(1);
+  browse.ListBoxRaceClick();
+  const _DenmaRaceKey shown = *browse.CurrentRace();
+  const _DenmaRaceKey first = browse.races()[0].key;
+  const QString header = card.HeaderText();
+  flash->trigger();  // the morning's flash data as delivered
+  ASSERT_EQ(Shown(), std::vector<std::string>{});
+  for (int nth = 0; nth < 3; ++nth)
+    card.SelectionColumnKey(nth);  // every running horse in 1着, 2着 and 3着
+  const size_t rows = card.navigator()->list().rows().size();
+  ASSERT_GT(rows, 0u);
+  const std::vector<QString> before = Lines(browse.ListBoxRace());
+  EXPECT_TRUE(card.deadline()->isHidden());  // more than 30 minutes to go
+
+  // New flash data: the first race of the list is cancelled and the shown race starts at 9:20.
+  const auto race_record = [&](const _DenmaRaceKey& key) {
+    const std::string cards = ReadFileBytes(feed.Path("central/realtime/0B15/20240309.jvd"));
+    for (size_t at = 0; at + records::ra::kLength <= cards.size(); at = cards.find("\r\n", at) + 2) {
+      const std::string record = cards.substr(at, records::ra::kLength);
+      if (record.starts_with("RA") && record.substr(11, 8) == key.date &&
+          record.substr(19, 2) == key.course && record.substr(25, 2) == key.race_number)
+        return record;
+    }
+    ADD_FAILURE() << "no card of race " << key.course << key.race_number;
+    return std::string();
+  };
+  const auto append = [](const std::string& path, const std::string& bytes) {
+    WriteFileBytes(path, ReadFileBytes(path) + bytes);
+  };
+  std::string cancelled = race_record(first);
+  cancelled.replace(0, 11, "RA920240309");
+  append(feed.Path("central/realtime/0B12/20240309.jvd"), cancelled);
+  const std::string race_id =
+      race_record(shown).substr(records::common::kRaceId.offset, records::common::kRaceId.length);
+  records::RecordBuilder moved("TC");
+  moved.SetHeader('1', "20240309")
+      .Set(records::common::kRaceId, race_id)
+      .Set(records::tc::kAnnouncementTime, "03090850")
+      .SetNumber(records::tc::kNewStartTime, 920)
+      .Set(records::tc::kOldStartTime, shown.start_time);
+  const std::string changes = feed.Path("central/realtime/0B14/20240309.jvd");
+  append(changes, moved.bytes());
+  flash->trigger();
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  std::vector<QString> expected(before.begin() + 1, before.end());
+  expected[0] = before[1].section(QStringLiteral("  "), 0, 0) + QStringLiteral("  9:20");
+  EXPECT_EQ(Lines(browse.ListBoxRace()), expected);
+  // The same race, now on the first line, stays chosen; the card keeps its ticks and rows.
+  EXPECT_EQ(browse.ListBoxRace()->currentRow(), 0);
+  ASSERT_TRUE(browse.CurrentRace());
+  EXPECT_EQ(browse.CurrentRace()->race_number, shown.race_number);
+  EXPECT_EQ(card.navigator()->race_info().race_index, 0);
+  EXPECT_EQ(card.HeaderText().left(20), header.left(20));
+  EXPECT_EQ(card.navigator()->list().rows().size(), rows);
+  EXPECT_FALSE(card.deadline()->isHidden());  // the countdown follows the new start
+
+  // A scratch of a ticked horse starts the ticks over, and the navigator lists what they give.
+  const TRace& race = card.card().race();
+  int horse = 1;
+  while (race.runners[static_cast<size_t>(horse)].scratch_state != 0)
+    ++horse;
+  records::RecordBuilder scratch("AV");
+  scratch.SetHeader('1', "20240309")
+      .Set(records::common::kRaceId, race_id)
+      .Set(records::av::kAnnouncementTime, "03090855")
+      .SetNumber(records::av::kHorseNumber, horse)
+      .SetNumber(records::av::kReason, 1);
+  append(changes, scratch.bytes());
+  flash->trigger();
+  EXPECT_NE(race.runners[static_cast<size_t>(horse)].scratch_state, 0);
+  EXPECT_EQ(card.navigator()->list().rows().size(), static_cast<size_t>(race.combination_count));
+  EXPECT_EQ(browse.ListBoxRace()->currentRow(), 0);
+}
+
 TEST_F(WindowTest, ImportWindowMovesItsBarsAndStops) {
   Prepare(1, 1, true, true);
   auto window = Start(false);
@@ -335,6 +436,31 @@ TEST_F(WindowTest, ImportWindowMovesItsBarsAndStops) {
                   ->toPlainText()
                   .contains(QStringLiteral("DBに反映されなかったデータがあります")));
   EXPECT_FALSE(again->running());
+}
+
+TEST_F(WindowTest, TheRaceCardsNavigatorHasTheBettingServiceOfTheStart) {
+  Prepare(1, 1, true, true);
+  {
+    TConfig config(home_.path(),
+                   TConfig::Services{DefaultFileSystem(), clock_, quiet_, &store_, &protector_});
+    IpatAccountRows rows{};
+    rows[0] = {true, _IpatAccount{"main", "AB123456", "98765432", "4711", "8642"}};
+    IpatAccountFocus focus;
+    ASSERT_TRUE(SaveIpatAccounts(rows, quiet_, config, store_, protector_, focus));
+  }
+  StoreMeetingFile();
+  with_accounts_ = true;
+  auto window = Start(false);
+  ASSERT_NE(window->betting_desk(), nullptr);
+  // The card started with the start-up's first race list, before any race was imported.
+  ImportEverything(*window);
+  ASSERT_FALSE(window->denma()->isHidden());
+  TfraBakenNavi& navi = *window->denma()->navigator();
+  dialogs_.Clear();
+  navi.account_panel()->btnZandaka()->click();
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  EXPECT_EQ(navi.account_panel()->title(), QStringLiteral("投票口座情報 (03/09 09:00)"));
+  EXPECT_EQ(navi.account_panel()->Value(3), QStringLiteral("100,000"));
 }
 
 TEST_F(WindowTest, PastRaceDialog) {
