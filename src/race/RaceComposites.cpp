@@ -197,9 +197,10 @@ using FieldSums = std::array<PositionSums, kRaceHorses + 1>;
 // Every runner's sums of 馬単 or ３連単 at once. Walking the table in key order meets the combinations
 // with a runner first, second or third in the order of that runner's list, so one pass gives the
 // single positions; a combined sum goes on where the sum before it ended, so it takes a pass of its own.
-// terms: working space, the first pass's 10 ÷ odds of each ３連単 cell for the passes after it.
+// terms: working space, the first pass's 10 ÷ odds of each ３連単 cell for the passes after it. The
+// sums of a runner anywhere in the first three take the last pass, left out unless with_anywhere.
 void SumOrdered(const TRace& race, const RunningHorses& field, int bet_type, FieldSums& sums,
-                HorseCube& terms) {
+                HorseCube& terms, bool with_anywhere) {
   sums.fill({});
   if (!race.IsBetTypeOnSale(bet_type))
     return;
@@ -271,7 +272,7 @@ void SumOrdered(const TRace& race, const RunningHorses& field, int bet_type, Fie
       at(b).first_two = first_two;
     }
   }
-  if (!trifecta)
+  if (!trifecta || !with_anywhere)
     return;
   for (PositionSums& s : sums)
     s.anywhere = s.first_two;
@@ -396,9 +397,9 @@ void TRace::ComputeRunnerComposites() {
   const RunningHorses running(*this);
   FieldSums exacta, trifecta;
   if (on(kUmatan))
-    SumOrdered(*this, running, kUmatan, exacta, scratch_);
+    SumOrdered(*this, running, kUmatan, exacta, scratch_, false);
   if (on(kSanrentan))
-    SumOrdered(*this, running, kSanrentan, trifecta, scratch_);
+    SumOrdered(*this, running, kSanrentan, trifecta, scratch_, true);
   for (int h = 1; h <= running.last; ++h) {
     _MemberInfo& r = runners[static_cast<size_t>(h)];
     if (!running.at(h))
@@ -658,7 +659,7 @@ void TRace::ComputePredictedComposites() {
   const RunningHorses running(*this);
   FieldSums trifecta;
   if (sold)
-    SumOrdered(*this, running, kSanrentan, trifecta, scratch_);
+    SumOrdered(*this, running, kSanrentan, trifecta, scratch_, false);  // the sums anywhere stay real
   for (int h = 1; h <= running.last; ++h) {
     _MemberInfo& r = runners[static_cast<size_t>(h)];
     if (!running.at(h))
