@@ -3,8 +3,9 @@
 // database of generated years, against the same reads (header, runners, odds rows) from SQLite tables
 // keyed by race, loaded from the same database. Every race of the last generated day (central and local),
 // grouped by field size; warm (files in the page cache) and cold (the race's files, or the SQLite file
-// and its page cache, dropped before each load). Also counts the heap allocations of a load and of its
-// odds work, and prints a digest of every loaded number, so that a change can show it moved none.
+// and its page cache, dropped before each load), ours and SQLite's timed race by race one after the
+// other. Also counts the heap allocations of a load and of its odds work, and prints a digest of every
+// loaded number, so that a change can show it moved none.
 // usage: race_bench [WORK_DIR [YEARS [ROUNDS]]]   (YEARS of feed, default 10, generated and imported into
 // WORK_DIR on the first run and kept with the SQLite tables; ROUNDS of warm loads, default 20)
 #include <fcntl.h>
@@ -34,16 +35,19 @@ namespace {
 std::atomic<long> g_allocations{0};
 }
 
-void* operator new(size_t size) {
+// Counts every allocation through the replaceable operator new (the array, nothrow and sized forms
+// end in these). Kept out of line: inlined into a caller, GCC sees free() on a pointer it knows came
+// from operator new and warns of a mismatch (-Wmismatched-new-delete) that is not one.
+[[gnu::noinline]] void* operator new(size_t size) {
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size))
     return p;
   throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
+[[gnu::noinline]] void operator delete(void* p) noexcept {
   std::free(p);
 }
-void operator delete(void* p, size_t) noexcept {
+[[gnu::noinline]] void operator delete(void* p, size_t) noexcept {
   std::free(p);
 }
 
@@ -274,32 +278,60 @@ int main(int argc, char** argv) {
     load(r.key);  // warm: files in the page cache, buffers grown
     digest.AddRace(*race);
   }
-  // From here on the buffers have grown: count what a load allocates again and again.
+  const std::string sqlite_path = JoinPath(work, "races.sqlite");
+  // Tables loaded from an earlier import of the database would not be the same rows.
+  std::error_code ec;
+  const bool sqlite_cached = std::filesystem::exists(sqlite_path, ec) &&
+                             std::filesystem::last_write_time(sqlite_path, ec) >=
+                                 std::filesystem::last_write_time(h.reader.DataPath("RA/RA.DAT"), ec);
+  SqliteRaces sqlite(sqlite_path);
+  const auto load_start = Clock::now();
+  if (!sqlite_cached)
+    sqlite.Load(JoinPath(home, "Data"));
+  sqlite.Prepare();
+  const double sqlite_load = std::chrono::duration<double>(Clock::now() - load_start).count();
+  std::string buffer;
+  size_t bytes = 0;
+  for (const RaceRef& r : races)
+    bytes += sqlite.Read(r.key, buffer);
+  // From here on the buffers have grown: count what a load allocates again and again. Ours and SQLite's
+  // reads of a race are timed one after the other, so that the load of a shared machine falls on both.
   odds_allocations = 0;
   long load_allocations = 0;
-  std::vector<Figures> ours(races.size());
+  std::vector<Figures> ours(races.size()), theirs(races.size());
+  const auto elapsed = [](Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  };
   for (int round = 0; round < rounds; ++round) {
     for (size_t i = 0; i < races.size(); ++i) {
       const long before = g_allocations.load();
-      const auto start = Clock::now();
+      auto start = Clock::now();
       load(races[i].key);
-      ours[i].warm.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      ours[i].warm.push_back(elapsed(start));
       load_allocations = std::max(load_allocations, g_allocations.load() - before);
+      start = Clock::now();
+      bytes += sqlite.Read(races[i].key, buffer);
+      theirs[i].warm.push_back(elapsed(start));
     }
   }
   for (int round = 0; round < std::max(1, rounds / 4); ++round) {
     for (size_t i = 0; i < races.size(); ++i) {
       for (const std::string& file : race_files(races[i].key))
         DropFromCache(file);
-      const auto start = Clock::now();
+      auto start = Clock::now();
       load(races[i].key);
-      ours[i].cold.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+      ours[i].cold.push_back(elapsed(start));
+      sqlite.DropCache();
+      DropFromCache(sqlite_path);
+      start = Clock::now();
+      bytes += sqlite.Read(races[i].key, buffer);
+      theirs[i].cold.push_back(elapsed(start));
     }
   }
 
   // Where the time of a warm load goes, by step: the load's steps, the odds work taken apart file by
-  // file. "header" includes emptying the race (SetRaceKey), which LoadAllOdds repeats for the odds
-  // tables before it reads; here the tables are still empty from SetRaceKey.
+  // file. "header" includes emptying the race (SetRaceKey); LoadAllOdds empties the odds tables again,
+  // which costs little once they are empty.
   constexpr const char* kSteps[] = {"header", "runners", "flash",  "O1",     "O2",    "O3",         "O4",
                                     "O5",     "O6",      "comps.", "shares", "pred.", "pred.comps."};
   constexpr size_t kStepCount = std::size(kSteps);
@@ -337,40 +369,6 @@ int main(int argc, char** argv) {
       t[at++] = Clock::now();
       for (size_t step = 0; step < kStepCount; ++step)
         steps[i][step].push_back(std::chrono::duration<double, std::milli>(t[step + 1] - t[step]).count());
-    }
-  }
-
-  const std::string sqlite_path = JoinPath(work, "races.sqlite");
-  // Tables loaded from an earlier import of the database would not be the same rows.
-  std::error_code ec;
-  const bool sqlite_cached = std::filesystem::exists(sqlite_path, ec) &&
-                             std::filesystem::last_write_time(sqlite_path, ec) >=
-                                 std::filesystem::last_write_time(h.reader.DataPath("RA/RA.DAT"), ec);
-  SqliteRaces sqlite(sqlite_path);
-  const auto load_start = Clock::now();
-  if (!sqlite_cached)
-    sqlite.Load(JoinPath(home, "Data"));
-  sqlite.Prepare();
-  const double sqlite_load = std::chrono::duration<double>(Clock::now() - load_start).count();
-  std::string buffer;
-  size_t bytes = 0;
-  for (const RaceRef& r : races)
-    bytes += sqlite.Read(r.key, buffer);
-  std::vector<Figures> theirs(races.size());
-  for (int round = 0; round < rounds; ++round) {
-    for (size_t i = 0; i < races.size(); ++i) {
-      const auto start = Clock::now();
-      bytes += sqlite.Read(races[i].key, buffer);
-      theirs[i].warm.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-  }
-  for (int round = 0; round < std::max(1, rounds / 4); ++round) {
-    for (size_t i = 0; i < races.size(); ++i) {
-      sqlite.DropCache();
-      DropFromCache(sqlite_path);
-      const auto start = Clock::now();
-      bytes += sqlite.Read(races[i].key, buffer);
-      theirs[i].cold.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
   }
 

@@ -188,19 +188,30 @@ int TRace::LoadDenmaInfoFromText() {
     if (position < 0)
       return result::kNothing;
     // The race's lines are counted first, so that its runner records, which the import writes one after
-    // another, are read together.
+    // another, are read together: the span of their record numbers in one read when it is shorter than
+    // kMostRecordsRead (later corrections are written elsewhere in the file), else a block at a time.
+    constexpr rf::Field kLineRecordNumber{27, 8};  // after key (24) and file stem (3)
     int64_t lines = 0;
-    while (reader_.ReadSDIndexLine(position + lines, line_) && line_.compare(0, key.size(), key) == 0)
+    int64_t lowest = -1, highest = -1;
+    while (reader_.ReadSDIndexLine(position + lines, line_) && line_.compare(0, key.size(), key) == 0) {
+      const int64_t number = rf::RecordView(line_).NumberOr(kLineRecordNumber, -1);
+      lowest = lines == 0 ? number : std::min(lowest, number);
+      highest = std::max(highest, number);
       ++lines;
+    }
     constexpr int64_t kMostRecordsRead = 64;
     const size_t length = rf::se::kLength;
     int64_t block_first = 0;  // record_ holds the records from block_first on
     int64_t block_count = 0;
+    if (lowest >= 0 && highest - lowest < kMostRecordsRead) {
+      block_first = lowest;
+      block_count =
+          std::max(0, reader_.ReadSDRecords(lowest, static_cast<int>(highest - lowest + 1), record_));
+    }
     int taken = 0;
     int previous_slot = 0;
     for (int64_t line = 0; line < lines && reader_.ReadSDIndexLine(position + line, line_); ++line) {
-      // key (24) + file stem (3) + record number (8)
-      const int64_t number = rf::RecordView(line_).NumberOr({27, 8}, -1);
+      const int64_t number = rf::RecordView(line_).NumberOr(kLineRecordNumber, -1);
       if (number < 0)
         break;
       if (number < block_first || number >= block_first + block_count) {

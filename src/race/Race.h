@@ -179,6 +179,10 @@ struct HeaderTexts {
   std::string info;   // weather, blank, going, blank
 };
 
+// A value per three horse numbers (index 1–24 each).
+using HorseCube =
+    std::array<std::array<std::array<double, kRaceHorses + 1>, kRaceHorses + 1>, kRaceHorses + 1>;
+
 // The odds maxima that stand for an odds text of all zeros, by bet type (index 1–8).
 int32_t OddsMaximum(int bet_type);
 
@@ -258,8 +262,8 @@ class TRace {
   std::array<CombinationEntry, kCombinationCapacity> combinations;
   int combination_count = 0;
 
-  // Tables; write them through the mutable Cell() only, never by hand: a load empties them only when
-  // something may have been written since they were last emptied.
+  // Tables; write them through the mutable Cell() only, never by hand: a load empties the ３連複 and
+  // ３連単 tables only as far as they were written since they were last emptied.
   std::array<OddsCell, kRaceHorses> tansho;
   std::array<OddsCell, kRaceHorses> fukusho;
   std::array<std::array<OddsCell, kRaceFrames>, kRaceFrames> wakuren;
@@ -275,7 +279,7 @@ class TRace {
   // The detail lines of an error entry: date, course and race.
   std::string RaceDetails() const;
   void FillRunner(const records::RecordView& view, _MemberInfo& runner) const;
-  // Empties the odds tables (only when written since they were last emptied) and what goes with them.
+  // Empties the odds tables and what goes with them.
   void ClearOdds();
   void ClearOddsTables();
   template <class Race>
@@ -296,12 +300,15 @@ class TRace {
 
   TReadStructure& reader_;
   IUserDialogs& dialogs_;
-  std::string record_;  // read buffer, kept between loads
+  std::string record_;      // read buffer, kept between loads
+  std::string whole_file_;  // a small odds file read whole, kept between loads
   std::string line_;
-  const std::string data_folder_;   // the reader's Data/ with its slash
-  std::string odds_path_;           // the odds file being read
-  int64_t odds_position_ = -1;      // the record number of the race in the last odds file read
-  bool odds_tables_clear_ = false;  // nothing written into the tables since they were emptied
+  const std::string data_folder_;  // the reader's Data/ with its slash
+  std::string odds_path_;          // the odds file being read
+  int64_t odds_position_ = -1;     // the record number of the race in the last odds file read
+  // The highest horse number written into the ３連複 and ３連単 tables since they were emptied.
+  int trio_extent_ = kRaceHorses;
+  HorseCube scratch_{};  // working space of the predicted odds and the composites
 };
 
 }  // namespace turfline

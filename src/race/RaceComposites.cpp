@@ -21,22 +21,74 @@ int CapacityOf(int bet_type) {
   return kCapacity[std::clamp(bet_type, 0, 8)];
 }
 
-// R ÷ probability × 10 rounded, in double so that a tiny probability cannot overflow an integer; a
-// probability below the floor, or a value that is not finite or beyond the cap, gives the cap.
-int32_t PredictedValue(double rate, double probability, double floor, int32_t cap) {
-  if (!(probability >= floor))
-    return cap;
-  const double value = std::round(rate / probability * 10);
-  return std::isfinite(value) && value < cap ? static_cast<int32_t>(value) : cap;
+// std::round (halves away from zero), without a library call for the values odds take (0 to 2^31).
+inline double Round(double x) {
+  if (!(x >= 0 && x < 2147483648.0))
+    return std::round(x);
+  const double whole = static_cast<double>(static_cast<int64_t>(x));
+  return whole + static_cast<double>(x - whole >= 0.5);  // exact; no branch to mispredict
 }
 
-// max(10, round(numerator ÷ divisor ÷ d × 10) + 10) capped, for one 複勝 or ワイド scenario.
+// R ÷ probability × 10 rounded, in double so that a tiny probability cannot overflow an integer; a
+// probability below the floor, or a value that is not finite or beyond the cap, gives the cap.
+// quotient: rate / probability * 10, computed by the caller (for a whole row at once).
+inline int32_t PredictedValueOf(double probability, double quotient, double floor, int32_t cap) {
+  if (!(probability >= floor))
+    return cap;
+  const double value = Round(quotient);
+  return std::isfinite(value) && value < cap ? static_cast<int32_t>(value) : cap;
+}
+inline int32_t PredictedValue(double rate, double probability, double floor, int32_t cap) {
+  return PredictedValueOf(probability, rate / probability * 10, floor, cap);
+}
+
+// max(10, round(numerator ÷ divisor ÷ d × 10) + 10) capped, for one 複勝 or ワイド scenario. Monotone in
+// the numerator (each step of the floating-point computation is), so over many scenarios the lowest
+// and highest values come from the smallest and largest numerators.
 int32_t PlaceValue(double numerator, double divisor, double d, int32_t cap) {
-  const double value = std::round(numerator / divisor / d * 10) + 10;
+  const double value = Round(numerator / divisor / d * 10) + 10;
   if (!std::isfinite(value) || value >= cap)
     return cap;
   return std::max<int32_t>(10, static_cast<int32_t>(std::max(value, 0.0)));
 }
+
+// The lowest and highest of the values of a set of scenarios.
+class ValueRange {
+ public:
+  void Take(int32_t value) {
+    lowest_ = any_ ? std::min(lowest_, value) : value;
+    highest_ = any_ ? std::max(highest_, value) : value;
+    any_ = true;
+  }
+  bool any() const { return any_; }
+  int32_t lowest() const { return lowest_; }
+  int32_t highest() const { return highest_; }
+
+ private:
+  int32_t lowest_ = 0, highest_ = 0;
+  bool any_ = false;
+};
+
+// The two largest and the two smallest of a set of values, each pair from two different members.
+struct Extremes {
+  void Take(double value) {
+    ++count;
+    if (count == 1 || value > high1) {
+      high2 = high1;
+      high1 = value;
+    } else if (count == 2 || value > high2) {
+      high2 = value;
+    }
+    if (count == 1 || value < low1) {
+      low2 = low1;
+      low1 = value;
+    } else if (count == 2 || value < low2) {
+      low2 = value;
+    }
+  }
+  int count = 0;
+  double high1 = 0, high2 = 0, low1 = 0, low2 = 0;
+};
 
 int32_t AppliedOdds(int setting, int32_t lowest, int32_t highest) {
   if (setting == 1)
@@ -122,10 +174,15 @@ CompositeSum SumRunner(const TRace& race, const RunningHorses& field, int bet_ty
       }
       break;
     case kSanrenpuku:
+      // The triple's cell straight from its numbers in ascending order (j < k, both other than h).
       for (int j = 1; j <= last; ++j) {
         for (int k = j + 1; k <= last; ++k) {
-          if (j != h && k != h && field.at(j) && field.at(k))
-            add(odds(kSanrenpuku, h, j, k));
+          if (j == h || k == h || !field.at(j) || !field.at(k))
+            continue;
+          const auto [a, b, c] = h < j ? Triple{h, j, k} : h < k ? Triple{j, h, k} : Triple{j, k, h};
+          add(race.sanrenpuku[static_cast<size_t>(a - 1)][static_cast<size_t>(b - 2)]
+                             [static_cast<size_t>(c - 3)]
+                                 .odds);
         }
       }
       break;
@@ -140,7 +197,10 @@ using FieldSums = std::array<PositionSums, kRaceHorses + 1>;
 // Every runner's sums of 馬単 or ３連単 at once. Walking the table in key order meets the combinations
 // with a runner first, second or third in the order of that runner's list, so one pass gives the
 // single positions; a combined sum goes on where the sum before it ended, so it takes a pass of its own.
-void SumOrdered(const TRace& race, const RunningHorses& field, int bet_type, FieldSums& sums) {
+// terms: working space, the first pass's 10 ÷ odds of each ３連単 cell for the passes after it. The
+// sums of a runner anywhere in the first three take the last pass, left out unless with_anywhere.
+void SumOrdered(const TRace& race, const RunningHorses& field, int bet_type, FieldSums& sums,
+                HorseCube& terms, bool with_anywhere) {
   sums.fill({});
   if (!race.IsBetTypeOnSale(bet_type))
     return;
@@ -181,6 +241,7 @@ void SumOrdered(const TRace& race, const RunningHorses& field, int bet_type, Fie
         if (odds <= 0)
           continue;
         const double term = 10.0 / odds;
+        terms[u(a)][u(b)][u(c)] = term;
         first.Add(odds, term);
         second.Add(odds, term);
         at(c).third.Add(odds, term);
@@ -204,13 +265,14 @@ void SumOrdered(const TRace& race, const RunningHorses& field, int bet_type, Fie
       CompositeSum first_two = at(b).first_two;
       const auto& row = race.sanrentan[u(a)][u(b)];
       for (int z = 0; z < count; ++z) {
-        if (z != x && z != y)
-          add(first_two, row[u(horses[static_cast<size_t>(z)])].odds);
+        const int c = horses[static_cast<size_t>(z)];
+        if (z != x && z != y && row[u(c)].odds > 0)
+          first_two.Add(row[u(c)].odds, terms[u(a)][u(b)][u(c)]);
       }
       at(b).first_two = first_two;
     }
   }
-  if (!trifecta)
+  if (!trifecta || !with_anywhere)
     return;
   for (PositionSums& s : sums)
     s.anywhere = s.first_two;
@@ -219,11 +281,12 @@ void SumOrdered(const TRace& race, const RunningHorses& field, int bet_type, Fie
     for (int y = 0; y < count; ++y) {
       if (y == x)
         continue;
-      const auto& row = race.sanrentan[u(a)][u(horses[static_cast<size_t>(y)])];
+      const int b = horses[static_cast<size_t>(y)];
+      const auto& row = race.sanrentan[u(a)][u(b)];
       for (int z = 0; z < count; ++z) {
         const int c = horses[static_cast<size_t>(z)];
-        if (z != x && z != y)
-          add(at(c).anywhere, row[u(c)].odds);
+        if (z != x && z != y && row[u(c)].odds > 0)
+          at(c).anywhere.Add(row[u(c)].odds, terms[u(a)][u(b)][u(c)]);
       }
     }
   }
@@ -334,9 +397,9 @@ void TRace::ComputeRunnerComposites() {
   const RunningHorses running(*this);
   FieldSums exacta, trifecta;
   if (on(kUmatan))
-    SumOrdered(*this, running, kUmatan, exacta);
+    SumOrdered(*this, running, kUmatan, exacta, scratch_, false);
   if (on(kSanrentan))
-    SumOrdered(*this, running, kSanrentan, trifecta);
+    SumOrdered(*this, running, kSanrentan, trifecta, scratch_, true);
   for (int h = 1; h <= running.last; ++h) {
     _MemberInfo& r = runners[static_cast<size_t>(h)];
     if (!running.at(h))
@@ -441,7 +504,6 @@ void TRace::ComputeSupportShares(bool use_race_totals) {
 }
 
 void TRace::ComputePredictedOdds() {
-  odds_tables_clear_ = false;
   const int last = std::min<int>(header.registered, kRaceHorses);
   std::array<double, kRaceHorses + 1> p{};
   std::array<bool, kRaceHorses + 1> running{};
@@ -462,11 +524,24 @@ void TRace::ComputePredictedOdds() {
     }
   }
   const auto ordered = [&](int i, int j) { return ordered_table[u(i)][u(j)]; };
+  trio_extent_ = std::max(trio_extent_, last);  // the ３連複 and ３連単 cells written below
   const auto pair = [&](int i, int j) { return ordered(i, j) + ordered(j, i); };
-  const auto ordered3 = [&](int a, int b, int c) {
-    const double rest = 100 - p[u(a)] - p[u(b)];
-    return rest > 0 ? ordered(a, b) * p[u(c)] / rest : 0.0;
-  };
+  // The probability that a wins, b is second and c third, in a table: a ３連複 value takes the six
+  // orders of its triple. Computed a row (a, b) at a time without a branch, so the divisions overlap.
+  const bool trifecta = sale[kSanrentan] != 0, trio = sale[kSanrenpuku] != 0;
+  if (trifecta || trio) {
+    for (int a = 1; a <= last; ++a) {
+      for (int b = 1; b <= last; ++b) {
+        const double rest = 100 - p[u(a)] - p[u(b)];
+        const double o = rest > 0 ? ordered(a, b) : 0.0;
+        const double divisor = rest > 0 ? rest : 1.0;
+        auto& row = scratch_[u(a)][u(b)];
+        for (int c = 1; c <= last; ++c)
+          row[u(c)] = o * p[u(c)] / divisor;
+      }
+    }
+  }
+  const auto ordered3 = [&](int a, int b, int c) { return scratch_[u(a)][u(b)][u(c)]; };
   const auto rate = [this](int bet_type) { return payout_rates[kRateOf[bet_type]]; };
   const TConfig& config = reader_.config();
 
@@ -479,31 +554,31 @@ void TRace::ComputePredictedOdds() {
     for (int i = 1; i <= last; ++i) {
       if (!running[u(i)] || p[u(i)] == 0)
         continue;
-      int32_t lowest = 0, highest = 0;
-      bool any = false;
-      const auto take = [&](int32_t value) {
-        lowest = any ? std::min(lowest, value) : value;
-        highest = any ? std::max(highest, value) : value;
-        any = true;
-      };
+      // A place value is monotone in each other runner's share (R − p(i) − p(j) [− p(k)] is), so over
+      // all scenarios its lowest and highest come from the runners with the largest and the smallest
+      // shares: the same values as a walk over every scenario, without one.
+      Extremes others;
       for (int j = 1; j <= last; ++j) {
-        if (j == i || !running[u(j)])
-          continue;
-        if (place_count == 2) {
-          take(PlaceValue(r - p[u(i)] - p[u(j)], 2, p[u(i)], 9999));
-          continue;
-        }
-        for (int k = 1; k <= last; ++k) {
-          if (k != i && k != j && running[u(k)])
-            take(PlaceValue(r - p[u(i)] - p[u(j)] - p[u(k)], 3, p[u(i)], 9999));
-        }
+        if (j != i && running[u(j)])
+          others.Take(p[u(j)]);
       }
-      if (!any)
+      ValueRange range;
+      const double base = r - p[u(i)];
+      if (place_count == 2 && others.count >= 1) {
+        for (double pj : {others.high1, others.low1})
+          range.Take(PlaceValue(base - pj, 2, p[u(i)], 9999));
+      } else if (place_count == 3 && others.count >= 2) {
+        for (const auto& [pj, pk] :
+             {std::pair{others.high1, others.high2}, std::pair{others.high2, others.high1},
+              std::pair{others.low1, others.low2}, std::pair{others.low2, others.low1}})
+          range.Take(PlaceValue(base - pj - pk, 3, p[u(i)], 9999));
+      }
+      if (!range.any())
         continue;
       OddsCell& cell = fukusho[u(i - 1)];
-      cell.lowest = lowest;
-      cell.highest = highest;
-      cell.odds = AppliedOdds(config.DenmaFukushoTekiyo, lowest, highest);
+      cell.lowest = range.lowest();
+      cell.highest = range.highest();
+      cell.odds = AppliedOdds(config.DenmaFukushoTekiyo, cell.lowest, cell.highest);
     }
   }
   if (sale[kWakuren] != 0) {
@@ -539,33 +614,41 @@ void TRace::ComputePredictedOdds() {
         umaren[u(i - 1)][u(j - 2)].odds = PredictedValue(rate(kUmaren), pair(i, j), 0.000001, 999999);
       if (j > i && sale[kWide] != 0) {
         const double d = pair(i, j);
-        int32_t lowest = 0, highest = 0;
-        bool any = false;
+        // The value is monotone in the numerator: only its smallest and largest are rounded.
+        Extremes numerators;
         if (d != 0) {
           for (int k = 1; k <= last; ++k) {
-            if (k == i || k == j || !running[u(k)])
-              continue;
-            const int32_t value = PlaceValue(rate(kWide) - d - pair(i, k) - pair(j, k), 3, d, 99999);
-            lowest = any ? std::min(lowest, value) : value;
-            highest = any ? std::max(highest, value) : value;
-            any = true;
+            if (k != i && k != j && running[u(k)])
+              numerators.Take(rate(kWide) - d - pair(i, k) - pair(j, k));
           }
         }
-        wide[u(i - 1)][u(j - 2)].odds = any ? AppliedOdds(config.DenmaWideTekiyo, lowest, highest) : 0;
+        ValueRange range;
+        if (numerators.count > 0) {
+          range.Take(PlaceValue(numerators.low1, 3, d, 99999));
+          range.Take(PlaceValue(numerators.high1, 3, d, 99999));
+        }
+        wide[u(i - 1)][u(j - 2)].odds =
+            range.any() ? AppliedOdds(config.DenmaWideTekiyo, range.lowest(), range.highest()) : 0;
       }
-      for (int k = 1; k <= last; ++k) {
-        if (k == i || k == j || !running[u(k)])
+      if (trifecta) {
+        const auto& probabilities = scratch_[u(i)][u(j)];
+        std::array<double, kRaceHorses + 1> quotients;
+        for (int k = 1; k <= last; ++k)
+          quotients[u(k)] = rate(kSanrentan) / probabilities[u(k)] * 10;
+        for (int k = 1; k <= last; ++k) {
+          if (k != i && k != j && running[u(k)]) {
+            sanrentan[u(i - 1)][u(j - 1)][u(k - 1)].odds =
+                PredictedValueOf(probabilities[u(k)], quotients[u(k)], 0.0000001, 9999999);
+          }
+        }
+      }
+      for (int k = j + 1; trio && i < j && k <= last; ++k) {
+        if (!running[u(k)])
           continue;
-        if (sale[kSanrentan] != 0) {
-          sanrentan[u(i - 1)][u(j - 1)][u(k - 1)].odds =
-              PredictedValue(rate(kSanrentan), ordered3(i, j, k), 0.0000001, 9999999);
-        }
-        if (sale[kSanrenpuku] != 0 && i < j && j < k) {
-          const double sum = ordered3(i, j, k) + ordered3(i, k, j) + ordered3(j, i, k) + ordered3(j, k, i) +
-                             ordered3(k, i, j) + ordered3(k, j, i);
-          sanrenpuku[u(i - 1)][u(j - 2)][u(k - 3)].odds =
-              PredictedValue(rate(kSanrenpuku), sum, 0.000001, 999999);
-        }
+        const double sum = ordered3(i, j, k) + ordered3(i, k, j) + ordered3(j, i, k) + ordered3(j, k, i) +
+                           ordered3(k, i, j) + ordered3(k, j, i);
+        sanrenpuku[u(i - 1)][u(j - 2)][u(k - 3)].odds =
+            PredictedValue(rate(kSanrenpuku), sum, 0.000001, 999999);
       }
     }
   }
@@ -576,7 +659,7 @@ void TRace::ComputePredictedComposites() {
   const RunningHorses running(*this);
   FieldSums trifecta;
   if (sold)
-    SumOrdered(*this, running, kSanrentan, trifecta);
+    SumOrdered(*this, running, kSanrentan, trifecta, scratch_, false);  // the sums anywhere stay real
   for (int h = 1; h <= running.last; ++h) {
     _MemberInfo& r = runners[static_cast<size_t>(h)];
     if (!running.at(h))

@@ -1,6 +1,7 @@
 // The odds tables of TRace: loading the day's odds files, the cells, the payout rates, look-ups and the
 // combination list.
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -72,46 +73,68 @@ Triple StoredOrder(int bet_type, int first, int second, int third) {
   return bet_type == kSanrenpuku ? SortTriple(first, second, third) : Triple{first, second, third};
 }
 
-// A fixed-width run of digits as a number. Any byte that is not a digit sets `bad` (the value is then
-// meaningless), without a branch per byte.
-template <int kWidth>
-inline uint32_t FixedDigits(const char* p, unsigned& bad) {
-  uint32_t value = 0;
-  for (int i = 0; i < kWidth; ++i) {
-    const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
-    bad |= static_cast<unsigned>(digit > 9);
-    value = value * 10 + digit;
-  }
-  return value;
+// Eight bytes of an entry as one word, the first byte lowest.
+static_assert(std::endian::native == std::endian::little);
+inline uint64_t EightBytes(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
 }
 
-// The entries of one odds block of kNumbers two-digit horse numbers and one odds value of kOddsWidth
-// digits. An entry as delivered (all digits, the numbers a combination of the table: cell_of answers
-// its cell) goes straight into its cell; any other (a blank, "----", numbers out of order or range)
-// through StoreOddsEntry, so that every entry ends as StoreOddsEntry would leave it.
-template <int kNumbers, int kOddsWidth, class CellOf>
+// True when all eight bytes are digits.
+inline bool EightDigits(uint64_t word) {
+  constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
+  return ((word & kHigh) | (((word + 0x0606060606060606) & kHigh) >> 4)) == 0x3333333333333333;
+}
+
+// Eight digits as a number, all at once. REQUIRES: EightDigits(word).
+inline uint32_t EightDigitNumber(uint64_t word) {
+  uint64_t value = word - 0x3030303030303030;
+  value = value * 10 + (value >> 8);  // two-digit numbers in the even bytes
+  value = ((value & 0x000000FF000000FF) * (100 + (1000000ull << 32)) +
+           ((value >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32))) >>
+          32;
+  return static_cast<uint32_t>(value);
+}
+
+// The entries of one odds block whose entries start with kNumbers two-digit horse numbers followed by
+// an odds value of kOddsWidth digits (at most 8, ending at kOddsEnd, at least 8 bytes into the entry).
+// An entry as delivered (all those bytes digits, the numbers a combination of the table: cell_of
+// answers its cell) goes straight into its cell; any other (a blank, "----", numbers out of order or
+// range) through StoreOddsEntry, so that every entry ends as StoreOddsEntry would leave it.
+template <int kNumbers, int kOddsEnd, int kOddsWidth, class CellOf>
 void StoreOddsBlock(TRace& race, int bet_type, const rf::OddsBlock& b, std::string_view record,
                     const CellOf& cell_of) {
+  static_assert(kOddsWidth <= 8 && kOddsEnd >= 8 && kOddsEnd - kOddsWidth >= 2 * kNumbers);
+  // The bytes before the odds in the odds word read as '0'.
+  constexpr uint64_t kLead = kOddsWidth == 8 ? 0 : (uint64_t{1} << (8 * (8 - kOddsWidth))) - 1;
   const int32_t maximum = OddsMaximum(bet_type);
   const size_t size = static_cast<size_t>(b.block.size);
   const char* entry = record.data() + b.block.offset;
   for (int i = 0; i < b.block.count; ++i, entry += size) {
     if (*entry == ' ')
       continue;
-    unsigned bad = 0;
-    int n[3] = {0, 0, 0};
-    for (int k = 0; k < kNumbers; ++k)
-      n[k] = static_cast<int>(FixedDigits<2>(entry + 2 * k, bad));
-    const uint32_t odds = FixedDigits<kOddsWidth>(entry + b.odds.offset, bad);
-    OddsCell* cell = bad == 0 ? cell_of(n) : nullptr;
-    if (cell == nullptr)
+    const uint64_t head = EightBytes(entry);  // the numbers, then digits of the odds
+    const uint64_t odds_word = (EightBytes(entry + kOddsEnd - 8) & ~kLead) | (0x3030303030303030 & kLead);
+    OddsCell* cell = nullptr;
+    if (EightDigits(head) && EightDigits(odds_word)) {
+      const uint64_t digits = head - 0x3030303030303030;
+      const uint64_t pairs = digits * 10 + (digits >> 8);  // horse numbers in bytes 0, 2 and 4
+      int n[3] = {0, 0, 0};
+      for (int k = 0; k < kNumbers; ++k)
+        n[k] = static_cast<int>((pairs >> (16 * k)) & 0xFF);
+      cell = cell_of(n);
+    }
+    if (cell == nullptr) {
       race.StoreOddsEntry(bet_type, std::string_view(entry, size));
-    else
-      cell->odds = odds == 0 ? maximum : static_cast<int32_t>(odds);
+      continue;
+    }
+    const uint32_t odds = EightDigitNumber(odds_word);
+    cell->odds = odds == 0 ? maximum : static_cast<int32_t>(odds);
   }
 }
 
-// The numbers of a combination as delivered: in 1–24, ascending (strictly) where the type has no order.
+// A horse number the tables have a place for (1–24).
 bool Horse(int n) {
   return static_cast<unsigned>(n - 1) < static_cast<unsigned>(kRaceHorses);
 }
@@ -140,7 +163,8 @@ const OddsCell* TRace::Cell(int bet_type, int first, int second, int third) cons
 }
 
 OddsCell* TRace::Cell(int bet_type, int first, int second, int third) {
-  odds_tables_clear_ = false;  // the caller may write the cell
+  if (bet_type == kSanrenpuku || bet_type == kSanrentan)
+    trio_extent_ = kRaceHorses;  // the caller may write any cell
   return CellOf(*this, bet_type, first, second, third);
 }
 
@@ -187,9 +211,7 @@ auto TRace::CellOf(Race& race, int bet_type, int first, int second, int third) -
 }
 
 void TRace::ClearOdds() {
-  if (!odds_tables_clear_)
-    ClearOddsTables();
-  odds_tables_clear_ = true;
+  ClearOddsTables();
   sale.fill(0);
   vote_totals.fill(0);
   odds_category = ' ';
@@ -199,6 +221,17 @@ void TRace::ClearOdds() {
 }
 
 void TRace::ClearOddsTables() {
+  // The two tables of three numbers (about 400 KB) only as far as they were written.
+  const auto e = static_cast<size_t>(trio_extent_);
+  for (size_t a = 0; a + 2 < e; ++a) {
+    for (size_t b = 0; b + 2 < e; ++b)
+      sanrenpuku[a][b].fill({});
+  }
+  for (size_t a = 0; a < e; ++a) {
+    for (size_t b = 0; b < e; ++b)
+      sanrentan[a][b].fill({});
+  }
+  trio_extent_ = 0;
   tansho.fill({});
   fukusho.fill({});
   for (auto& row : wakuren)
@@ -209,14 +242,6 @@ void TRace::ClearOddsTables() {
     row.fill({});
   for (auto& row : umatan)
     row.fill({});
-  for (auto& plane : sanrenpuku) {
-    for (auto& row : plane)
-      row.fill({});
-  }
-  for (auto& plane : sanrentan) {
-    for (auto& row : plane)
-      row.fill({});
-  }
 }
 
 // ---- Loading
@@ -248,9 +273,11 @@ void TRace::StoreOddsEntry(int bet_type, std::string_view entry) {
   }
   if (bet_type == kSanrenpuku && (n[0] == 0 || n[1] == 0 || n[2] == 0))
     return;
-  OddsCell* cell = Cell(bet_type, n[0], n[1], n[2]);
+  OddsCell* cell = CellOf(*this, bet_type, n[0], n[1], n[2]);
   if (cell == nullptr)
     return;
+  if (bet_type == kSanrenpuku || bet_type == kSanrentan)
+    trio_extent_ = std::max({trio_extent_, n[0], n[1], n[2]});
   // Odds of all zeros stand for the maximum; an odds text that is not a number for none.
   const int32_t maximum = OddsMaximum(bet_type);
   const auto odds_of = [maximum](int64_t number) {
@@ -272,7 +299,7 @@ void TRace::StoreOddsEntry(int bet_type, std::string_view entry) {
 }
 
 // Day files up to this size are searched in memory.
-constexpr uint64_t kWholeFileSearch = 128 * 1024;
+constexpr size_t kWholeFileSearch = 128 * 1024;
 
 int TRace::FindOddsRecord(int length, std::error_code& error) {
   IFileSystem& fs = reader_.fs();
@@ -292,11 +319,39 @@ int TRace::FindOddsRecord(int length, std::error_code& error) {
   };
   record_.resize(static_cast<size_t>(length));
   const auto read_record = [&](uint64_t i) { return read_whole(i, std::span<char>(record_)); };
-  // A day file holds one record per race (the sort and the real-time writes keep it so): the record
-  // where the race was in the file before is the race's record when its key says so. One read instead
-  // of a search, the usual case for the files after the first.
-  if (odds_position_ >= 0 && read_record(static_cast<uint64_t>(odds_position_)) && is_race(record_))
-    return 1;
+  // A small file (the day's 単複枠 file) is read whole into whole_file_ and searched in memory: one
+  // read costs less than opening it again for every probe. Answers the read's error, or else whether
+  // the race's record was found.
+  if (whole_file_.size() < kWholeFileSearch + 1)
+    whole_file_.resize(kWholeFileSearch + 1);  // once: a resize would fill the buffer every time
+  size_t whole = 0;                            // the bytes of the file in whole_file_
+  const auto read_and_search = [&](size_t most) {
+    if ((error = fs.ReadRange(odds_path_, 0, std::span<char>(whole_file_.data(), most), whole)))
+      return error == std::errc::no_such_file_or_directory ? 0 : -1;
+    const size_t step = static_cast<size_t>(length);
+    for (size_t at = 0; at + step <= whole; at += step) {
+      const std::string_view record = std::string_view(whole_file_).substr(at, step);
+      if (is_race(record)) {
+        odds_position_ = static_cast<int64_t>(at / step);
+        record_.assign(record);
+        return 1;
+      }
+    }
+    return 0;
+  };
+  if (odds_position_ >= 0) {
+    // A day file holds one record per race (the sort and the real-time writes keep it so): the record
+    // where the race was in the file before is the race's record when its key says so. One read
+    // instead of a search, the usual case for the files after the first.
+    if (read_record(static_cast<uint64_t>(odds_position_)) && is_race(record_))
+      return 1;
+  } else {
+    // The race's first file: a read of one byte more than a file searched in memory may hold takes a
+    // smaller file whole without asking its size first.
+    const int found = read_and_search(kWholeFileSearch + 1);
+    if (found != 0 || whole <= kWholeFileSearch)
+      return found;
+  }
   char head[rf::common::kRaceNumber.end()];
   // The course and race of record i as numbers; false when it cannot be read.
   const auto read_head = [&](uint64_t i, int64_t& head_course, int64_t& head_race) {
@@ -313,24 +368,8 @@ int TRace::FindOddsRecord(int length, std::error_code& error) {
     uint64_t size = 0;
     if ((error = fs.FileSize(odds_path_, size)))
       return error == std::errc::no_such_file_or_directory ? 0 : -1;
-    // A small file (the day's 単複枠 file) is read whole and searched in memory: one read costs less
-    // than opening it again for every probe.
-    if (size <= kWholeFileSearch) {
-      record_.resize(static_cast<size_t>(size));
-      size_t read = 0;
-      if ((error = fs.ReadRange(odds_path_, 0, std::span<char>(record_), read)))
-        return -1;
-      const size_t step = static_cast<size_t>(length);
-      for (size_t at = 0; at + step <= read; at += step) {
-        if (is_race(std::string_view(record_).substr(at, step))) {
-          odds_position_ = static_cast<int64_t>(at / step);
-          std::memmove(record_.data(), record_.data() + at, step);
-          record_.resize(step);
-          return 1;
-        }
-      }
-      return 0;
-    }
+    if (size <= kWholeFileSearch)
+      return read_and_search(kWholeFileSearch);
     const uint64_t count = size / static_cast<uint64_t>(length);
     // A day file is kept in key order, so the race is searched by halves; a file not (yet) in order is
     // read head by head, the first record of the race winning.
@@ -410,7 +449,6 @@ int TRace::LoadOddsFile(int odds_type, int part) {
     } else {
       sale[static_cast<size_t>(first_type)] = 1;
     }
-    odds_tables_clear_ = false;
     for (int bet_type = first_type; bet_type <= last_type; ++bet_type) {
       if (sale[static_cast<size_t>(bet_type)] == 0)
         continue;
@@ -438,6 +476,7 @@ bool TRace::StoreOddsBlockAsDelivered(int bet_type, std::string_view record) {
   static_assert(rf::o4::kExacta.combination.length == 4 && rf::o4::kExacta.odds.length == 6);
   static_assert(rf::o5::kTrio.combination.length == 6 && rf::o5::kTrio.odds.length == 6);
   static_assert(rf::o6::kTrifecta.combination.length == 6 && rf::o6::kTrifecta.odds.length == 7);
+  int highest = 0;  // the highest horse number written into a table of three numbers
   const auto covers = [&record](const rf::OddsBlock& b) {
     return b.combination.offset == 0 &&
            static_cast<size_t>(b.block.offset + b.block.count * b.block.size) <= record.size();
@@ -446,34 +485,41 @@ bool TRace::StoreOddsBlockAsDelivered(int bet_type, std::string_view record) {
     case kUmaren:
       if (!covers(rf::o2::kQuinella))
         return false;
-      StoreOddsBlock<2, 6>(*this, bet_type, rf::o2::kQuinella, record, [this, u](const int(&n)[3]) {
-        return Horse(n[0]) & Horse(n[1]) & (n[0] < n[1]) ? &umaren[u(n[0] - 1)][u(n[1] - 2)] : nullptr;
-      });
+      StoreOddsBlock<2, rf::o2::kQuinella.odds.end(), 6>(
+          *this, bet_type, rf::o2::kQuinella, record, [this, u](const int(&n)[3]) {
+            return Horse(n[0]) && Horse(n[1]) && n[0] < n[1] ? &umaren[u(n[0] - 1)][u(n[1] - 2)] : nullptr;
+          });
       return true;
     case kUmatan:
       if (!covers(rf::o4::kExacta))
         return false;
-      StoreOddsBlock<2, 6>(*this, bet_type, rf::o4::kExacta, record, [this, u](const int(&n)[3]) {
-        return Horse(n[0]) & Horse(n[1]) & (n[0] != n[1]) ? &umatan[u(n[0] - 1)][u(n[1] - 1)] : nullptr;
-      });
+      StoreOddsBlock<2, rf::o4::kExacta.odds.end(), 6>(
+          *this, bet_type, rf::o4::kExacta, record, [this, u](const int(&n)[3]) {
+            return Horse(n[0]) && Horse(n[1]) && n[0] != n[1] ? &umatan[u(n[0] - 1)][u(n[1] - 1)] : nullptr;
+          });
       return true;
     case kSanrenpuku:
       if (!covers(rf::o5::kTrio))
         return false;
-      StoreOddsBlock<3, 6>(*this, bet_type, rf::o5::kTrio, record, [this, u](const int(&n)[3]) {
-        return Horse(n[0]) & Horse(n[2]) & (n[0] < n[1]) & (n[1] < n[2])
-                   ? &sanrenpuku[u(n[0] - 1)][u(n[1] - 2)][u(n[2] - 3)]
-                   : nullptr;
-      });
+      StoreOddsBlock<3, rf::o5::kTrio.odds.end(), 6>(
+          *this, bet_type, rf::o5::kTrio, record, [this, u, &highest](const int(&n)[3]) {
+            const bool valid = Horse(n[0]) && Horse(n[2]) && n[0] < n[1] && n[1] < n[2];
+            highest = valid ? std::max(highest, n[2]) : highest;
+            return valid ? &sanrenpuku[u(n[0] - 1)][u(n[1] - 2)][u(n[2] - 3)] : nullptr;
+          });
+      trio_extent_ = std::max(trio_extent_, highest);
       return true;
     case kSanrentan:
       if (!covers(rf::o6::kTrifecta))
         return false;
-      StoreOddsBlock<3, 7>(*this, bet_type, rf::o6::kTrifecta, record, [this, u](const int(&n)[3]) {
-        return Horse(n[0]) & Horse(n[1]) & Horse(n[2]) & (n[0] != n[1]) & (n[0] != n[2]) & (n[1] != n[2])
-                   ? &sanrentan[u(n[0] - 1)][u(n[1] - 1)][u(n[2] - 1)]
-                   : nullptr;
-      });
+      StoreOddsBlock<3, rf::o6::kTrifecta.odds.end(), 7>(
+          *this, bet_type, rf::o6::kTrifecta, record, [this, u, &highest](const int(&n)[3]) {
+            const bool valid =
+                Horse(n[0]) && Horse(n[1]) && Horse(n[2]) && n[0] != n[1] && n[0] != n[2] && n[1] != n[2];
+            highest = valid ? std::max({highest, n[0], n[1], n[2]}) : highest;
+            return valid ? &sanrentan[u(n[0] - 1)][u(n[1] - 1)][u(n[2] - 1)] : nullptr;
+          });
+      trio_extent_ = std::max(trio_extent_, highest);
       return true;
     default:
       return false;

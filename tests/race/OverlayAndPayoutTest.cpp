@@ -34,9 +34,7 @@ std::string Weather(const char* announced, int kind, int weather, const char* tu
 class OverlayTest : public RaceFixture {
  protected:
   void LoadRace(RaceSpec s) {
-    std::vector<std::string> records{MakeRaceRecord(s)};
-    for (std::string& r : MakeField(s, s.registered))
-      records.push_back(r);
+    std::vector<std::string> records = RaceAndField(s, s.registered);
     Import(records);
     Load(s);
   }

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/RecordTables.h"
@@ -107,6 +108,15 @@ inline std::vector<std::string> MakeField(const RaceSpec& race, int count,
       s.abnormality = x == horse ? 1 : s.abnormality;
     records.push_back(MakeRunnerRecord(race, s));
   }
+  return records;
+}
+
+// The race record followed by its field (MakeField).
+inline std::vector<std::string> RaceAndField(const RaceSpec& race, int count,
+                                             const std::vector<int>& scratched = {}) {
+  std::vector<std::string> records{MakeRaceRecord(race)};
+  for (std::string& r : MakeField(race, count, scratched))
+    records.push_back(std::move(r));
   return records;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,9 +105,7 @@ TEST_F(RaceOddsTest, OddsBlocksLoadAsTheirEntriesStoredOneByOne) {
         "180102-------0005", "18170100012340006", "0 020300012340007", "03020100077770008"}},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> records{MakeRaceRecord(s)};
-    for (std::string& r : MakeField(s, 18))
-      records.push_back(r);
+    std::vector<std::string> records = RaceAndField(s, 18);
     records.push_back(MakeO1Record(s, {"01002501"}, {}, {}));
     records.push_back(MakeOddsRecord(c.type, s, c.entries));
     Import(records);
@@ -124,10 +123,62 @@ TEST_F(RaceOddsTest, OddsBlocksLoadAsTheirEntriesStoredOneByOne) {
     EXPECT_TRUE(same(race_->sanrentan, expected->sanrentan)) << c.type;
     std::filesystem::remove(reader_->DataPath(std::string(c.type) + "/2024/0316.DAT"));
   }
-  // Spot checks that the comparison has something to compare.
-  EXPECT_EQ(race_->Cell(kSanrentan, 3, 2, 1)->odds, 7777);
-  EXPECT_EQ(race_->Cell(kSanrentan, 1, 2, 18)->odds, 9999999);
-  EXPECT_EQ(race_->Cell(kSanrentan, 18, 17, 1)->odds, 1234);
+  // Spot checks that the comparison has something to compare; the loaded cells go with the race.
+  const TRace& loaded = *race_;
+  EXPECT_EQ(loaded.Cell(kSanrentan, 3, 2, 1)->odds, 7777);
+  EXPECT_EQ(loaded.Cell(kSanrentan, 1, 2, 18)->odds, 9999999);
+  EXPECT_EQ(loaded.Cell(kSanrentan, 18, 17, 1)->odds, 1234);
+  race_->Clear();
+  EXPECT_EQ(loaded.Cell(kSanrentan, 18, 17, 1)->odds, 0);
+}
+
+// Emptying the race empties the ３連複 and ３連単 tables wherever they were written: through the
+// mutable Cell(), by StoreOddsEntry, by the predicted odds of a large field.
+TEST_F(RaceOddsTest, TablesOfThreeNumbersAreEmptiedWhereverTheyWereWritten) {
+  const auto empty = [this] {
+    for (const auto& plane : race_->sanrentan)
+      for (const auto& row : plane)
+        for (const OddsCell& cell : row)
+          if (cell.odds != 0)
+            return false;
+    for (const auto& plane : race_->sanrenpuku)
+      for (const auto& row : plane)
+        for (const OddsCell& cell : row)
+          if (cell.odds != 0)
+            return false;
+    return true;
+  };
+  const struct {
+    const char* name;
+    std::function<void()> write;
+  } cases[] = {
+      {"Cell()",
+       [this] {
+         race_->Cell(kSanrentan, 24, 23, 22)->odds = 1;
+         race_->Cell(kSanrenpuku, 22, 23, 24)->odds = 1;
+       }},
+      {"StoreOddsEntry",
+       [this] {
+         race_->StoreOddsEntry(kSanrentan, "24231800123450001");
+         race_->StoreOddsEntry(kSanrenpuku, "222324000123001");
+       }},
+      {"predicted odds",
+       [this] {
+         Field(18, {});
+         race_->sale.fill(1);
+         race_->SetPayoutRates();
+         for (int horse = 1; horse <= 18; ++horse)
+           Runner(horse).shares[kShareCombined] = 100.0 / 18;
+         race_->ComputePredictedOdds();
+         EXPECT_GT(race_->Cell(kSanrentan, 18, 17, 16)->odds, 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    c.write();
+    EXPECT_FALSE(empty()) << c.name;
+    race_->Clear();
+    EXPECT_TRUE(empty()) << c.name;
+  }
 }
 
 TEST_F(RaceOddsTest, LoadAllOddsReadsTheDayFilesOfTheRace) {
@@ -135,9 +186,7 @@ TEST_F(RaceOddsTest, LoadAllOddsReadsTheDayFilesOfTheRace) {
   s.registered = 10;
   RaceSpec other = s;
   other.race = 10;
-  std::vector<std::string> records{MakeRaceRecord(s)};
-  for (std::string& r : MakeField(s, 10, {6}))
-    records.push_back(r);
+  std::vector<std::string> records = RaceAndField(s, 10, {6});
   OddsSpec o;
   o.votes = 12345678901;  // beyond 32 bits
   // Another race of the day comes first in every file; O5 lacks this race.
@@ -206,9 +255,7 @@ TEST_F(RaceOddsTest, EachLoadReadsTheOddsFilesAsTheyAreNow) {
   s.registered = 10;
   RaceSpec earlier = s;
   earlier.race = 9;
-  std::vector<std::string> records{MakeRaceRecord(s)};
-  for (std::string& r : MakeField(s, 10))
-    records.push_back(r);
+  std::vector<std::string> records = RaceAndField(s, 10);
   records.push_back(MakeO1Record(s, {"01002501"}, {}, {}));
   records.push_back(MakeOddsRecord("O2", s, {"0102000222001"}));
   Import(records);
@@ -235,9 +282,7 @@ TEST_F(RaceOddsTest, EachLoadReadsTheOddsFilesAsTheyAreNow) {
 TEST_F(RaceOddsTest, WithoutWinOddsNothingIsLoaded) {
   RaceSpec s;
   s.registered = 8;
-  std::vector<std::string> records{MakeRaceRecord(s)};
-  for (std::string& r : MakeField(s, 8))
-    records.push_back(r);
+  std::vector<std::string> records = RaceAndField(s, 8);
   Import(records);
   Load(s);
   EXPECT_EQ(race_->LoadAllOdds(), result::kNothing);  // no odds file at all

@@ -15,9 +15,7 @@ class RaceTest : public RaceFixture {};
 
 TEST_F(RaceTest, LoadsHeaderAndRunnersOfACentralRace) {
   RaceSpec s;
-  std::vector<std::string> records{MakeRaceRecord(s)};
-  for (std::string& r : MakeField(s, 16, {7}))
-    records.push_back(r);
+  std::vector<std::string> records = RaceAndField(s, 16, {7});
   Import(records);
   Load(s);
 
@@ -109,9 +107,7 @@ TEST_F(RaceTest, PlaceholderRegistrationGivesWayToANamedRunner) {
 TEST_F(RaceTest, RunnerCountDifferentFromRegisteredFails) {
   RaceSpec s;
   s.registered = 5;
-  std::vector<std::string> records{MakeRaceRecord(s)};
-  for (std::string& r : MakeField(s, 4))
-    records.push_back(r);
+  std::vector<std::string> records = RaceAndField(s, 4);
   Import(records);
   Load(s, result::kFailed);
   EXPECT_EQ(Runner(4).horse_name, "テストホース");  // what was read stays
@@ -138,26 +134,37 @@ TEST_F(RaceTest, MissingRecordsAndFiles) {
 }
 
 // Runner records are read in runs of neighbouring records; a race whose records lie apart in the file
-// (another race's runner between them, or written in reverse) still gets every runner in its slot.
+// (other races' runners between them, or written in reverse) still gets every runner in its slot.
 TEST_F(RaceTest, RunnersStoredApartAreReadIntoTheirSlots) {
+  std::vector<int> far_apart{1, 2, 3};
+  far_apart.insert(far_apart.end(), 80, 0);
+  far_apart.insert(far_apart.end(), {4, 5, 6});
   const struct {
     const char* date;
-    std::vector<int> order;  // horse numbers as written; 0: the other race's runner
+    std::vector<int> order;  // horse numbers as written; 0: the next runner of the other races
   } cases[] = {
       {"20240316", {1, 2, 3, 0, 4, 5, 6}},  // a gap
       {"20240317", {6, 5, 4, 3, 2, 1, 0}},  // reversed
+      {"20240318", far_apart},              // more records between than one read takes
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);
     RaceSpec s;
     s.date = c.date;
     s.registered = 6;
-    RaceSpec other = s;
-    other.race = 12;
+    std::vector<std::string> others;
+    std::vector<std::string> records{MakeRaceRecord(s)};
+    for (int race = 1; race <= 5; ++race) {
+      RaceSpec other = s;
+      other.race = race;
+      records.push_back(MakeRaceRecord(other));
+      for (std::string& r : MakeField(other, 16))
+        others.push_back(r);
+    }
     const std::vector<std::string> field = MakeField(s, 6, {4});
-    std::vector<std::string> records{MakeRaceRecord(s), MakeRaceRecord(other)};
+    size_t next_other = 0;
     for (int horse : c.order)
-      records.push_back(horse == 0 ? MakeField(other, 1)[0] : field[static_cast<size_t>(horse - 1)]);
+      records.push_back(horse == 0 ? others.at(next_other++) : field[static_cast<size_t>(horse - 1)]);
     Import(records);
     Load(s);
     for (int horse = 1; horse <= 6; ++horse) {
@@ -236,9 +243,7 @@ TEST_F(RaceTest, PlaceCountAndSaleWithoutOdds) {
     s.date = c.date;
     s.course = c.course;
     s.registered = c.registered;
-    std::vector<std::string> records{MakeRaceRecord(s)};
-    for (std::string& r : MakeField(s, c.registered))
-      records.push_back(r);
+    std::vector<std::string> records = RaceAndField(s, c.registered);
     Import(records);
     Load(s);
     EXPECT_EQ(race_->place_count, c.place_count) << c.date << " " << c.registered;
@@ -319,9 +324,7 @@ class CombinationListTest : public RaceFixture {
   void SetUp() override {
     RaceSpec s;
     s.registered = 10;
-    std::vector<std::string> records{MakeRaceRecord(s)};
-    for (std::string& r : MakeField(s, 10, {4}))
-      records.push_back(r);
+    std::vector<std::string> records = RaceAndField(s, 10, {4});
     Import(records);
     Load(s);  // frames of 10: 1 2 3 4 5 6 7-8 9-10 → frame 4 holds only the scratched horse 4
   }
