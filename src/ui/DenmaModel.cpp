@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QPainter>
+#include <algorithm>
 
 #include "betting/Marks.h"
 #include "ui/QtUserDialogs.h"
@@ -14,6 +15,9 @@ namespace {
 constexpr const char* kHeaders[DenmaModel::kColumnCount] = {
     "枠",   "",     "馬",     "1着", "2着",  "3着", "",     "",     "馬　　　名", "服色",
     "騎手", "斤量", "調教師", "順",  "新TQ", "印",  "単勝", "複勝", "体重",       "増減"};
+
+// Horse names run to nine full-width characters.
+constexpr int kLongestHorseName = 9;
 
 }  // namespace
 
@@ -266,13 +270,22 @@ void DenmaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   painter->save();
   painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
                                                         : Qt::black);
+  // One indent for every row of a display: room for the longest name, unless that would push the
+  // widest sex-age text and "B" out of the cell.
+  const QFontMetrics bold_metrics(bold);
+  const QFontMetrics normal_metrics(normal);
+  const int tail =
+      normal_metrics.horizontalAdvance(QStringLiteral("牝10")) + 4 + bold_metrics.horizontalAdvance('B');
+  const int indent =
+      std::max(0, std::min(bold_metrics.horizontalAdvance(QString(kLongestHorseName, QChar(0x30F2))),
+                           area.width() - tail));
   painter->setFont(bold);
-  painter->drawText(area.adjusted(0, 0, -(area.width() - indent_), 0), Qt::AlignLeft | Qt::AlignVCenter,
+  painter->drawText(area.adjusted(0, 0, -(area.width() - indent), 0), Qt::AlignLeft | Qt::AlignVCenter,
                     index.data(Qt::DisplayRole).toString());
   painter->setFont(normal);
   const QString sex_age = index.data(DenmaModel::kSexAgeRole).toString();
-  painter->drawText(area.adjusted(indent_, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, sex_age);
-  const int after = indent_ + QFontMetrics(normal).horizontalAdvance(sex_age) + 4;
+  painter->drawText(area.adjusted(indent, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, sex_age);
+  const int after = indent + normal_metrics.horizontalAdvance(sex_age) + 4;
   painter->setFont(bold);
   painter->drawText(area.adjusted(after, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                     index.data(DenmaModel::kBlinkersRole).toString());

@@ -84,23 +84,17 @@ class DenmaModel final : public QAbstractTableModel {
   QFont bold_;
 };
 
-// Paints the name cell (bold name, the sex-age text at a fixed indent, then "B") and edits the marks
+// Paints the name cell (bold name, the sex-age text at one indent per display, then "B") and edits the marks
 // column with a drop-down list of the seven marks.
 class DenmaDelegate final : public QStyledItemDelegate {
   Q_OBJECT
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
-  // The indent of the sex-age text in the name cell.
-  void SetIndent(int pixels) { indent_ = pixels; }
-
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
-
- private:
-  int indent_ = 100;
 };
 
 // 0x00BBGGRR as a Qt colour.

@@ -596,8 +596,6 @@ void TfraDenma::ApplyLayout() {
   grdDenmaMain_->setIconSize(
       QSize(ScaledSize(kDenmaRowHeight - 2, large_), ScaledSize(kDenmaRowHeight - 2, large_)));
   model_->SetFontPoints(ScaledSize(kDenmaFontPoints, large_));
-  static_cast<DenmaDelegate*>(grdDenmaMain_->itemDelegate())
-      ->SetIndent(ScaledSize(services_->config.DenmaColBameiWidth * 2 / 3, large_));
   header_->SetScale(large_);
   seiseki_->SetScale(large_);
   navi_->SetScale(large_);
