@@ -22,7 +22,7 @@ TAccountPanel::TAccountPanel(QWidget* parent) : QGroupBox(QStringLiteral("投票
     lblValues_[i]->setAccessibleName(QString::fromUtf8(captions[i]).chopped(1));
     layout->addRow(QString::fromUtf8(captions[i]), lblValues_[i]);
   }
-  btnZandaka_ = MakeButton(QStringLiteral("口座残高取得(&Z)"), QStringLiteral("btnZandaka"), this);
+  btnZandaka_ = MakeButton(QStringLiteral("口座残高取得(&G)"), QStringLiteral("btnZandaka"), this);
   layout->addRow(btnZandaka_);
 }
 

@@ -131,7 +131,7 @@ TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(p
   txtTotalKaimeCount_ = MakeTotalField(QStringLiteral("txtTotalKaimeCount"), QStringLiteral("点数"), this);
   txtTotalKonyuKingaku_ =
       MakeTotalField(QStringLiteral("txtTotalKonyuKingaku"), QStringLiteral("購入金額合計"), this);
-  btnTohyo_ = MakeButton(QStringLiteral("投　票(&T)"), QStringLiteral("btnTohyo"), this);
+  btnTohyo_ = MakeButton(QStringLiteral("投　票(&P)"), QStringLiteral("btnTohyo"), this);
   auto* totals = new QHBoxLayout;
   totals->addWidget(txtTotalKaimeCount_, 2);
   totals->addWidget(new QLabel(QStringLiteral("点"), this));

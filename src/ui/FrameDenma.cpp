@@ -147,7 +147,7 @@ void TfraDenma::BuildControls(QWidget* area) {
   cboKakeshiki_->setObjectName(QStringLiteral("cboKakeshiki"));
   cboKakeshiki_->setAccessibleName(QStringLiteral("式別"));
   type_label->setBuddy(cboKakeshiki_);
-  auto* method_label = new QLabel(QStringLiteral("方式(&H)"), area);
+  auto* method_label = new QLabel(QStringLiteral("方式(&U)"), area);
   cboHoshiki_ = new QComboBox(area);
   cboHoshiki_->setObjectName(QStringLiteral("cboHoshiki"));
   cboHoshiki_->setAccessibleName(QStringLiteral("方式"));
