@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "MnemonicCheck.h"
 #include "foundation/FaultInjectingFileSystem.h"
 #include "history/HistoryCsv.h"
 #include "history/HistoryCurve.h"
@@ -216,6 +217,10 @@ TEST_F(HistoryWindowTest, DatesAndDetailConditionsChooseTheRaces) {
   EXPECT_TRUE(window->edtYY2()->isHidden());
   window->chkKaisaiYMDRange()->setChecked(true);
   EXPECT_FALSE(window->edtYY2()->isHidden());
+}
+
+TEST_F(HistoryWindowTest, NoTwoMnemonicsShareALetter) {
+  ExpectMnemonicsUnique(*Window());
 }
 
 TEST_F(HistoryWindowTest, TheDateFieldsWorkFromTheKeyboard) {

@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
-#include <QKeySequence>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -21,8 +17,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <deque>
-#include <map>
 
+#include "MnemonicCheck.h"
 #include "database/RecordFormats.h"
 #include "feedgen/FeedGenerator.h"
 #include "foundation/OptionValues.h"
@@ -665,29 +661,10 @@ TEST_F(WindowTest, ActionsCarryTheirCaptions) {
   }
 }
 
-// Alt+letter must reach one control: a letter shared by a menu title, a button or a label's buddy
-// only moves the focus between them. Hidden controls count too, since another bet type shows them.
 TEST_F(WindowTest, NoTwoMnemonicsOfTheMainWindowShareALetter) {
   Prepare(1, 1, true, false);
   auto window = Start(false);
-  std::map<QKeySequence, QStringList> owners;
-  const auto take = [&](const QString& text) {
-    if (const QKeySequence key = QKeySequence::mnemonic(text); !key.isEmpty())
-      owners[key] << text;
-  };
-  for (QAction* menu : window->menuBar()->actions())
-    take(menu->text());
-  for (const QAbstractButton* button : window->findChildren<QAbstractButton*>())
-    take(button->text());
-  for (const QLabel* label : window->findChildren<QLabel*>()) {
-    if (label->buddy())
-      take(label->text());
-  }
-  for (const QGroupBox* group : window->findChildren<QGroupBox*>())
-    take(group->title());
-  ASSERT_GT(owners.size(), 10u);
-  for (const auto& [key, texts] : owners)
-    EXPECT_EQ(texts.size(), 1) << key.toString().toStdString() << ": " << texts.join(", ").toStdString();
+  ExpectMnemonicsUnique(*window);
 }
 
 }  // namespace
