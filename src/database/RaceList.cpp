@@ -176,6 +176,14 @@ std::vector<RaceListLine> BuildRaceList(TReadStructure& reader, const std::vecto
   return list;
 }
 
+int FindRaceLine(const std::vector<RaceListLine>& list, const _DenmaRaceKey& key) {
+  const auto found = std::find_if(list.begin(), list.end(), [&](const RaceListLine& line) {
+    return line.key.date == key.date && line.key.course == key.course &&
+           line.key.race_number == key.race_number;
+  });
+  return found == list.end() ? -1 : static_cast<int>(found - list.begin());
+}
+
 std::vector<std::string> PastMeetingLines(TReadStructure& reader, const DateTime& date) {
   std::vector<std::string> lines;
   if (reader.OpenRAFile() != result::kOk || reader.ListRacesOfDay(FormatYmd(date)) != result::kOk)

@@ -62,6 +62,10 @@ struct RaceListLine {
 std::vector<RaceListLine> BuildRaceList(TReadStructure& reader, const std::vector<std::string>& lines,
                                         std::string_view area, const DateTime& today);
 
+// The line of the same race as key (date, course and race number; the start time may have moved with
+// flash data), or -1 when the race is not in the list.
+int FindRaceLine(const std::vector<RaceListLine>& list, const _DenmaRaceKey& key);
+
 // The meeting lines of a past date from its race records (start time and registered runners of each).
 std::vector<std::string> PastMeetingLines(TReadStructure& reader, const DateTime& date);
 

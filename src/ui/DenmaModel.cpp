@@ -18,6 +18,8 @@ constexpr const char* kHeaders[DenmaModel::kColumnCount] = {
 
 // Horse names run to nine full-width characters.
 constexpr int kLongestHorseName = 9;
+constexpr int kNameCellPadding = 2;
+constexpr int kBlinkersGap = 4;  // between the sex-age text and "B"
 
 }  // namespace
 
@@ -253,6 +255,16 @@ bool DenmaModel::setData(const QModelIndex& index, const QVariant& value, int ro
 
 // ---- Delegate
 
+void DenmaDelegate::SetNameLayout(const QFont& bold, int column_width) {
+  QFont normal = bold;
+  normal.setBold(false);
+  const QFontMetrics bold_metrics(bold);
+  const int tail = QFontMetrics(normal).horizontalAdvance(QStringLiteral("牝10")) + kBlinkersGap +
+                   bold_metrics.horizontalAdvance('B');
+  const int longest_name = bold_metrics.horizontalAdvance(QString(kLongestHorseName, QChar(0x30F2)));
+  indent_ = std::max(0, std::min(longest_name, column_width - kNameCellPadding * 2 - tail));
+}
+
 void DenmaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
   if (index.column() != DenmaModel::kColName) {
@@ -263,29 +275,20 @@ void DenmaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   initStyleOption(&plain, index);
   plain.text.clear();
   QApplication::style()->drawControl(QStyle::CE_ItemViewItem, &plain, painter, plain.widget);
-  const QRect area = option.rect.adjusted(2, 0, -2, 0);
+  const QRect area = option.rect.adjusted(kNameCellPadding, 0, -kNameCellPadding, 0);
   QFont bold = index.data(Qt::FontRole).value<QFont>();
   QFont normal = bold;
   normal.setBold(false);
   painter->save();
   painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
                                                         : Qt::black);
-  // One indent for every row of a display: room for the longest name, unless that would push the
-  // widest sex-age text and "B" out of the cell.
-  const QFontMetrics bold_metrics(bold);
-  const QFontMetrics normal_metrics(normal);
-  const int tail =
-      normal_metrics.horizontalAdvance(QStringLiteral("牝10")) + 4 + bold_metrics.horizontalAdvance('B');
-  const int indent =
-      std::max(0, std::min(bold_metrics.horizontalAdvance(QString(kLongestHorseName, QChar(0x30F2))),
-                           area.width() - tail));
   painter->setFont(bold);
-  painter->drawText(area.adjusted(0, 0, -(area.width() - indent), 0), Qt::AlignLeft | Qt::AlignVCenter,
+  painter->drawText(area.adjusted(0, 0, -(area.width() - indent_), 0), Qt::AlignLeft | Qt::AlignVCenter,
                     index.data(Qt::DisplayRole).toString());
   painter->setFont(normal);
   const QString sex_age = index.data(DenmaModel::kSexAgeRole).toString();
-  painter->drawText(area.adjusted(indent, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, sex_age);
-  const int after = indent + normal_metrics.horizontalAdvance(sex_age) + 4;
+  painter->drawText(area.adjusted(indent_, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, sex_age);
+  const int after = indent_ + QFontMetrics(normal).horizontalAdvance(sex_age) + kBlinkersGap;
   painter->setFont(bold);
   painter->drawText(area.adjusted(after, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
                     index.data(DenmaModel::kBlinkersRole).toString());

@@ -57,6 +57,7 @@ class DenmaModel final : public QAbstractTableModel {
   static int SelectionColumnOf(int column);
   int HorseOfRow(int row) const { return row + 1; }
   const std::vector<DenmaRow>& rows() const { return rows_; }
+  const QFont& bold_font() const { return bold_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -90,11 +91,17 @@ class DenmaDelegate final : public QStyledItemDelegate {
   Q_OBJECT
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
+  // Sets the sex-age indent for a name column of this width in this bold font: room for the longest
+  // name, unless that would push the widest sex-age text and "B" out of the cell.
+  void SetNameLayout(const QFont& bold, int column_width);
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+ private:
+  int indent_ = 0;
 };
 
 // 0x00BBGGRR as a Qt colour.

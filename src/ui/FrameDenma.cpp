@@ -596,6 +596,8 @@ void TfraDenma::ApplyLayout() {
   grdDenmaMain_->setIconSize(
       QSize(ScaledSize(kDenmaRowHeight - 2, large_), ScaledSize(kDenmaRowHeight - 2, large_)));
   model_->SetFontPoints(ScaledSize(kDenmaFontPoints, large_));
+  static_cast<DenmaDelegate*>(grdDenmaMain_->itemDelegate())
+      ->SetNameLayout(model_->bold_font(), grdDenmaMain_->columnWidth(DenmaModel::kColName));
   header_->SetScale(large_);
   seiseki_->SetScale(large_);
   navi_->SetScale(large_);

@@ -122,14 +122,7 @@ int TfraRaceBrowse::ReloadKeepingRace() {
   const std::optional<_DenmaRaceKey> shown = CurrentRace();
   const int row = ListBoxRace_->currentRow();
   BuildList(services_.config.RaceBrowseDispArea);
-  // The start time may have changed with the flash data; the race is the same.
-  const auto same_race = [&](const RaceListLine& line) {
-    return shown && line.key.date == shown->date && line.key.course == shown->course &&
-           line.key.race_number == shown->race_number;
-  };
-  const auto found = std::find_if(races_.begin(), races_.end(), same_race);
-  if (found != races_.end()) {
-    const int new_row = static_cast<int>(found - races_.begin());
+  if (const int new_row = shown ? FindRaceLine(races_, *shown) : -1; new_row >= 0) {
     ListBoxRace_->setCurrentRow(new_row);
     return new_row;
   }

@@ -133,6 +133,23 @@ TEST(MeetingLinesTest, PastRaceDates) {
   EXPECT_FALSE(IsPastDateArea("明日の中央"));
 }
 
+TEST(MeetingLinesTest, ARaceIsFoundByDateCourseAndNumberWhateverItsStartTime) {
+  const std::vector<RaceListLine> list = {{"中山01R  10:05", {"20240309", "06", "01", "1005", 16}},
+                                          {"中山02R  10:35", {"20240309", "06", "02", "1035", 14}},
+                                          {"阪神02R  10:35", {"20240309", "09", "02", "1035", 12}}};
+  const struct {
+    _DenmaRaceKey key;
+    int line;
+  } cases[] = {{{"20240309", "06", "02", "1035", 14}, 1},
+               {{"20240309", "06", "02", "0920", 13}, 1},  // moved start, a scratch
+               {{"20240309", "09", "02", "1035", 12}, 2},
+               {{"20240310", "06", "02", "1035", 14}, -1},
+               {{"20240309", "06", "03", "1105", 14}, -1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(FindRaceLine(list, c.key), c.line)
+        << c.key.date << " " << c.key.course << " " << c.key.race_number;
+}
+
 TEST_F(RaceListTest, ListsStoredRacesOfTheAreaAndSkipsCancelledMissingAndUnnamed) {
   StoreRaces({Race("20240310", 5, 1, "1005"), Race("20240310", 5, 2, "1035", '9'),
               Race("20240310", 44, 1, "0950"), Race("20240310", 99, 1, "1200"),
