@@ -1,6 +1,9 @@
 // vote, balance, deposit, account and history driven as processes against the sandbox service.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -15,14 +18,15 @@ using testing::ProcessResult;
 using testing::ReadFileBytes;
 using testing::RunProcess;
 using testing::TempDir;
+using testing::WriteFileBytes;
 
 const std::string kCli = std::string(TURFLINE_BINARY_DIR) + "/turfline-cli";
 
 class VotingCommandsTest : public ::testing::Test {
  protected:
-  ProcessResult Cli(std::vector<std::string> args) {
+  ProcessResult Cli(std::vector<std::string> args, const std::string& input = {}) {
     args.insert(args.begin(), {"--home", home_.path()});
-    ProcessResult run = RunProcess(kCli, args, {"XDG_CONFIG_HOME=" + home_.Path("xdg")});
+    ProcessResult run = RunProcess(kCli, args, {"XDG_CONFIG_HOME=" + home_.Path("xdg")}, input);
     for (const char* secret : {"98765432", "4711", "8642", "AB123456"}) {
       EXPECT_EQ(run.out.find(secret), std::string::npos) << secret;
       EXPECT_EQ(run.err.find(secret), std::string::npos) << secret;
@@ -43,12 +47,10 @@ TEST_F(VotingCommandsTest, AVoteIsBoughtLoggedAndShownInTheHistory) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(Answer(run)["message"], "no IPAT account in use: store one with account central");
 
-  run = Cli({"account", "central", "--slot", "2", "--inet-id", "AB123456", "--subscriber", "98765432",
-             "--pin", "4711", "--pars", "8642"});
+  run = Cli({"account", "central", "--slot", "2", "--inet-id", "AB123456"}, "98765432\n4711\n8642\n");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(Answer(run)["in_use"], true);
-  run = Cli({"account", "central", "--slot", "1", "--inet-id", "SHORT", "--subscriber", "98765432", "--pin",
-             "4711", "--pars", "8642"});
+  run = Cli({"account", "central", "--slot", "1", "--inet-id", "SHORT"}, "98765432\n4711\n8642\n");
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(Answer(run)["message"], "INET-IDは8文字でなければなりません");
 
@@ -94,6 +96,50 @@ TEST_F(VotingCommandsTest, AVoteIsBoughtLoggedAndShownInTheHistory) {
   run = Cli({"vote", "20261216", "05", "11", "--rows", "4:1-2"});
   EXPECT_EQ(run.exit_code, 2);
 
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
+    if (!entry.is_regular_file())
+      continue;
+    const std::string bytes = ReadFileBytes(entry.path().string());
+    for (const char* secret : {"98765432", "4711", "8642", "AB123456"})
+      EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << entry.path();
+  }
+}
+
+// The codes never stand on the command line: the options that took them are refused saying how, and
+// the codes come from stdin or a descriptor. Nothing written or printed holds them.
+TEST_F(VotingCommandsTest, AccountCodesComeFromStdinOrADescriptorOnly) {
+  ASSERT_EQ(Cli({"init"}).exit_code, 0);
+  const struct {
+    std::vector<std::string> args;
+  } refused[] = {{{"--subscriber", "98765432"}}, {{"--pin", "4711"}}, {{"--pars", "8642"}}};
+  for (const auto& c : refused) {
+    std::vector<std::string> args = {"account", "central", "--slot", "1", "--inet-id", "AB123456"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessResult run = Cli(args, "98765432\n4711\n8642\n");
+    EXPECT_EQ(run.exit_code, 2) << c.args[0];
+    EXPECT_NE(Answer(run)["message"].get<std::string>().find("--codes-fd"), std::string::npos) << run.out;
+  }
+  ProcessResult run = Cli({"account", "central", "--slot", "1", "--inet-id", "AB123456"}, "98765432\n4711\n");
+  EXPECT_EQ(run.exit_code, 2);  // the P-ARS number is missing
+
+  // Through a descriptor the child inherits.
+  WriteFileBytes(home_.Path("codes"), "98765432\r\n4711\r\n8642\r\n");
+  const int fd = open(home_.Path("codes").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  run = Cli({"account", "central", "--slot", "3", "--inet-id", "AB123456", "--codes-fd", std::to_string(fd)});
+  close(fd);
+  std::filesystem::remove(home_.Path("codes"));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Answer(run)["slot"], 3);
+  run = Cli({"vote", "20261216", "05", "11", "--rows", "1:3:100"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  run = Cli({"balance", "central"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  run = Cli({"reconcile"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+
+  // Every file written (settings, error log, user store, ledger, vote logs, history): Cli() checked stdout
+  // and stderr of each run.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
     if (!entry.is_regular_file())
       continue;
