@@ -33,6 +33,16 @@ class VotingCommandsTest : public ::testing::Test {
     }
     return run;
   }
+  // Every file written (settings, error log, user store, ledger, vote logs, history).
+  void ExpectNoFileHoldsACode() {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
+      if (!entry.is_regular_file())
+        continue;
+      const std::string bytes = ReadFileBytes(entry.path().string());
+      for (const char* secret : {"98765432", "4711", "8642", "AB123456"})
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << entry.path();
+    }
+  }
   static nlohmann::json Answer(const ProcessResult& run) {
     return nlohmann::json::parse(run.out, nullptr, false);
   }
@@ -96,13 +106,7 @@ TEST_F(VotingCommandsTest, AVoteIsBoughtLoggedAndShownInTheHistory) {
   run = Cli({"vote", "20261216", "05", "11", "--rows", "4:1-2"});
   EXPECT_EQ(run.exit_code, 2);
 
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
-    if (!entry.is_regular_file())
-      continue;
-    const std::string bytes = ReadFileBytes(entry.path().string());
-    for (const char* secret : {"98765432", "4711", "8642", "AB123456"})
-      EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << entry.path();
-  }
+  ExpectNoFileHoldsACode();
 }
 
 // The codes never stand on the command line: the options that took them are refused saying how, and
@@ -138,15 +142,7 @@ TEST_F(VotingCommandsTest, AccountCodesComeFromStdinOrADescriptorOnly) {
   run = Cli({"reconcile"});
   EXPECT_EQ(run.exit_code, 0) << run.err;
 
-  // Every file written (settings, error log, user store, ledger, vote logs, history): Cli() checked stdout
-  // and stderr of each run.
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
-    if (!entry.is_regular_file())
-      continue;
-    const std::string bytes = ReadFileBytes(entry.path().string());
-    for (const char* secret : {"98765432", "4711", "8642", "AB123456"})
-      EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << entry.path();
-  }
+  ExpectNoFileHoldsACode();  // Cli() checked stdout and stderr of each run
 }
 
 }  // namespace

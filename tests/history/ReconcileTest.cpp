@@ -7,51 +7,17 @@
 #include <functional>
 
 #include "HistoryFixture.h"
-#include "foundation/ForwardingFileSystem.h"
 #include "foundation/ResultCodes.h"
 #include "history/Reconcile.h"
-#include "platform/DataProtection.h"
-#include "platform/SandboxBetting.h"
-#include "platform/UserValueStore.h"
-#include "support/LogSearch.h"
+#include "support/FailingLogFiles.h"
+#include "voting/VotingFixture.h"
 
 namespace turfline::testing {
 namespace {
 
-class OneCombinationJudge final : public IPaperJudge {
- public:
-  int Combinations(TicketKind, std::string_view) override { return 1; }
-  std::optional<int64_t> Returned(TicketKind, std::string_view, std::string_view) override { return {}; }
-};
-
-// A vote log that cannot be opened for writing: the disk is full.
-class NoLogWrites final : public ForwardingFileSystem {
- public:
-  using ForwardingFileSystem::ForwardingFileSystem;
-  using ForwardingFileSystem::Open;
-  std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file,
-                       FileAccess access) override {
-    if (mode != OpenMode::kRead && path.ends_with(".log"))
-      return std::make_error_code(std::errc::no_space_on_device);
-    return ForwardingFileSystem::Open(path, mode, file, access);
-  }
-};
-
-class ReconcileTest : public ::testing::Test {
+class ReconcileTest : public VotingFixture {
  protected:
-  ReconcileTest()
-      : clock_(DateTime{2026, 12, 16, 10, 0, 5}),
-        store_(dir_.Path("user")),
-        protector_(dir_.Path("user")),
-        log_(dir_.Path("Log"), true, DefaultFileSystem(), clock_, dialogs_),
-        config_(dir_.path(), TConfig::Services{DefaultFileSystem(), clock_, dialogs_, &store_, &protector_}),
-        record_(dir_.Path("Sandbox"), DefaultFileSystem()),
-        sandbox_(dir_.Path("Sandbox"), {DefaultFileSystem(), clock_, protector_, judge_}) {
-    config_.LoadSettings();
-    config_.ipat_slots[0] = _IpatAccount{"main", "AB123456", "98765432", "4711", "8642"};
-    config_.current_ipat_slot = 1;
-    config_.current_ipat_account = config_.ipat_slots[0];
-  }
+  ReconcileTest() : record_(dir_.Path("Sandbox"), DefaultFileSystem()) {}
 
   // Three 単勝 lines of 100, 200 and 300 yen on race 05 11 of the 16th, through the vote log of fs.
   int Vote(IFileSystem& fs) {
@@ -60,8 +26,7 @@ class ReconcileTest : public ::testing::Test {
     for (int horse = 1; horse <= 3; ++horse)
       lines.push_back(CentralTicket({"20261216", "05", 11}, 1, horse, 0, 0, horse));
     std::vector<_TohyoKekkaWork> results;
-    AnswersNo dialog;
-    return TIpatBridge({config_, log_, dialogs_, sandbox_, vote_log, dialog, clock_})
+    return TIpatBridge({config_, log_, dialogs_, Sandbox(), vote_log, account_dialog_, clock_})
         .VoteCentral(3, lines, "20261216", results);
   }
 
@@ -71,24 +36,11 @@ class ReconcileTest : public ::testing::Test {
     return report;
   }
 
-  struct AnswersNo final : IIpatAccountDialog {
-    bool Run() override { return false; }
-  };
-
-  TempDir dir_;
-  FixedClock clock_;
-  RecordingUserDialogs dialogs_;
-  UserValueStore store_;
-  DataProtection protector_;
-  TErrorLog log_;
-  TConfig config_;
-  OneCombinationJudge judge_;
   TSandboxRecord record_;
-  TSandboxBetting sandbox_;
 };
 
 TEST_F(ReconcileTest, EachDayTellsWhatWasAcceptedFiledAndWhereTheRestWaits) {
-  NoLogWrites full_disk(DefaultFileSystem());
+  FailingLogFiles full_disk(DefaultFileSystem(), 1);
   const struct {
     const char* name;
     std::function<void()> day;

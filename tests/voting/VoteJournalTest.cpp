@@ -11,6 +11,7 @@
 #include "VotingFixture.h"
 #include "foundation/FaultInjectingFileSystem.h"
 #include "foundation/ResultCodes.h"
+#include "support/FailingLogFiles.h"
 #include "voting/VoteJournal.h"
 
 namespace turfline::testing {
@@ -258,22 +259,10 @@ TEST(VoteJournalTest, AnUnknownBlockWaitsUntilTheServiceCanSayWhatItBought) {
 // The log cannot be written after block 2 of 3 was bought: sending stops, the journal keeps the bought
 // lines with the service's answer, the error log holds them and the amount, and a box says so.
 TEST(VoteJournalTest, ALogThatCannotBeWrittenAfterBlock2Of3IsRecordedAndShown) {
-  class FailsSecondLogOpen final : public ForwardingFileSystem {
-   public:
-    using ForwardingFileSystem::ForwardingFileSystem;
-    using ForwardingFileSystem::Open;
-    std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file,
-                         FileAccess access) override {
-      if (mode != OpenMode::kRead && path.ends_with(".log") && ++log_opens == 2)
-        return std::make_error_code(std::errc::no_space_on_device);
-      return ForwardingFileSystem::Open(path, mode, file, access);
-    }
-    int log_opens = 0;
-  };
   FixedClock clock(DateTime{2026, 12, 16, 10, 0, 5});
   TempDir home;
   Program program(home.path(), clock);
-  FailsSecondLogOpen fs(DefaultFileSystem());
+  FailingLogFiles fs(DefaultFileSystem(), 2);
   TVoteLogWriter vote_log(program.Folder(), fs, clock, program.log_, program.dialogs_, &program.record_);
   std::vector<_TohyoKekkaWork> results;
   auto lines = CentralLines(150, 2);
