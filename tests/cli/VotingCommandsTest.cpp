@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "feedgen/FeedGenerator.h"
+#include "foundation/DateTime.h"
 #include "support/ProcessRun.h"
 #include "support/TempDir.h"
 
@@ -143,6 +145,38 @@ TEST_F(VotingCommandsTest, AccountCodesComeFromStdinOrADescriptorOnly) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
 
   ExpectNoFileHoldsACode();  // Cli() checked stdout and stderr of each run
+}
+
+// A race of the database whose deadline has passed is refused before anything is sent.
+TEST_F(VotingCommandsTest, AVoteAfterTheDeadlineIsRefusedWithJson) {
+  feedgen::FeedOptions feed;
+  feed.out = home_.Path("feed");
+  feed.from = DateTime{2024, 3, 6, 0, 0, 0};
+  feed.central_every_day = true;
+  feed.central_meetings = 1;
+  feed.local = false;
+  feed.races = 2;
+  feedgen::FeedStats stats;
+  std::string error;
+  ASSERT_EQ(feedgen::GenerateFeed(DefaultFileSystem(), feed, stats, error), 0) << error;
+  ASSERT_EQ(Cli({"init"}).exit_code, 0);
+  ASSERT_EQ(Cli({"config", "set", "Platform", "CentralFeedFolder", "feed/central"}).exit_code, 0);
+  ASSERT_EQ(
+      Cli({"import", "central", "--kind", "1", "--spec", "RACE", "--from", "20240201", "--poll-ms", "0"})
+          .exit_code,
+      0);
+  ASSERT_EQ(Cli({"rebuild-index"}).exit_code, 0);
+  const nlohmann::json races = Answer(Cli({"races", "20240306"}))["races"];
+  ASSERT_FALSE(races.empty());
+  const std::string course = races[0]["course"], start = races[0]["start"];
+  const ProcessResult run = Cli({"vote", "20240306", course, "1", "--rows", "1:1:100"});
+  EXPECT_EQ(run.exit_code, 1);
+  const nlohmann::json answer = Answer(run);
+  EXPECT_EQ(answer["result"], -900);
+  const std::string message = answer["message"];
+  EXPECT_TRUE(message.starts_with("投票締切（2024/03/06 ")) << message;
+  EXPECT_TRUE(message.ends_with("）を過ぎたレースは投票できません")) << message;
+  EXPECT_FALSE(std::filesystem::exists(home_.Path("Sandbox/ledger.txt")));  // nothing reached the service
 }
 
 }  // namespace
