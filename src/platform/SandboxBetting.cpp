@@ -15,6 +15,7 @@ namespace turfline {
 namespace {
 
 constexpr std::string_view kLedgerHeader = "turfline-sandbox-ledger 1";
+constexpr std::string_view kLedgerName = "ledger.txt";
 constexpr size_t kCentralLine = 72;
 constexpr size_t kLocalLine = 90;
 constexpr size_t kLinesPerBlock = 50;
@@ -177,7 +178,7 @@ TSandboxBetting::TSandboxBetting(std::string folder, Services services)
 int TSandboxRecord::AcceptedTickets(std::vector<AcceptedTicket>& tickets) {
   tickets.clear();
   std::string text;
-  std::error_code ec = ReadWholeFile(fs_, JoinPath(folder_, "ledger.txt"), text);
+  std::error_code ec = ReadWholeFile(fs_, JoinPath(folder_, kLedgerName), text);
   if (ec == std::errc::no_such_file_or_directory)
     return 0;
   TSandboxBetting::Ledger ledger;
@@ -190,7 +191,7 @@ int TSandboxRecord::AcceptedTickets(std::vector<AcceptedTicket>& tickets) {
 }
 
 std::string TSandboxBetting::LedgerPath() const {
-  return JoinPath(folder_, "ledger.txt");
+  return JoinPath(folder_, kLedgerName);
 }
 
 std::string TSandboxBetting::BusinessDay() const {
