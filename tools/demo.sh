@@ -2,8 +2,10 @@
 # Builds Turfline and walks through the main job on generated demo data, headless, with turfline-cli:
 # a feed with central and local meetings today and tomorrow (whatever the weekday) as delivered by
 # tonight, a program folder pointed at it, the stored-data import of both racing kinds, the index
-# rebuild, the race lists of both days and the web files. Each step prints the command that ran and a
-# short excerpt; the full JSON answers stay in the demo folder (answers/).
+# rebuild, the race lists of both days and the web files; a paper bet on tomorrow's race (still ahead),
+# then a later feed with that race's results, the settlement, the judged history and the reconciliation.
+# Each step prints the command that ran and a short excerpt; the full JSON answers stay in the demo
+# folder (answers/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -145,10 +147,10 @@ if [ -n "$course_tomorrow" ]; then
   jq -r '"  marks in \(.file): " + (.marks | map("\(.horse) \(.mark)") | join(", "))' "$answers/marks.json"
 fi
 
-if [ -n "$course_today" ]; then
-  step "Vote on today's race 1 through the sandbox betting service, then the balance and the judged history"
+if [ -n "$course_tomorrow" ]; then
+  step "Vote on tomorrow's race 11, still ahead, through the sandbox betting service"
   # The sandbox opens an account on first contact; the codes come from stdin so they never stand in the
-  # process list.
+  # process list or the shell history.
   account=("$bin/turfline-cli" --home "$home" account central --slot 1 --name demo --inet-id DEMO0001)
   printf "\$ printf 'DEMO0002\\\\n1234\\\\n5678\\\\n' |"
   for w in "${account[@]}"; do word "$w"; done
@@ -156,16 +158,49 @@ if [ -n "$course_today" ]; then
   word "$answers/account.json"
   printf '\n'
   printf 'DEMO0002\n1234\n5678\n' | "${account[@]}" >"$answers/account.json"
-  # 100 yen on the winner (taken from the payouts above), 100 on horse 1 and a 馬連 1-2.
-  winner=$(jq -r '[.payouts[] | select(.type == 1) | .combination] | first | tonumber' "$answers/payout-$today.json")
-  cli vote vote "$today" "$course_today" 01 --rows "1:$winner:100,1:1:100,4:1-2:300"
+  cli vote vote "$tomorrow" "$course_tomorrow" 11 --rows "1:1:100,1:2:100,1:3:100,4:1-2:300"
   jq -r '"  accepted \(.accepted_yen) yen in \(.blocks | length) block(s)"' "$answers/vote.json"
-  cli balance balance central
-  jq -r '"  balance \(.balance) yen, bought today \(.purchased_today) yen, paid today \(.paid_today) yen"' "$answers/balance.json"
-  cli history history --from "$(date +%Y/%m/%d)"
+  cli balance-before balance central
+  jq -r '"  balance \(.balance) yen, bought today \(.purchased_today) yen, paid today \(.paid_today) yen"' \
+    "$answers/balance-before.json"
+  tomorrow_slashed=$(date -d tomorrow +%Y/%m/%d)
+  cli history-before history --from "$tomorrow_slashed"
+  jq -r '.races[] | "  \(.date) \(.course) \(.race)R  bought \(.purchase)  judged \(.judged): the results are not in yet"' \
+    "$answers/history-before.json"
+
+  # A race of today whose start has passed (the feed holds today's results as of tonight) is refused
+  # before anything is sent, with the deadline it missed.
+  passed=$(jq -r --arg now "$(date +%H%M)" '[.races[] | select(.course <= "10" and .start < $now)] | first // empty |
+      "\(.course) \(.race)"' "$answers/races-$today.json")
+  if [ -n "$passed" ]; then
+    step "A vote on a race of today whose deadline has passed is refused"
+    read -r passed_course passed_race <<<"$passed"
+    set +e
+    cli vote-closed vote "$today" "$passed_course" "$passed_race" --rows 1:1:100
+    echo "  exit $?: $(jq -r .message "$answers/vote-closed.json")"
+    set -e
+  fi
+
+  step "Tomorrow evening: a later feed brings the race's results; the sandbox pays, the history judges"
+  show "$bin/turfline-feedgen" --out "$demo/feed-later" --from "$today" --days 2 --seed 2026 --central-every-day \
+    --now "${tomorrow}235959"
+  cli config-later config set Platform CentralFeedFolder ../feed-later/central
+  cli import-later import central --kind 1 --spec RACE --from "${today}000000" --poll-ms 0
+  jq -r '"  imported: result \(.result)"' "$answers/import-later.json"
+  cli rebuild-later rebuild-index
+  cli payout-later payout "$tomorrow" "$course_tomorrow" 11
+  jq -r '.payouts[] | select(.type == 1 or .type == 4) | "  type \(.type)  \(.combination)\t\(.amount) yen"' \
+    "$answers/payout-later.json"
+  cli balance-after balance central
+  jq -r '"  balance \(.balance) yen, paid today \(.paid_today) yen"' "$answers/balance-after.json"
+  cli history-after history --from "$tomorrow_slashed"
   jq -r '(.races[] | "  \(.date) \(.course) \(.race)R  bought \(.purchase)  paid \(.payout)  refund \(.refund)  balance \(.balance)"),
          "  totals: bought \(.totals.purchase), paid \(.totals.payout), hit rate \(.totals.hit_rate), return rate \(.totals.return_rate)"' \
-    "$answers/history.json"
+    "$answers/history-after.json"
+  step "Reconcile what the service accepted with the history, ticket by ticket"
+  cli reconcile reconcile
+  jq -r '"  accepted \(.accepted_yen) yen, filed \(.filed_yen) yen: " + (if .agrees then "they agree" else "they differ" end)' \
+    "$answers/reconcile.json"
 fi
 
 step "Run the companion TurflineService once"

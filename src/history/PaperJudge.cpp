@@ -1,6 +1,7 @@
 #include "history/PaperJudge.h"
 
 #include "betting/TohyoKaime.h"
+#include "race/VoteDeadline.h"
 #include "voting/VoteLog.h"
 
 namespace turfline {
@@ -36,6 +37,23 @@ std::optional<int64_t> TPaperJudge::Returned(TicketKind kind, std::string_view l
   if (items[17] != "1")
     return std::nullopt;
   return HistoryNumber(items[19]) + HistoryNumber(items[21]);
+}
+
+std::optional<DateTime> TPaperJudge::Deadline(std::string_view race_date, std::string_view course,
+                                              int race_number) {
+  if (races_ == nullptr)
+    return std::nullopt;
+  const std::string key = std::string(race_date) + std::string(course) + std::to_string(race_number);
+  auto found = deadlines_.find(key);
+  if (found != deadlines_.end())
+    return found->second;
+  std::optional<DateTime> deadline;
+  const auto date = ParseYmd(race_date);
+  if (const auto post_time = RecordedPostTime(*races_, race_date, course, race_number); post_time && date)
+    deadline = VoteDeadline(*date, *post_time, course);
+  if (deadline)  // a race imported later is looked up again
+    deadlines_.emplace(key, *deadline);
+  return deadline;
 }
 
 }  // namespace turfline

@@ -30,6 +30,8 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
   });
 }
 
+}  // namespace
+
 _DetailBetInfo DetailOf(const std::vector<std::string>& items) {
   _DetailBetInfo d;
   d.race_date = items[5];
@@ -50,6 +52,8 @@ _DetailBetInfo DetailOf(const std::vector<std::string>& items) {
   d.refund = HistoryNumber(items[21]);
   return d;
 }
+
+namespace {
 
 bool PassesFilter(const std::vector<std::string>& items, const HistoryFilter& filter) {
   if (!filter.detail)
@@ -155,12 +159,13 @@ std::string TicketText(const _DetailBetInfo& ticket) {
 }
 
 TVoteHistory::TVoteHistory(std::string program_folder, IFileSystem& fs, TErrorLog& log, IUserDialogs& dialogs,
-                           IPayoutLookup& payouts)
+                           IPayoutLookup& payouts, IBettingRecord* record)
     : folder_(JoinPath(program_folder, "TohyoLog")),
       fs_(fs),
       log_(log),
       dialogs_(dialogs),
-      payouts_(payouts) {}
+      payouts_(payouts),
+      record_(record) {}
 
 void TVoteHistory::LoadDayFile(const std::string& path, std::vector<std::string>& lines) {
   std::string text;
@@ -196,7 +201,7 @@ void TVoteHistory::LoadDayFile(const std::string& path, std::vector<std::string>
 
 bool TVoteHistory::Search(const HistoryPeriod& period, const HistoryFilter& filter) {
   log_.AddInfo("投票履歴", "「検索」ボタン");
-  ConvertVoteLogs(folder_, fs_, log_);
+  SettleAndFileVoteLogs(folder_, fs_, log_, record_);
   races_.clear();
   details_.clear();
   totals_ = {};

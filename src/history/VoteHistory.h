@@ -10,6 +10,7 @@
 #include "foundation/UserDialogs.h"
 #include "history/HistoryJudge.h"
 #include "history/HistoryPeriod.h"
+#include "platform/BettingRecord.h"
 
 // TfrmShushiKanri's logic without its grids: the search over the month folders of TohyoLog, the judging
 // of every line read (written back atomically when it changed), the 詳細 filters, the race records and
@@ -78,6 +79,9 @@ std::vector<int> HistoryCourses(std::string_view area);
 // (which puts lower numbers first).
 bool DetailGridOrder(const _DetailBetInfo& a, const _DetailBetInfo& b);
 
+// A ticket of a history line padded to its 24 items.
+_DetailBetInfo DetailOf(const std::vector<std::string>& items);
+
 // "単勝", "３連単 1着流し 5>1,2,3", "馬単 BOX 1,2,3 マルチ".
 std::string TicketText(const _DetailBetInfo& ticket);
 // The 的中 column of a ticket: empty while unjudged, "○" with a payout, "×" otherwise.
@@ -89,9 +93,10 @@ std::string MethodName(int bet_type, char method);
 
 class TVoteHistory {
  public:
-  // program_folder holds TohyoLog.
+  // program_folder holds TohyoLog. record: what the betting service accepted, to settle blocks a crash
+  // left unknown before the logs are filed (none: they wait).
   TVoteHistory(std::string program_folder, IFileSystem& fs, TErrorLog& log, IUserDialogs& dialogs,
-               IPayoutLookup& payouts);
+               IPayoutLookup& payouts, IBettingRecord* record = nullptr);
 
   // The "検索" button after the period was read: converts the vote logs, loads and judges the day files
   // of the period, and builds races and totals. Shows "該当する投票履歴データがありません" and answers
@@ -112,6 +117,7 @@ class TVoteHistory {
   TErrorLog& log_;
   IUserDialogs& dialogs_;
   IPayoutLookup& payouts_;
+  IBettingRecord* record_;
   TCombinationSet set_;
   std::vector<_RaceBetInfo> races_;
   std::vector<_DetailBetInfo> details_;

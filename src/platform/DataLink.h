@@ -101,6 +101,8 @@ class ILocalBetting {
  public:
   virtual ~ILocalBetting() = default;
 
+  // The control's parent-window property (dispatch id 21): the owner of the forms it shows.
+  virtual void SetParentWindow(intptr_t handle) = 0;
   // 0 logged in; -202 the caller logs out and tries once more; other codes fail.
   virtual int BettingLogin(std::string_view account, std::string_view password) = 0;
   virtual int BettingLogout() = 0;

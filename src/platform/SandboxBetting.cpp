@@ -15,6 +15,7 @@ namespace turfline {
 namespace {
 
 constexpr std::string_view kLedgerHeader = "turfline-sandbox-ledger 1";
+constexpr std::string_view kLedgerName = "ledger.txt";
 constexpr size_t kCentralLine = 72;
 constexpr size_t kLocalLine = 90;
 constexpr size_t kLinesPerBlock = 50;
@@ -174,8 +175,23 @@ TSandboxBetting::TSandboxBetting(std::string folder, Services services)
   }
 }
 
+int TSandboxRecord::AcceptedTickets(std::vector<AcceptedTicket>& tickets) {
+  tickets.clear();
+  std::string text;
+  std::error_code ec = ReadWholeFile(fs_, JoinPath(folder_, kLedgerName), text);
+  if (ec == std::errc::no_such_file_or_directory)
+    return 0;
+  TSandboxBetting::Ledger ledger;
+  if (ec || !ParseSandboxLedger(text, ledger))
+    return sandbox::kLedgerFailed;
+  for (const auto& [id, account] : ledger)
+    for (const auto& ticket : account.tickets)
+      tickets.push_back({ticket.kind, ticket.race_date, ticket.line, ticket.cost});
+  return 0;
+}
+
 std::string TSandboxBetting::LedgerPath() const {
-  return JoinPath(folder_, "ledger.txt");
+  return JoinPath(folder_, kLedgerName);
 }
 
 std::string TSandboxBetting::BusinessDay() const {
@@ -238,7 +254,6 @@ int TSandboxBetting::OpenAccount(const std::string& id, const std::string* codes
     account->day = today;
     account->purchased = 0;
     account->paid = 0;
-    std::erase_if(account->tickets, [](const Ticket& t) { return t.settled; });
   }
   for (Ticket& ticket : account->tickets) {
     if (ticket.settled)
@@ -282,6 +297,10 @@ char TSandboxBetting::CheckLine(TicketKind kind, std::string_view line, std::str
     return sandbox::kBadSelection;
   if (!InRange(line.substr(units_at, 5), 1, 99999))
     return sandbox::kBadUnits;
+  const auto deadline =
+      services_.judge.Deadline(*date, line.substr(5, 2), std::stoi(std::string(line.substr(7, 2))));
+  if (deadline && services_.clock.Now() >= *deadline)
+    return sandbox::kAfterDeadline;
   race_date = *date;
   cost = int64_t{std::stoi(std::string(line.substr(units_at, 5)))} * 100 * combinations;
   return sandbox::kAccepted;

@@ -10,6 +10,7 @@
 #include "foundation/Clock.h"
 #include "foundation/FileSystem.h"
 #include "foundation/UserStore.h"
+#include "platform/BettingRecord.h"
 #include "platform/DataLink.h"
 #include "platform/IpatLibrary.h"
 
@@ -19,10 +20,10 @@
 // with the codes it was given (kept protected, never in the clear) and the starting balance of
 // <folder>/sandbox.ini; later contacts must present the same codes. Bought tickets are paid out once
 // from the race's official payouts as soon as the judge knows them (paper betting). One object serves
-// one caller on one thread; the judge must outlive it.
+// one caller on one thread; the judge must outlive it. Settled tickets stay in the ledger: it is the
+// service's record of everything it accepted (TSandboxRecord reads it). No bet is taken at or after a
+// race's deadline.
 namespace turfline {
-
-enum class TicketKind { kCentral, kLocal };
 
 // What the sandbox needs to know of a ticket beyond its layout; implemented above the database.
 class IPaperJudge {
@@ -34,6 +35,11 @@ class IPaperJudge {
   // payouts are not in the database.
   virtual std::optional<int64_t> Returned(TicketKind kind, std::string_view line,
                                           std::string_view race_date) = 0;
+  // The moment voting on the race closes; nothing when the race or its start time is unknown.
+  virtual std::optional<DateTime> Deadline(std::string_view /*race_date*/, std::string_view /*course*/,
+                                           int /*race_number*/) {
+    return std::nullopt;
+  }
 };
 
 namespace sandbox {
@@ -56,6 +62,7 @@ inline constexpr char kBadBetType = '4';
 inline constexpr char kBadSelection = '5';
 inline constexpr char kBadUnits = '6';
 inline constexpr char kOverLimit = '7';
+inline constexpr char kAfterDeadline = '8';  // at or after the race's deadline
 }  // namespace sandbox
 
 class TSandboxBetting final : public IIpatLibrary, public ILocalBetting {
@@ -85,6 +92,8 @@ class TSandboxBetting final : public IIpatLibrary, public ILocalBetting {
   // "show", "form" stands for the service's own account form and changes nothing here.
   int BettingLogin(std::string_view account, std::string_view password) override;
   int BettingLogout() override;
+  void SetParentWindow(intptr_t handle) override { parent_window_ = handle; }
+  intptr_t ParentWindow() const { return parent_window_; }
   int LocalVote(std::string_view pin, std::string_view ticket_text, int flag, int& accepted_amount,
                 int& purchasable_count, int& purchase_limit, std::string& status) override;
   int LocalBalance(int& purchase_limit, int& todays_purchases, int& todays_payouts, int& purchasable_count,
@@ -139,6 +148,7 @@ class TSandboxBetting final : public IIpatLibrary, public ILocalBetting {
   std::map<std::string, std::vector<int>> forced_codes_;
   std::map<std::string, size_t> calls_;
   bool logged_in_ = false;
+  intptr_t parent_window_ = 0;
 };
 
 // The ledger's text form (exposed for tests and the fuzz target). Parse answers false for a damaged

@@ -1,5 +1,9 @@
 #include "race/VoteDeadline.h"
 
+#include <cstdio>
+
+#include "database/RecordFormats.h"
+#include "foundation/ResultCodes.h"
 #include "foundation/Text.h"
 
 namespace turfline {
@@ -25,6 +29,22 @@ std::optional<DateTime> VoteDeadline(const DateTime& race_date, std::string_view
   start.minute = minute;
   const bool central = course >= std::string_view("01") && course <= std::string_view("10");
   return AddSeconds(start, central ? -60 : -120);
+}
+
+std::optional<std::string> RecordedPostTime(TReadStructure& reader, std::string_view race_date,
+                                            std::string_view course, int race_number) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%.2d", race_number % 100);
+  const std::string key = std::string(race_date) + std::string(course) + number;
+  if (key.size() != 12 || reader.OpenRAIndex() != result::kOk || reader.OpenRAFile() != result::kOk)
+    return std::nullopt;
+  const int64_t found = reader.FindRA(key);
+  std::string record;
+  const bool read = found >= 0 && reader.ReadRARecord(found, record) == result::kOk;
+  reader.CloseRAFile();
+  if (!read)
+    return std::nullopt;
+  return std::string(records::RecordView(record).Text(records::ra::kStartTime));
 }
 
 DeadlineLabelState DeadlineLabelAt(const DateTime& now, const DateTime& race_date, std::string_view post_time,

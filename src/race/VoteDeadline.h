@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "database/ReadStructure.h"
 #include "foundation/DateTime.h"
 
 // The countdown to the close of voting on a race: the deadline is the start time on the race date
@@ -14,6 +15,11 @@ namespace turfline {
 // The moment voting closes; nullopt when the start time is not "hhmm" of a valid time.
 std::optional<DateTime> VoteDeadline(const DateTime& race_date, std::string_view post_time,
                                      std::string_view course);
+
+// The start time "hhmm" of a race from its race record (race_date "yyyymmdd"); nothing when the race is
+// not in the database.
+std::optional<std::string> RecordedPostTime(TReadStructure& reader, std::string_view race_date,
+                                            std::string_view course, int race_number);
 
 // What the label shows at one tick. An empty text leaves the label's text as it is.
 struct DeadlineLabelState {

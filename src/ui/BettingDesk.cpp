@@ -16,11 +16,14 @@ std::unique_ptr<TBettingDesk> TBettingDesk::Create(BettingDeskServices services)
 TBettingDesk::TBettingDesk(BettingDeskServices services, std::string folder)
     : s_(std::move(services)),
       payouts_(s_.reader),
-      judge_(payouts_),
-      sandbox_(std::move(folder), TSandboxBetting::Services{s_.fs, s_.clock, s_.protector, judge_}),
-      vote_log_(JoinPath(s_.home, "TohyoLog"), s_.fs, s_.clock, s_.log),
+      judge_(payouts_, &s_.reader),
+      sandbox_(folder, TSandboxBetting::Services{s_.fs, s_.clock, s_.protector, judge_}),
+      record_(std::move(folder), s_.fs),
+      vote_log_(JoinPath(s_.home, "TohyoLog"), s_.fs, s_.clock, s_.log, s_.dialogs, &record_),
       account_dialog_({s_.config, s_.dialogs, s_.store, s_.protector}, s_.parent),
-      vote_desk_({s_.config, s_.log, s_.dialogs, s_.clock, sandbox_, sandbox_, vote_log_, account_dialog_}) {}
+      vote_desk_({s_.config, s_.log, s_.dialogs, s_.clock, sandbox_, sandbox_, vote_log_, account_dialog_}) {
+  vote_log_.SettlePending();  // blocks a crash left unknown are filed at start
+}
 
 int TBettingDesk::Deposit(bool local) {
   // The central bridge asks for an account first; the amount is asked only when there is one.

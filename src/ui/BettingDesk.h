@@ -51,6 +51,7 @@ class TBettingDesk {
   TDatabasePayouts payouts_;
   TPaperJudge judge_;
   TSandboxBetting sandbox_;
+  TSandboxRecord record_;
   TVoteLogWriter vote_log_;
   TQtIpatAccountDialog account_dialog_;
   TVoteDesk vote_desk_;

@@ -27,6 +27,7 @@
 #include "foundation/ResultCodes.h"
 #include "history/HistoryCsv.h"
 #include "history/HistoryCurve.h"
+#include "history/Reconcile.h"
 #include "ui/QtUserDialogs.h"
 #include "voting/VoteLog.h"
 
@@ -90,13 +91,22 @@ QWidget* Titled(const QString& title, QWidget* content, QWidget* parent) {
   return panel;
 }
 
+// The betting service's record of what it accepted, when a service is set up.
+std::unique_ptr<IBettingRecord> SandboxRecordOf(const TConfig& config, IFileSystem& fs) {
+  const std::string folder = config.ResolveFolder(config.SandboxFolder);
+  if (folder.empty())
+    return nullptr;
+  return std::make_unique<TSandboxRecord>(folder, fs);
+}
+
 }  // namespace
 
 TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
     : QWidget(parent, Qt::Window),
       services_(std::move(services)),
       payouts_(services_.reader),
-      history_(services_.home, services_.fs, services_.log, services_.dialogs, payouts_) {
+      record_(SandboxRecordOf(services_.config, services_.fs)),
+      history_(services_.home, services_.fs, services_.log, services_.dialogs, payouts_, record_.get()) {
   setObjectName(QStringLiteral("frmShushiKanri"));
   setWindowTitle(QStringLiteral("投票履歴"));
   auto* layout = new QVBoxLayout(this);
@@ -164,11 +174,16 @@ TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
   buttons->addStretch();
   btnCsv_ = MakeButton(QStringLiteral("CSV出力(&E)"), QStringLiteral("btnCsv"), this);
   btnCsv_->setEnabled(false);
+  btnShogo_ = MakeButton(QStringLiteral("照合(&R)"), QStringLiteral("btnShogo"), this);
+  btnShogo_->setAccessibleName(QStringLiteral("照合"));
+  btnShogo_->setToolTip(QStringLiteral("投票サービスの購入記録と投票履歴を買い目ごとに照合します"));
   btnClose_ = MakeButton(QStringLiteral("閉じる"), QStringLiteral("btnClose"), this);
+  buttons->addWidget(btnShogo_);
   buttons->addWidget(btnCsv_);
   buttons->addWidget(btnClose_);
   layout->addLayout(buttons);
   connect(btnCsv_, &QPushButton::clicked, this, &TfrmShushiKanri::btnCsvClick);
+  connect(btnShogo_, &QPushButton::clicked, this, &TfrmShushiKanri::btnShogoClick);
   connect(btnClose_, &QPushButton::clicked, this, &QWidget::close);
 
   const DateTime today = services_.clock.Now();
@@ -179,7 +194,7 @@ TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
   chkKaisaiYMDRangeClick();
   RestoreSettings();
   cboTohyoAreaChange();
-  ConvertVoteLogs(JoinPath(services_.home, "TohyoLog"), services_.fs, services_.log);
+  SettleAndFileVoteLogs(JoinPath(services_.home, "TohyoLog"), services_.fs, services_.log, record_.get());
 }
 
 void TfrmShushiKanri::BuildSearchArea(QWidget* area) {
@@ -347,19 +362,44 @@ void TfrmShushiKanri::ClearResults() {
   btnCsv_->setEnabled(false);
 }
 
-void TfrmShushiKanri::btnKensakuClick() {
-  ClearResults();
+std::optional<HistoryPeriod> TfrmShushiKanri::PeriodOfFields() {
   const HistoryDateFields first{FromQt(edtYY1()->text()), FromQt(edtMM1()->text()), FromQt(edtDD1()->text())};
   const HistoryDateFields second{FromQt(edtYY2()->text()), FromQt(edtMM2()->text()),
                                  FromQt(edtDD2()->text())};
   HistoryDateField focus = HistoryDateField::kNone;
-  const auto period =
-      HistoryPeriodOf(first, chkKaisaiYMDRange_->isChecked(), second, services_.dialogs, focus);
-  if (!period) {
-    if (focus != HistoryDateField::kNone)
-      date_edits_[static_cast<int>(focus) - static_cast<int>(HistoryDateField::kYear1)]->setFocus();
+  auto period = HistoryPeriodOf(first, chkKaisaiYMDRange_->isChecked(), second, services_.dialogs, focus);
+  if (!period && focus != HistoryDateField::kNone)
+    date_edits_[static_cast<int>(focus) - static_cast<int>(HistoryDateField::kYear1)]->setFocus();
+  return period;
+}
+
+void TfrmShushiKanri::btnShogoClick() {
+  services_.log.AddInfo(kPlace, "「照合」ボタン");
+  const auto period = PeriodOfFields();
+  if (!period)
+    return;
+  if (!record_) {
+    services_.dialogs.Show(DialogKind::kWarning, "投票サービスが設定されていません（Platform SandboxFolder）",
+                           DialogButtons::kOk);
     return;
   }
+  btnShogo_->setEnabled(false);
+  ReconcileReport report;
+  const int code = Reconcile(services_.home, services_.fs, services_.log, *record_, *period, report);
+  btnShogo_->setEnabled(true);
+  if (code != 0) {
+    services_.dialogs.Show(DialogKind::kError, "投票サービスの購入記録を読めません", DialogButtons::kOk);
+    return;
+  }
+  services_.dialogs.Show(report.agrees() ? DialogKind::kInformation : DialogKind::kWarning,
+                         ReconcileTable(report), DialogButtons::kOk);
+}
+
+void TfrmShushiKanri::btnKensakuClick() {
+  ClearResults();
+  const auto period = PeriodOfFields();
+  if (!period)
+    return;
   HistoryFilter filter;
   filter.detail = rgrKensakuHoho_->checkedId() == 1;
   filter.area = FromQt(cboTohyoArea_->currentText());

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "database/ReadStructure.h"
@@ -63,6 +65,7 @@ class TfrmShushiKanri final : public QWidget {
   QRadioButton* rgrKakeshiki(int index) const;  // 0 すべて, 1 単勝 … 8 ３連単
   QPushButton* btnKensaku() const { return btnKensaku_; }
   QPushButton* btnCsv() const { return btnCsv_; }
+  QPushButton* btnShogo() const { return btnShogo_; }
   QTableView* grdRace() const { return grdRace_; }
   QTableView* grdDetail() const { return grdDetail_; }
   QTableView* grdGokei() const { return grdGokei_; }
@@ -71,6 +74,8 @@ class TfrmShushiKanri final : public QWidget {
  public slots:
   void btnKensakuClick();
   void btnCsvClick();
+  // 照合: what the betting service accepted against the history of the period, ticket by ticket.
+  void btnShogoClick();
   void chkKaisaiYMDRangeClick();
   void rgrKensakuHohoClick();
   void cboTohyoAreaChange();
@@ -85,9 +90,12 @@ class TfrmShushiKanri final : public QWidget {
   void RestoreSettings();
   void ClearResults();
   void ShowCurve();
+  // The period of the date fields; nothing after a warning (the focus on the field at fault).
+  std::optional<HistoryPeriod> PeriodOfFields();
 
   ShushiKanriServices services_;
   TDatabasePayouts payouts_;
+  std::unique_ptr<IBettingRecord> record_;  // null without a betting service
   TVoteHistory history_;
   TShushiRaceModel race_model_;
   TShushiDetailModel detail_model_;
@@ -102,6 +110,7 @@ class TfrmShushiKanri final : public QWidget {
   QButtonGroup* rgrKakeshiki_ = nullptr;
   QPushButton* btnKensaku_ = nullptr;
   QPushButton* btnCsv_ = nullptr;
+  QPushButton* btnShogo_ = nullptr;
   QPushButton* btnClose_ = nullptr;
   QTableView* grdRace_ = nullptr;
   QTableView* grdDetail_ = nullptr;

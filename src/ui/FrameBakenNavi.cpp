@@ -179,7 +179,8 @@ void TfraBakenNavi::End() {
 void TfraBakenNavi::Refresh(TRace& race, int race_index) {
   s_.log.AddInfo(kPlace, "ナビ実行メソッド");
   race_ = &race;
-  race_info_ = {race.header.date, race.header.course, race.header.race_number, race.odds_time, race_index};
+  race_info_ = {race.header.date, race.header.course, race.header.race_number,
+                race.odds_time,   race_index,         race.header.post_time};
   lblTohyoResult_->clear();
   try {
     model_->ShowRows(NaviRowsFromRace(race));

@@ -8,18 +8,6 @@
 namespace turfline {
 namespace {
 
-// Keeps the hourglass on for one operation, also when it leaves early.
-class BusyCursor {
- public:
-  explicit BusyCursor(IUserDialogs& dialogs) : dialogs_(dialogs) { dialogs_.SetBusyCursor(true); }
-  ~BusyCursor() { dialogs_.SetBusyCursor(false); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-
- private:
-  IUserDialogs& dialogs_;
-};
-
 // Error boxes stay off while blocks are sent, and come back however sending ends.
 class BoxesOff {
  public:
@@ -80,6 +68,10 @@ int TIpatBridge::IpatDeposit() {
 int TIpatBridge::SendIpatVote(std::span<const std::string> lines, std::string_view race_date,
                               std::vector<_TohyoKekkaWork>& results) {
   BoxesOff boxes_off(s_.log);
+  results.clear();
+  // Blocks an earlier vote left unknown are settled first, so every log is whole before it grows.
+  if (int code = s_.vote_log.SettlePending())
+    return code;
   results.assign(kCentralBlocks, _TohyoKekkaWork{});
   int64_t accepted_total = 0;
   int outcome = result::kOk;
@@ -89,11 +81,16 @@ int TIpatBridge::SendIpatVote(std::span<const std::string> lines, std::string_vi
     if (b > 0 && block.empty())
       break;
     const _IpatAccount account = s_.config.current_ipat_account;
+    if (!s_.vote_log.BeginIpatBlock(b, lines, race_date, account.inet_id, s_.config.current_ipat_slot)) {
+      outcome = result::kException;
+      break;
+    }
     _TohyoKekkaWork& record = results[b];
     record.result = IpatVoteBlock(account.inet_id, account.subscriber_number, account.pin,
                                   account.pars_number, block, 0, record);
     sent = b + 1;
     if (record.values[0] == 0) {
+      s_.vote_log.DropBlock();
       s_.log.LogError(record.result, "馬券ナビゲーション - IPAT投票", "", "");
       outcome = record.result != 0 ? record.result : result::kFailed;
       break;

@@ -22,6 +22,7 @@ std::string MakeNarMask(int number) {
 }
 
 int TLocalBridge::Login() {
+  s_.betting.SetParentWindow(s_.owner_window);
   int code = s_.betting.BettingLogin(account_, password_);
   if (code == -202) {
     s_.betting.BettingLogout();
@@ -46,6 +47,10 @@ int TLocalBridge::VoteBlock(std::string_view ticket_text, _TohyoKekkaWork& resul
 
 int TLocalBridge::SendRakutenVote(std::span<const std::string> lines, std::string_view race_date,
                                   std::vector<_TohyoKekkaWork>& results) {
+  results.clear();
+  // Blocks an earlier vote left unknown are settled first, so every log is whole before it grows.
+  if (int code = s_.vote_log.SettlePending())
+    return code;
   results.assign(kLocalBlocks, _TohyoKekkaWork{});
   size_t sent = 0;
   int outcome = result::kOk;
@@ -63,6 +68,10 @@ int TLocalBridge::SendRakutenVote(std::span<const std::string> lines, std::strin
       outcome = code;
       break;
     }
+    if (!s_.vote_log.BeginRakutenBlock(b, race_date, lines)) {
+      outcome = result::kException;
+      break;
+    }
     _TohyoKekkaWork& record = results[b];
     record.result = VoteBlock(block, record);
     sent = b + 1;
@@ -73,6 +82,7 @@ int TLocalBridge::SendRakutenVote(std::span<const std::string> lines, std::strin
       s_.betting.BettingLogout();
     }
     if (record.values[0] == 0) {
+      s_.vote_log.DropBlock();
       s_.log.LogError(record.result, "馬券ナビゲーション - 楽天投票", "", "");
       outcome = record.result != 0 ? record.result : result::kFailed;
       break;
@@ -94,11 +104,9 @@ int TLocalBridge::VoteLocal(int bet_count, std::span<const std::string> lines, s
     s_.dialogs.Show(DialogKind::kWarning, TicketLimitMessage(kLocalTicketLimit), DialogButtons::kOk);
     return result::kFailed;
   }
-  s_.dialogs.SetBusyCursor(true);
-  const int code = SendRakutenVote(lines.subspan(0, std::min<size_t>(lines.size(), kLocalTicketLimit)),
-                                   race_date, results);
-  s_.dialogs.SetBusyCursor(false);
-  return code;
+  BusyCursor busy(s_.dialogs);
+  return SendRakutenVote(lines.subspan(0, std::min<size_t>(lines.size(), kLocalTicketLimit)), race_date,
+                         results);
 }
 
 int TLocalBridge::GetBalance(int& purchase_limit, int& todays_purchases, int& todays_payouts,
@@ -131,6 +139,7 @@ int TLocalBridge::Deposit() {
 }
 
 void TLocalBridge::ChangeAccount() {
+  s_.betting.SetParentWindow(s_.owner_window);
   if (s_.betting.BettingLogin("show", "form") == -202) {
     s_.betting.BettingLogout();
     s_.betting.BettingLogin("show", "form");

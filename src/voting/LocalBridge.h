@@ -11,7 +11,8 @@
 #include "voting/VoteLog.h"
 #include "voting/VoteResult.h"
 
-// Local betting through the local link's betting operations: the login routine (one retry after -202),
+// Local betting through the local link's betting operations: the login routine (the parent window set,
+// one retry after -202),
 // votes in blocks of 50 local ticket lines with the session record and the logout rule, the automatic
 // panel update, balance, deposit and the account change. The service keeps the account itself, so the
 // account, password and PIN passed are empty. All objects passed in must outlive the bridge.
@@ -31,6 +32,7 @@ class TLocalBridge {
     ILocalBetting& betting;
     TVoteLogWriter& vote_log;
     const IClock& clock;
+    intptr_t owner_window = 0;  // the parent of the service's own forms (the main window)
   };
 
   explicit TLocalBridge(Services services) : s_(services) {}

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "foundation/ResultCodes.h"
+#include "race/VoteDeadline.h"
 
 namespace turfline {
 
@@ -28,12 +29,23 @@ TicketRace TicketRaceOf(const _BakenNaviRaceInfo& race) {
 
 }  // namespace
 
+std::string VoteClosedMessage(const DateTime& now, const DateTime& race_date, std::string_view post_time,
+                              std::string_view course) {
+  const std::optional<DateTime> deadline = VoteDeadline(race_date, post_time, course);
+  if (!deadline || now < *deadline)
+    return "";
+  return "投票締切（" + SlashDate(*deadline) + " " + ZeroPadded(deadline->hour, 2) + ":" +
+         ZeroPadded(deadline->minute, 2) + "）を過ぎたレースは投票できません";
+}
+
 NaviVoteCheck CheckNaviVote(const _BakenNaviRaceInfo& race, const TNaviList& list, const DateTime& now,
                             IUserDialogs& dialogs, TErrorLog& log) {
   log.AddInfo(kPlace, "「投票」ボタン");
   if (DateOnly(race.date) < DateOnly(now))
     return Refuse(dialogs, "過去日付（" + SlashDate(race.date) + "）のレースは投票できません",
                   NaviFocus::kGrid);
+  if (std::string closed = VoteClosedMessage(now, race.date, race.post_time, race.course); !closed.empty())
+    return Refuse(dialogs, closed, NaviFocus::kGrid);
   const TNaviList::Totals totals = list.totals();
   if (totals.amount == 0)
     return Refuse(dialogs, "購入金額の合計が0円です", NaviFocus::kGrid);
@@ -71,7 +83,7 @@ TVoteDesk::TVoteDesk(Services services)
     : s_(services),
       ipat_({s_.config, s_.log, s_.dialogs, s_.ipat, s_.vote_log, s_.account_dialog, s_.clock,
              s_.owner_window}),
-      local_({s_.config, s_.log, s_.dialogs, s_.local, s_.vote_log, s_.clock}) {}
+      local_({s_.config, s_.log, s_.dialogs, s_.local, s_.vote_log, s_.clock, s_.owner_window}) {}
 
 TVoteDesk::VoteOutcome TVoteDesk::Vote(const _BakenNaviRaceInfo& race, const TNaviList& list, bool merge) {
   VoteOutcome outcome;

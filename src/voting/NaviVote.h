@@ -23,6 +23,7 @@ struct _BakenNaviRaceInfo {
   int race_number = 0;
   std::string odds_status;
   int race_index = -1;
+  std::string post_time;  // "hhmm"; empty when unknown
 
   bool IsLocal() const { return course > "10"; }
 };
@@ -35,8 +36,14 @@ struct NaviVoteCheck {
   int amount_row = -1;
 };
 
-// The common checks of the 投票 button in their order (past race day, no money, no combination, race
-// information incomplete, a ticked row without an amount); the first failure shows its warning.
+// Why no vote can go to the race any more: its deadline (VoteDeadline) is at or before now. Empty while
+// voting is open or the start time is unknown.
+std::string VoteClosedMessage(const DateTime& now, const DateTime& race_date, std::string_view post_time,
+                              std::string_view course);
+
+// The common checks of the 投票 button in their order (past race day, deadline passed, no money, no
+// combination, race information incomplete, a ticked row without an amount); the first failure shows
+// its warning.
 NaviVoteCheck CheckNaviVote(const _BakenNaviRaceInfo& race, const TNaviList& list, const DateTime& now,
                             IUserDialogs& dialogs, TErrorLog& log);
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
+#include "foundation/General.h"
 #include "foundation/ResultCodes.h"
 #include "foundation/Text.h"
 
@@ -150,78 +152,127 @@ std::vector<std::string> RakutenLogItems(std::string_view ticket, std::string_vi
   return items;
 }
 
-TVoteLogWriter::TVoteLogWriter(std::string folder, IFileSystem& fs, const IClock& clock, TErrorLog& log)
-    : folder_(std::move(folder)), fs_(fs), clock_(clock), log_(log) {}
+TVoteLogWriter::TVoteLogWriter(std::string folder, IFileSystem& fs, const IClock& clock, TErrorLog& log,
+                               IUserDialogs& dialogs, IBettingRecord* record)
+    : folder_(std::move(folder)), fs_(fs), clock_(clock), log_(log), dialogs_(dialogs), record_(record) {}
 
 namespace {
 
-// The log lines of the accepted ticket lines of a block: the k-th status character "0" stands for
-// ticket line block×50 + k.
+constexpr char kCentralPlace[] = "馬券ナビゲーション - 中央投票ログ出力";
+constexpr char kLocalPlace[] = "馬券ナビゲーション - 地方投票ログ出力";
+
+// The log lines of the ticket lines of a block, in order: line block×50 + k for status character k. A
+// slot that holds no ticket line of the layout stays empty.
 template <class ItemsOf>
-std::string AcceptedLines(const _TohyoKekkaWork& result, int block, std::span<const std::string> lines,
-                          size_t width, ItemsOf items_of) {
-  std::string text;
-  for (size_t k = 0; k < result.status.size(); ++k) {
-    const size_t index = static_cast<size_t>(block) * kLinesPerBlock + k;
-    if (result.status[k] == '0' && index < lines.size() && lines[index].size() >= width)
-      text += JoinCommaText(items_of(lines[index])) + "\r\n";
-  }
-  return text;
+std::vector<std::string> BlockLogLines(int block, std::span<const std::string> lines, size_t width,
+                                       ItemsOf items_of) {
+  std::vector<std::string> log_lines;
+  const size_t first = static_cast<size_t>(block) * kLinesPerBlock;
+  for (size_t index = first; index < std::min(lines.size(), first + kLinesPerBlock); ++index)
+    log_lines.push_back(lines[index].size() >= width ? JoinCommaText(items_of(lines[index])) : std::string());
+  return log_lines;
+}
+
+// "2026/12/16 中山 11R" of a log line.
+std::string RaceOfLogLine(std::string_view line) {
+  const std::vector<std::string> items = SplitCommaText(line);
+  if (items.size() < 8 || items[5].size() != 8)
+    return "";
+  return items[5].substr(0, 4) + "/" + items[5].substr(4, 2) + "/" + items[5].substr(6, 2) + " " +
+         CourseName(Code(items[6])) + " " + std::to_string(Code(items[7]).value()) + "R";
 }
 
 }  // namespace
 
+int TVoteLogWriter::SettlePending() {
+  return ResolvePendingVotes(folder_, fs_, log_, record_);
+}
+
+bool TVoteLogWriter::BeginIpatBlock(int block, std::span<const std::string> lines, std::string_view race_date,
+                                    std::string_view inet_id, int slot) {
+  const DateTime now = clock_.Now();
+  return Begin(
+      "ipat",
+      BlockLogLines(block, lines, kCentralTicketLength,
+                    [&](std::string_view line) { return IpatLogItems(line, race_date, now, inet_id, slot); }),
+      kCentralPlace);
+}
+
+bool TVoteLogWriter::BeginRakutenBlock(int block, std::string_view race_date,
+                                       std::span<const std::string> lines) {
+  const DateTime now = clock_.Now();
+  return Begin("nar",
+               BlockLogLines(block, lines, kLocalTicketLength,
+                             [&](std::string_view line) { return RakutenLogItems(line, race_date, now); }),
+               kLocalPlace);
+}
+
 bool TVoteLogWriter::WriteIpatVoteLog(const _TohyoKekkaWork& result, int block,
                                       std::span<const std::string> lines, std::string_view race_date,
                                       std::string_view inet_id, int slot) {
-  const DateTime now = clock_.Now();
-  return Write(
-      "ipat",
-      AcceptedLines(result, block, lines, kCentralTicketLength,
-                    [&](std::string_view line) { return IpatLogItems(line, race_date, now, inet_id, slot); }),
-      "馬券ナビゲーション - 中央投票ログ出力");
+  if (journal_.empty() && !BeginIpatBlock(block, lines, race_date, inet_id, slot))
+    return false;
+  return Finish(result, kCentralPlace);
 }
 
 bool TVoteLogWriter::WriteRakutenVoteLog(const _TohyoKekkaWork& result, int block, std::string_view race_date,
                                          std::span<const std::string> lines) {
-  const DateTime now = clock_.Now();
-  return Write("nar",
-               AcceptedLines(result, block, lines, kLocalTicketLength,
-                             [&](std::string_view line) { return RakutenLogItems(line, race_date, now); }),
-               "馬券ナビゲーション - 地方投票ログ出力");
+  if (journal_.empty() && !BeginRakutenBlock(block, race_date, lines))
+    return false;
+  return Finish(result, kLocalPlace);
 }
 
-bool TVoteLogWriter::Write(std::string_view prefix, std::string_view text, const char* place) {
-  if (text.empty())
-    return true;
+bool TVoteLogWriter::Begin(std::string_view prefix, std::vector<std::string> log_lines, const char* place) {
   const std::string stamp = FormatTimestamp(clock_.Now()).substr(2);
-  const std::string path = JoinPath(folder_, std::string(prefix) + stamp + ".log");
-  const bool created = !fs_.Exists(path);
-  std::error_code ec = fs_.CreateDirectories(folder_);
-  std::unique_ptr<IFile> file;
-  if (!ec)
-    ec = fs_.Open(path, OpenMode::kReadWrite, file);
-  uint64_t size = 0;
-  if (!ec)
-    ec = file->Size(size);
-  // A line cut off by a crash must not swallow the first new line.
-  char last = '\n';
-  size_t got = 0;
-  if (!ec && size > 0)
-    ec = file->ReadAt(size - 1, std::span<char>(&last, 1), got);
-  if (!ec && last != '\n')
-    ec = file->Append("\r\n");
-  if (!ec)
-    ec = file->Append(text);
-  if (!ec)
-    ec = file->Sync();
-  if (!ec && created)
-    ec = fs_.SyncDirectory(folder_);
-  if (ec) {
-    log_.LogError(result::kException, place, "ファイル = " + path, ec.message());
+  block_ = {};
+  block_.log_name = std::string(prefix) + stamp + ".log";
+  block_.lines = std::move(log_lines);
+  fs_.FileSize(JoinPath(folder_, block_.log_name), block_.log_size);  // a missing log has size 0
+  const std::string pending = JoinPath(folder_, kPendingFolder);
+  journal_.clear();  // one a vote cut off by an exception left stays on the disk, unknown
+  for (int n = 0; journal_.empty() || fs_.Exists(journal_); ++n)
+    journal_ = JoinPath(pending, stamp + "-" + std::to_string(n) + ".jnl");
+  if (std::error_code ec = WritePendingBlock(fs_, journal_, block_)) {
+    log_.LogError(result::kException, place, "ファイル = " + journal_, ec.message());
+    fs_.Remove(journal_);  // never sent: it must not count as bought
+    journal_.clear();
     return false;
   }
   return true;
+}
+
+void TVoteLogWriter::DropBlock() {
+  if (journal_.empty())
+    return;
+  // A journal that stays is settled against the service's record later, which finds nothing bought.
+  if (!fs_.Remove(journal_))
+    fs_.SyncDirectory(ParentPath(journal_));
+  journal_.clear();
+}
+
+bool TVoteLogWriter::Finish(const _TohyoKekkaWork& result, const char* place) {
+  const std::string journal = std::exchange(journal_, std::string());
+  block_.status = result.status;
+  const std::error_code ec = FilePendingBlock(fs_, folder_, journal, block_);
+  if (!ec)
+    return true;
+  // Bought but not in the log: the journal, answered, is the recovery record.
+  WritePendingBlock(fs_, journal, block_);
+  const std::string lines = AcceptedLinesOf(block_);
+  const size_t count = static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n'));
+  const std::string amount = std::to_string(result.values[0]) + "円";
+  log_.LogError(result::kException, place,
+                "ファイル = " + JoinPath(folder_, block_.log_name) + "\r\n記録先 = " + journal +
+                    "\r\n購入金額 = " + amount + "\r\n" + lines,
+                ec.message());
+  const std::string race = block_.lines.empty() ? std::string() : RaceOfLogLine(block_.lines.front());
+  dialogs_.Show(DialogKind::kError,
+                "投票は受け付けられましたが、投票ログに書き込めませんでした。\r\n購入：" + race + "　" +
+                    std::to_string(count) + "件　" + amount + "\r\n記録先：" + journal +
+                    "（エラーログにも記録しました）\r\n次回の投票・投票履歴の表示・照合のときに投票ログへ反映"
+                    "されます。",
+                DialogButtons::kOk);
+  return false;
 }
 
 namespace {

@@ -8,12 +8,16 @@
 #include "foundation/Clock.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/FileSystem.h"
+#include "foundation/UserDialogs.h"
+#include "platform/BettingRecord.h"
+#include "voting/VoteJournal.h"
 #include "voting/VoteResult.h"
 
 // Vote logs: every ticket line a betting service accepted becomes one comma-text line in a small file
 // per second of voting (TohyoLog/ipat<yymmddhhnnss>.log, nar…), appended and synced before the vote goes
-// on; ConvertVoteLogs later files the lines into one history file per race day and kind. Lines are ASCII
-// (the only text is the masked INET-ID), so they are written without conversion.
+// on; a block is journaled before it is sent (VoteJournal.h), so a crash cannot lose what was bought;
+// ConvertVoteLogs later files the lines into one history file per race day and kind. Lines are ASCII (the
+// only text is the masked INET-ID), so they are written without conversion.
 namespace turfline {
 
 // Comma text: items joined by ","; an item holding a blank, a comma or a double quote is quoted with
@@ -33,23 +37,43 @@ std::vector<std::string> RakutenLogItems(std::string_view ticket, std::string_vi
 
 class TVoteLogWriter {
  public:
-  // folder: the program's TohyoLog folder.
-  TVoteLogWriter(std::string folder, IFileSystem& fs, const IClock& clock, TErrorLog& log);
+  // folder: the program's TohyoLog folder. record: what the service says it accepted, for blocks an
+  // earlier vote left unknown (none: they wait).
+  TVoteLogWriter(std::string folder, IFileSystem& fs, const IClock& clock, TErrorLog& log,
+                 IUserDialogs& dialogs, IBettingRecord* record = nullptr);
 
-  // Appends a line for every ticket line of block `block` whose status character is "0" and syncs the
-  // file. False (logged as an error entry) when the lines could not be made durable.
+  // Settles the blocks earlier votes left unknown (ResolvePendingVotes): 0, or -999 when sending must wait.
+  int SettlePending();
+
+  // Before block `block` is sent: the log lines of its ticket lines are journaled and synced. False
+  // (logged) when they could not be: the block must not be sent.
+  bool BeginIpatBlock(int block, std::span<const std::string> lines, std::string_view race_date,
+                      std::string_view inet_id, int slot);
+  bool BeginRakutenBlock(int block, std::string_view race_date, std::span<const std::string> lines);
+
+  // After the service answered: a line for every ticket line of block `block` whose status character is
+  // "0" goes to the log, synced, and the journal goes. False when the lines could not be made durable:
+  // then the journal keeps them as the recovery record, the error log holds them and the amount, and a
+  // box tells the user what was bought and where it is recorded.
   bool WriteIpatVoteLog(const _TohyoKekkaWork& result, int block, std::span<const std::string> lines,
                         std::string_view race_date, std::string_view inet_id, int slot);
   bool WriteRakutenVoteLog(const _TohyoKekkaWork& result, int block, std::string_view race_date,
                            std::span<const std::string> lines);
+  // The service bought nothing of the block: its journal goes.
+  void DropBlock();
 
  private:
-  bool Write(std::string_view prefix, std::string_view text, const char* place);
+  bool Begin(std::string_view prefix, std::vector<std::string> log_lines, const char* place);
+  bool Finish(const _TohyoKekkaWork& result, const char* place);
 
   std::string folder_;
   IFileSystem& fs_;
   const IClock& clock_;
   TErrorLog& log_;
+  IUserDialogs& dialogs_;
+  IBettingRecord* record_;
+  std::string journal_;  // the open block's journal; empty when none is open
+  PendingBlock block_;
 };
 
 // Files every line of the vote logs in folder (TohyoLog) into TohyoLog/<yyyy>/<mm>/skjra<yyyymmdd>.txt,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "betting/TohyoKaime.h"
+#include "foundation/UserDialogs.h"
 
 // What the voting room shares about vote blocks (the result record _TohyoKekkaWork comes with the
 // tickets): the local service also gives the purchasable count in values[1] and the purchase limit in
@@ -36,5 +37,17 @@ inline std::string ZeroPadded(int value, int width) {
 inline std::string FiveDigitCode(int code) {
   return ZeroPadded(code == INT_MIN ? INT_MAX : std::abs(code), 5);
 }
+
+// Keeps the hourglass on for one operation, also when it leaves early or throws.
+class BusyCursor {
+ public:
+  explicit BusyCursor(IUserDialogs& dialogs) : dialogs_(dialogs) { dialogs_.SetBusyCursor(true); }
+  ~BusyCursor() { dialogs_.SetBusyCursor(false); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+
+ private:
+  IUserDialogs& dialogs_;
+};
 
 }  // namespace turfline

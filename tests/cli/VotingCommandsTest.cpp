@@ -1,10 +1,15 @@
 // vote, balance, deposit, account and history driven as processes against the sandbox service.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "feedgen/FeedGenerator.h"
+#include "foundation/DateTime.h"
 #include "support/ProcessRun.h"
 #include "support/TempDir.h"
 
@@ -15,19 +20,30 @@ using testing::ProcessResult;
 using testing::ReadFileBytes;
 using testing::RunProcess;
 using testing::TempDir;
+using testing::WriteFileBytes;
 
 const std::string kCli = std::string(TURFLINE_BINARY_DIR) + "/turfline-cli";
 
 class VotingCommandsTest : public ::testing::Test {
  protected:
-  ProcessResult Cli(std::vector<std::string> args) {
+  ProcessResult Cli(std::vector<std::string> args, const std::string& input = {}) {
     args.insert(args.begin(), {"--home", home_.path()});
-    ProcessResult run = RunProcess(kCli, args, {"XDG_CONFIG_HOME=" + home_.Path("xdg")});
+    ProcessResult run = RunProcess(kCli, args, {"XDG_CONFIG_HOME=" + home_.Path("xdg")}, input);
     for (const char* secret : {"98765432", "4711", "8642", "AB123456"}) {
       EXPECT_EQ(run.out.find(secret), std::string::npos) << secret;
       EXPECT_EQ(run.err.find(secret), std::string::npos) << secret;
     }
     return run;
+  }
+  // Every file written (settings, error log, user store, ledger, vote logs, history).
+  void ExpectNoFileHoldsACode() {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
+      if (!entry.is_regular_file())
+        continue;
+      const std::string bytes = ReadFileBytes(entry.path().string());
+      for (const char* secret : {"98765432", "4711", "8642", "AB123456"})
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << entry.path();
+    }
   }
   static nlohmann::json Answer(const ProcessResult& run) {
     return nlohmann::json::parse(run.out, nullptr, false);
@@ -43,12 +59,10 @@ TEST_F(VotingCommandsTest, AVoteIsBoughtLoggedAndShownInTheHistory) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(Answer(run)["message"], "no IPAT account in use: store one with account central");
 
-  run = Cli({"account", "central", "--slot", "2", "--inet-id", "AB123456", "--subscriber", "98765432",
-             "--pin", "4711", "--pars", "8642"});
+  run = Cli({"account", "central", "--slot", "2", "--inet-id", "AB123456"}, "98765432\n4711\n8642\n");
   ASSERT_EQ(run.exit_code, 0) << run.err;
   EXPECT_EQ(Answer(run)["in_use"], true);
-  run = Cli({"account", "central", "--slot", "1", "--inet-id", "SHORT", "--subscriber", "98765432", "--pin",
-             "4711", "--pars", "8642"});
+  run = Cli({"account", "central", "--slot", "1", "--inet-id", "SHORT"}, "98765432\n4711\n8642\n");
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(Answer(run)["message"], "INET-IDは8文字でなければなりません");
 
@@ -94,13 +108,75 @@ TEST_F(VotingCommandsTest, AVoteIsBoughtLoggedAndShownInTheHistory) {
   run = Cli({"vote", "20261216", "05", "11", "--rows", "4:1-2"});
   EXPECT_EQ(run.exit_code, 2);
 
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.path())) {
-    if (!entry.is_regular_file())
-      continue;
-    const std::string bytes = ReadFileBytes(entry.path().string());
-    for (const char* secret : {"98765432", "4711", "8642", "AB123456"})
-      EXPECT_EQ(bytes.find(secret), std::string::npos) << secret << " in " << entry.path();
+  ExpectNoFileHoldsACode();
+}
+
+// The codes never stand on the command line: the options that took them are refused saying how, and
+// the codes come from stdin or a descriptor. Nothing written or printed holds them.
+TEST_F(VotingCommandsTest, AccountCodesComeFromStdinOrADescriptorOnly) {
+  ASSERT_EQ(Cli({"init"}).exit_code, 0);
+  const struct {
+    std::vector<std::string> args;
+  } refused[] = {{{"--subscriber", "98765432"}}, {{"--pin", "4711"}}, {{"--pars", "8642"}}};
+  for (const auto& c : refused) {
+    std::vector<std::string> args = {"account", "central", "--slot", "1", "--inet-id", "AB123456"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProcessResult run = Cli(args, "98765432\n4711\n8642\n");
+    EXPECT_EQ(run.exit_code, 2) << c.args[0];
+    EXPECT_NE(Answer(run)["message"].get<std::string>().find("--codes-fd"), std::string::npos) << run.out;
   }
+  ProcessResult run = Cli({"account", "central", "--slot", "1", "--inet-id", "AB123456"}, "98765432\n4711\n");
+  EXPECT_EQ(run.exit_code, 2);  // the P-ARS number is missing
+
+  // Through a descriptor the child inherits.
+  WriteFileBytes(home_.Path("codes"), "98765432\r\n4711\r\n8642\r\n");
+  const int fd = open(home_.Path("codes").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  run = Cli({"account", "central", "--slot", "3", "--inet-id", "AB123456", "--codes-fd", std::to_string(fd)});
+  close(fd);
+  std::filesystem::remove(home_.Path("codes"));
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Answer(run)["slot"], 3);
+  run = Cli({"vote", "20261216", "05", "11", "--rows", "1:3:100"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  run = Cli({"balance", "central"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  run = Cli({"reconcile"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+
+  ExpectNoFileHoldsACode();  // Cli() checked stdout and stderr of each run
+}
+
+// A race of the database whose deadline has passed is refused before anything is sent.
+TEST_F(VotingCommandsTest, AVoteAfterTheDeadlineIsRefusedWithJson) {
+  feedgen::FeedOptions feed;
+  feed.out = home_.Path("feed");
+  feed.from = DateTime{2024, 3, 6, 0, 0, 0};
+  feed.central_every_day = true;
+  feed.central_meetings = 1;
+  feed.local = false;
+  feed.races = 2;
+  feedgen::FeedStats stats;
+  std::string error;
+  ASSERT_EQ(feedgen::GenerateFeed(DefaultFileSystem(), feed, stats, error), 0) << error;
+  ASSERT_EQ(Cli({"init"}).exit_code, 0);
+  ASSERT_EQ(Cli({"config", "set", "Platform", "CentralFeedFolder", "feed/central"}).exit_code, 0);
+  ASSERT_EQ(
+      Cli({"import", "central", "--kind", "1", "--spec", "RACE", "--from", "20240201", "--poll-ms", "0"})
+          .exit_code,
+      0);
+  ASSERT_EQ(Cli({"rebuild-index"}).exit_code, 0);
+  const nlohmann::json races = Answer(Cli({"races", "20240306"}))["races"];
+  ASSERT_FALSE(races.empty());
+  const std::string course = races[0]["course"], start = races[0]["start"];
+  const ProcessResult run = Cli({"vote", "20240306", course, "1", "--rows", "1:1:100"});
+  EXPECT_EQ(run.exit_code, 1);
+  const nlohmann::json answer = Answer(run);
+  EXPECT_EQ(answer["result"], -900);
+  const std::string message = answer["message"];
+  EXPECT_TRUE(message.starts_with("投票締切（2024/03/06 ")) << message;
+  EXPECT_TRUE(message.ends_with("）を過ぎたレースは投票できません")) << message;
+  EXPECT_FALSE(std::filesystem::exists(home_.Path("Sandbox/ledger.txt")));  // nothing reached the service
 }
 
 }  // namespace

@@ -165,7 +165,8 @@ TEST_F(SandboxTest, ARaceIsPaidOnceWhenItsResultsArrive) {
             0);
   EXPECT_EQ(purchases, 300);
   EXPECT_EQ(payouts, 500);
-  // The next business day starts its counters afresh; the unsettled ticket of the 17th stays.
+  // The next business day starts its counters afresh; every ticket stays in the ledger, the record of
+  // what was accepted, the 17th's still unsettled.
   clock_.Set({2026, 12, 16, 18, 30, 0});
   ASSERT_EQ(sandbox.IPATDLLGetZandaka(0, "AB123456", "98765432", "4711", "8642", limit, purchases, payouts,
                                       count, fifth),
@@ -176,8 +177,16 @@ TEST_F(SandboxTest, ARaceIsPaidOnceWhenItsResultsArrive) {
   TSandboxBetting::Ledger ledger;
   ASSERT_TRUE(ParseSandboxLedger(ReadFileBytes(sandbox.LedgerPath()), ledger));
   ASSERT_EQ(ledger.size(), 1u);
-  ASSERT_EQ(ledger.begin()->second.tickets.size(), 1u);
-  EXPECT_EQ(ledger.begin()->second.tickets[0].race_date, "20261217");
+  const auto& tickets = ledger.begin()->second.tickets;
+  ASSERT_EQ(tickets.size(), 3u);
+  EXPECT_TRUE(tickets[0].settled && tickets[1].settled);
+  EXPECT_FALSE(tickets[2].settled);
+  EXPECT_EQ(tickets[2].race_date, "20261217");
+  std::vector<AcceptedTicket> accepted;
+  ASSERT_EQ(TSandboxRecord(dir_.Path("sb"), DefaultFileSystem()).AcceptedTickets(accepted), 0);
+  ASSERT_EQ(accepted.size(), 3u);
+  EXPECT_EQ(accepted[2].line, WinLine(3, 1, "05", "1217"));
+  EXPECT_EQ(accepted[0].cost, 100);
 }
 
 TEST_F(SandboxTest, DepositsPayInTheAmountGiven) {

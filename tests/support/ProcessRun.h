@@ -11,9 +11,9 @@ struct ProcessResult {
   std::string err;     // everything it wrote on stderr
 };
 
-// Runs program with args (no shell), stdin empty, and waits for it. stdout and stderr are files, never a
-// terminal. extra_env adds or replaces "NAME=value" entries of this process's environment.
+// Runs program with args (no shell), input on stdin, and waits for it. stdin, stdout and stderr are
+// files, never a terminal. extra_env adds or replaces "NAME=value" entries of this process's environment.
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& extra_env = {});
+                         const std::vector<std::string>& extra_env = {}, const std::string& input = {});
 
 }  // namespace turfline::testing

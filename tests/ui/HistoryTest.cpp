@@ -306,3 +306,29 @@ TEST_F(HistoryWindowTest, TheMainWindowsActionOpensOneWindowOnItsDatabase) {
 
 }  // namespace
 }  // namespace turfline::testing
+
+namespace turfline::testing {
+namespace {
+
+// 照合 is reached from the keyboard, and compares the service's record with the period's history: the
+// sandbox never accepted the month's generated votes, so every one is filed but never accepted.
+TEST_F(HistoryWindowTest, TheReconcileButtonComparesTheServicesRecordWithThePeriod) {
+  auto window = Window();
+  QPushButton* button = window->btnShogo();
+  EXPECT_EQ(button->text(), QStringLiteral("照合(&R)"));
+  EXPECT_EQ(button->accessibleName(), QStringLiteral("照合"));
+  EXPECT_NE(button->focusPolicy() & Qt::TabFocus, 0);
+  SetDates(*window, {"2026", "11"}, false);
+  dialogs_.Clear();
+  button->setFocus();
+  QTest::keyClick(button, Qt::Key_Space);
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  EXPECT_EQ(dialogs_.shown()[0].kind, DialogKind::kWarning);
+  const std::string& table = dialogs_.shown()[0].text;
+  EXPECT_NE(table.find("受付 0円"), std::string::npos) << table;
+  EXPECT_NE(table.find("一致しません"), std::string::npos) << table;
+  EXPECT_NE(table.find("受付なし"), std::string::npos) << table;
+}
+
+}  // namespace
+}  // namespace turfline::testing

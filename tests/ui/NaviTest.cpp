@@ -25,6 +25,7 @@
 #include "ui/FormLocalAccount.h"
 #include "ui/FrameBakenNavi.h"
 #include "ui/NaviModel.h"
+#include "voting/VoteJournal.h"
 #include "voting/VotingFixture.h"
 
 namespace turfline::testing {
@@ -370,6 +371,26 @@ TEST_F(NaviTest, DepositsAskTheAmountFirstAndTheLocalFormShowsTheBalance) {
   clock_.Advance(60);
   QTest::mouseClick(form.panel()->btnZandaka(), Qt::LeftButton);
   EXPECT_EQ(form.panel()->title(), "投票口座情報 (12/16 10:01)");
+}
+
+// A block the service bought just before the program died is in the vote log once the program starts
+// again: the desk settles it against the service's record.
+TEST_F(NaviTest, TheDeskSettlesABlockACrashLeftUnknownWhenItStarts) {
+  const std::string ticket = CentralLine("20261216", 5, 11, 1, 4, 0, 0, 3);
+  std::array<int, 4> values{};
+  std::string status;
+  ASSERT_EQ(Sandbox().IPATBet(0, kInetId, kSubscriber, kPin, kPars, ticket, 0, values, status), 0);
+  PendingBlock block;
+  block.log_name = "ipat261216100005.log";
+  block.lines = {JoinCommaText(IpatLogItems(ticket, "20261216", clock_.Now(), kInetId, 2))};
+  const std::string journal = dir_.Path("TohyoLog/pending/261216100005-0.jnl");
+  ASSERT_FALSE(WritePendingBlock(DefaultFileSystem(), journal, block));
+
+  const auto desk = TBettingDesk::Create({dir_.path(), DefaultFileSystem(), clock_, config_, log_, dialogs_,
+                                          reader_, store_, protector_, nullptr, nullptr});
+  ASSERT_TRUE(desk);
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_EQ(LogLines("ipat261216100005.log"), block.lines);
 }
 
 TEST(DeadlineLabelTest, CountsDownFromTheClockForCentralLocalAndTomorrow) {

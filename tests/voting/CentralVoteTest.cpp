@@ -157,14 +157,15 @@ TEST_F(CentralVoteTest, AnAcceptedVoteMovesTheCentralPanelOnlyOnItsManagementDay
   EXPECT_EQ(config_.IpatLatestKonyuKingaku, 600);
 }
 
-TEST_F(CentralVoteTest, ABlockThatCannotBeLoggedStopsTheVote) {
+TEST_F(CentralVoteTest, ABlockThatCannotBeRecordedFirstIsNeverSent) {
   WriteSandboxIni("[Sandbox]\nStartingBalance=10000000\n");
-  // TohyoLog is a file, so no vote log can be written.
+  // TohyoLog is a file, so neither a journal nor a vote log can be written.
   WriteFileBytes(dir_.Path("TohyoLog"), "in the way");
   std::vector<_TohyoKekkaWork> results;
   auto lines = CentralLines(120);
   EXPECT_EQ(Central().VoteCentral(120, lines, "20261216", results), result::kException);
-  EXPECT_EQ(results.size(), 1u);
+  EXPECT_TRUE(results.empty());
+  EXPECT_FALSE(std::filesystem::exists(Sandbox().LedgerPath()));  // nothing was bought
   EXPECT_TRUE(LogMentions("馬券ナビゲーション - 中央投票ログ出力"));
 }
 

@@ -9,20 +9,26 @@ namespace {
 
 using LocalVoteTest = VotingFixture;
 
-// Counts the calls and answers from scripts, for the login and logout rules.
+// Counts the calls and answers from scripts, for the login and logout rules; the calls in order, with
+// the parent window each login and form saw.
 class ScriptedLocalBetting final : public ILocalBetting {
  public:
-  int BettingLogin(std::string_view, std::string_view) override {
+  void SetParentWindow(intptr_t handle) override { parent = handle; }
+  int BettingLogin(std::string_view account, std::string_view) override {
     ++logins;
+    calls.push_back((account == "show" ? "form@" : "login@") + std::to_string(parent));
     return Next(login_codes);
   }
   int BettingLogout() override {
     ++logouts;
+    calls.push_back("logout");
     return 0;
   }
   int LocalVote(std::string_view, std::string_view text, int, int& accepted, int& count, int& limit,
                 std::string& status) override {
     ++votes;
+    if (throw_on_vote)
+      throw std::runtime_error("the service's control failed");
     int code = Next(vote_codes);
     if (code == 0) {
       accepted = static_cast<int>(text.size() / 90) * 100;
@@ -37,6 +43,9 @@ class ScriptedLocalBetting final : public ILocalBetting {
 
   std::vector<int> login_codes, vote_codes;
   int logins = 0, logouts = 0, votes = 0;
+  bool throw_on_vote = false;
+  intptr_t parent = 0;
+  std::vector<std::string> calls;
 
  private:
   static int Next(std::vector<int>& codes) {
@@ -146,6 +155,39 @@ TEST_F(LocalVoteTest, BalanceAndDepositLogInAndOut) {
   std::string status;
   EXPECT_EQ(Sandbox().LocalVote("", LocalLines(1)[0], 0, accepted, count, limit, status),
             sandbox::kNotLoggedIn);
+}
+
+// The service's forms belong to the main window: the parent is set before every login, also the
+// account form's and the balance's; and the hourglass goes however the vote ends.
+TEST_F(LocalVoteTest, TheParentWindowComesBeforeEveryLoginAndTheCursorAlwaysReturns) {
+  ScriptedLocalBetting betting;
+  betting.login_codes = {-202};
+  TLocalBridge bridge({config_, log_, dialogs_, betting, vote_log_, clock_, /*owner_window=*/4242});
+  std::vector<_TohyoKekkaWork> results;
+  auto lines = LocalLines(3);
+  EXPECT_EQ(bridge.VoteLocal(3, lines, "20261216", results), 0);
+  bridge.ChangeAccount();
+  int limit = 0, purchases = 0, payouts = 0, count = 0;
+  bridge.GetBalance(limit, purchases, payouts, count);
+  EXPECT_EQ(betting.calls, (std::vector<std::string>{"login@4242", "logout", "login@4242", "form@4242",
+                                                     "login@4242", "logout"}));
+  EXPECT_FALSE(dialogs_.busy());
+
+  const struct {
+    const char* name;
+    bool throws;
+    std::vector<int> vote_codes;
+  } cases[] = {{"accepted", false, {}}, {"refused", false, {-1205}}, {"the control throws", true, {}}};
+  for (const auto& c : cases) {
+    betting.throw_on_vote = c.throws;
+    betting.vote_codes = c.vote_codes;
+    try {
+      bridge.VoteLocal(3, lines, "20261216", results);
+    } catch (const std::runtime_error&) {
+      EXPECT_TRUE(c.throws) << c.name;
+    }
+    EXPECT_FALSE(dialogs_.busy()) << c.name;
+  }
 }
 
 }  // namespace

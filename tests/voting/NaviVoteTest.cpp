@@ -8,8 +8,8 @@ namespace turfline::testing {
 namespace {
 
 // The fixture's today: 2026-12-16 10:00:05.
-const _BakenNaviRaceInfo kToday{{2026, 12, 16}, "05", 11, "", 0};
-const _BakenNaviRaceInfo kLocalToday{{2026, 12, 16}, "44", 3, "", 0};
+const _BakenNaviRaceInfo kToday{{2026, 12, 16}, "05", 11, "", 0, ""};
+const _BakenNaviRaceInfo kLocalToday{{2026, 12, 16}, "44", 3, "", 0, ""};
 
 NaviRow Row(int bet_type, int first, int second, int64_t amount, bool ticked = true) {
   NaviRow row;
@@ -50,14 +50,19 @@ TEST_F(NaviVoteTest, CommonChecksRefuseInTheirOrderWithTheirWarnings) {
     int amount_row;
   } cases[] = {
       {"past day first",
-       {{2026, 12, 15}, "05", 11, "", 0},
+       {{2026, 12, 15}, "05", 11, "", 0, ""},
        {},
        "過去日付（2026/12/15）のレースは投票できません",
        NaviFocus::kGrid,
        -1},
       {"no money", kToday, {Row(4, 1, 2, 0)}, "購入金額の合計が0円です", NaviFocus::kGrid, -1},
       {"nothing ticked", kToday, {Row(4, 1, 2, 100, false)}, "購入金額の合計が0円です", NaviFocus::kGrid, -1},
-      {"no course", {{2026, 12, 16}, "", 11, "", 0}, {Row(4, 1, 2, 100)}, incomplete, NaviFocus::kNone, -1},
+      {"no course",
+       {{2026, 12, 16}, "", 11, "", 0, ""},
+       {Row(4, 1, 2, 100)},
+       incomplete,
+       NaviFocus::kNone,
+       -1},
       {"ticked row without amount",
        kToday,
        {Row(4, 1, 2, 100), Row(4, 1, 3, 0), Row(4, 1, 4, 0)},
@@ -71,7 +76,7 @@ TEST_F(NaviVoteTest, CommonChecksRefuseInTheirOrderWithTheirWarnings) {
        NaviFocus::kNone,
        -1},
       {"a race of tomorrow passes",
-       {{2026, 12, 17}, "05", 11, "", 0},
+       {{2026, 12, 17}, "05", 11, "", 0, ""},
        {Row(1, 3, 0, 200)},
        "",
        NaviFocus::kNone,

@@ -1,5 +1,10 @@
-// vote, balance, deposit, account and history: betting through the configured service and the vote
-// history from the command line. Account codes are never echoed, logged or written in the clear.
+// vote, balance, deposit, account, history and reconcile: betting through the configured service and the
+// vote history from the command line. Account codes never stand on the command line and are never
+// echoed, logged or written in the clear.
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -15,28 +20,37 @@
 #include "foundation/Text.h"
 #include "history/HistoryCsv.h"
 #include "history/PaperJudge.h"
+#include "history/Reconcile.h"
 #include "history/VoteHistory.h"
 #include "platform/SandboxBetting.h"
+#include "race/VoteDeadline.h"
 #include "voting/IpatAccounts.h"
 #include "voting/IpatBridge.h"
 #include "voting/LocalBridge.h"
+#include "voting/NaviVote.h"
 
 namespace turfline::cli {
 namespace {
 
-// The betting service with what it needs: the database's payouts for the paper settlement.
+// The betting service with what it needs: the database's payouts for the paper settlement and its race
+// records for the deadlines; and the service's record of what it accepted.
 class Service {
  public:
   explicit Service(CliEnvironment& env)
       : reader_(env.home(), env.fs(), env.log(), env.config()),
         payouts_(reader_),
-        judge_(payouts_),
+        judge_(payouts_, &reader_),
         folder_(env.config().ResolveFolder(env.config().SandboxFolder)) {
-    if (!folder_.empty())
-      sandbox_ = std::make_unique<TSandboxBetting>(
-          folder_, TSandboxBetting::Services{env.fs(), env.clock(), env.protector(), judge_});
+    if (folder_.empty())
+      return;
+    sandbox_ = std::make_unique<TSandboxBetting>(
+        folder_, TSandboxBetting::Services{env.fs(), env.clock(), env.protector(), judge_});
+    record_ = std::make_unique<TSandboxRecord>(folder_, env.fs());
   }
   TSandboxBetting* sandbox() { return sandbox_.get(); }
+  TSandboxRecord* record() { return record_.get(); }
+  TReadStructure& reader() { return reader_; }
+  TDatabasePayouts& payouts() { return payouts_; }
 
  private:
   TReadStructure reader_;
@@ -44,7 +58,12 @@ class Service {
   TPaperJudge judge_;
   std::string folder_;
   std::unique_ptr<TSandboxBetting> sandbox_;
+  std::unique_ptr<TSandboxRecord> record_;
 };
+
+std::string TohyoLogFolder(const CliRun& run) {
+  return JoinPath(run.home(), "TohyoLog");
+}
 
 // Nobody answers a dialog on the command line: the account must be stored first (account central).
 class NoAccountDialog final : public IIpatAccountDialog {
@@ -83,7 +102,14 @@ int Vote(CliRun& run, const VoteOptions& options) {
   Service service(env);
   if (!service.sandbox())
     return run.Fail(result::kFailed, kNoService);
-  TVoteLogWriter vote_log(JoinPath(run.home(), "TohyoLog"), env.fs(), env.clock(), env.log());
+  if (const auto post_time = RecordedPostTime(service.reader(), options.date, options.course, options.race)) {
+    const std::string closed =
+        VoteClosedMessage(env.clock().Now(), *ParseYmd(options.date), *post_time, options.course);
+    if (!closed.empty())
+      return run.Fail(result::kFailed, closed);
+  }
+  TVoteLogWriter vote_log(TohyoLogFolder(run), env.fs(), env.clock(), env.log(), env.dialogs(),
+                          service.record());
   std::vector<_TohyoKekkaWork> results;
   const int count = static_cast<int>(rows.size());
   int code = 0;
@@ -122,7 +148,7 @@ int Vote(CliRun& run, const VoteOptions& options) {
 // Runs the balance query of a kind and answers the account panel's values.
 int AnswerBalance(CliRun& run, CliEnvironment& env, Service& service, bool local) {
   TConfig& c = env.config();
-  TVoteLogWriter vote_log(JoinPath(run.home(), "TohyoLog"), env.fs(), env.clock(), env.log());
+  TVoteLogWriter vote_log(TohyoLogFolder(run), env.fs(), env.clock(), env.log(), env.dialogs());
   NoAccountDialog dialog;
   int code = 0;
   if (local) {
@@ -170,7 +196,7 @@ int Deposit(CliRun& run, const MoneyOptions& options) {
   if (!local && env.config().current_ipat_slot == 0)
     return run.Fail(result::kFailed, kNoAccount);
   service.sandbox()->SetDepositAmount(options.yen);
-  TVoteLogWriter vote_log(JoinPath(run.home(), "TohyoLog"), env.fs(), env.clock(), env.log());
+  TVoteLogWriter vote_log(TohyoLogFolder(run), env.fs(), env.clock(), env.log(), env.dialogs());
   NoAccountDialog dialog;
   const int code =
       local
@@ -187,23 +213,68 @@ int Deposit(CliRun& run, const MoneyOptions& options) {
 struct AccountOptions {
   std::string kind;
   int slot = 0;
-  std::string name, inet_id, subscriber, pin, pars;
+  std::string name, inet_id;
+  int codes_fd = -1;
+  std::vector<std::string> refused;  // codes given as options
 };
 
-int Account(CliRun& run, AccountOptions options) {
-  // Codes left out are read from stdin, one a line, so they need not stand in the process list.
-  for (std::string* code : {&options.subscriber, &options.pin, &options.pars}) {
-    if (code->empty() && !std::getline(std::cin, *code))
-      return run.UsageFail("the subscriber number, PIN and P-ARS number are needed (options or stdin lines)");
-    while (!code->empty() && (code->back() == '\r' || code->back() == '\n'))
-      code->pop_back();
+constexpr char kCodesHow[] =
+    "account codes are not taken on the command line: give the subscriber number, PIN and P-ARS number "
+    "one a line on standard input (typed without echo on a terminal) or through --codes-fd N";
+
+// Reads one line of the codes from fd, without echo when it is a terminal.
+bool ReadCodeLine(int fd, std::string& line) {
+  line.clear();
+  char c = 0;
+  while (true) {
+    const ssize_t got = read(fd, &c, 1);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return !line.empty();
+    if (c == '\n')
+      return true;
+    if (c != '\r')
+      line += c;
   }
+}
+
+// The subscriber number, PIN and P-ARS number from fd; echo is off while a terminal is read.
+bool ReadAccountCodes(int fd, std::array<std::string, 3>& codes) {
+  const bool terminal = isatty(fd) == 1;
+  termios saved{};
+  if (terminal && tcgetattr(fd, &saved) == 0) {
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(fd, TCSAFLUSH, &quiet);
+  }
+  const char* prompts[] = {"加入者番号: ", "暗証番号: ", "P-ARS番号: "};
+  bool ok = true;
+  for (size_t i = 0; i < codes.size() && ok; ++i) {
+    if (terminal)
+      std::cerr << prompts[i] << std::flush;
+    ok = ReadCodeLine(fd, codes[i]);
+    if (terminal)
+      std::cerr << '\n';
+  }
+  if (terminal)
+    tcsetattr(fd, TCSAFLUSH, &saved);
+  return ok;
+}
+
+int Account(CliRun& run, const AccountOptions& options) {
+  if (!options.refused.empty())
+    return run.UsageFail(kCodesHow);
+  std::array<std::string, 3> codes;
+  if (!ReadAccountCodes(options.codes_fd >= 0 ? options.codes_fd : STDIN_FILENO, codes))
+    return run.UsageFail("the subscriber number, PIN and P-ARS number are needed, one a line");
   CliEnvironment env(run.home());
   IpatAccountRows rows = IpatAccountRowsOf(env.config());
   for (auto& row : rows)
     row.use = false;
-  rows[options.slot - 1] = {true,
-                            {options.name, options.inet_id, options.subscriber, options.pin, options.pars}};
+  rows[options.slot - 1] = {true, {options.name, options.inet_id, codes[0], codes[1], codes[2]}};
+  for (std::string& code : codes)
+    std::fill(code.begin(), code.end(), '\0');
   IpatAccountFocus focus;
   const bool saved =
       SaveIpatAccounts(rows, env.dialogs(), env.config(), env.user_values(), env.protector(), focus);
@@ -245,24 +316,30 @@ Json HitJson(const _DetailBetInfo& ticket) {
   return ticket.payout >= 1;
 }
 
+// The period of --from and --to, or the warning's text.
+std::optional<HistoryPeriod> PeriodOf(CliEnvironment& env, const std::string& from, const std::string& to,
+                                      std::string& message) {
+  HistoryDateField focus;
+  auto period = HistoryPeriodOf(DateFields(from), !to.empty(), DateFields(to), env.dialogs(), focus);
+  if (!period)
+    message = env.dialogs().shown().back().text;
+  env.dialogs().Clear();
+  return period;
+}
+
 int History(CliRun& run, const HistoryOptions& options) {
   CliEnvironment env(run.home());
-  HistoryDateField focus;
-  auto period = HistoryPeriodOf(DateFields(options.from), !options.to.empty(), DateFields(options.to),
-                                env.dialogs(), focus);
-  if (!period) {
-    const std::string message = env.dialogs().shown().back().text;
-    env.dialogs().Clear();
+  std::string message;
+  auto period = PeriodOf(env, options.from, options.to, message);
+  if (!period)
     return run.UsageFail(message);
-  }
   HistoryFilter filter;
   filter.detail = options.detail || !options.area.empty() || !options.course.empty() || options.type != 0;
   filter.area = options.area;
   filter.course = options.course.empty() ? 0 : ParseInteger(options.course).value_or(0);
   filter.bet_type = options.type;
-  TReadStructure reader(run.home(), env.fs(), env.log(), env.config());
-  TDatabasePayouts payouts(reader);
-  TVoteHistory history(run.home(), env.fs(), env.log(), env.dialogs(), payouts);
+  Service service(env);
+  TVoteHistory history(run.home(), env.fs(), env.log(), env.dialogs(), service.payouts(), service.record());
   history.Search(*period, filter);
   env.dialogs().Clear();  // "nothing found" is an empty answer here
 
@@ -313,6 +390,51 @@ int History(CliRun& run, const HistoryOptions& options) {
   return 0;
 }
 
+struct ReconcileOptions {
+  std::string from, to;
+};
+
+int ReconcileCommand(CliRun& run, const ReconcileOptions& options) {
+  CliEnvironment env(run.home());
+  std::string message;
+  auto period = PeriodOf(env, options.from, options.to, message);
+  if (!period)
+    return run.UsageFail(message);
+  Service service(env);
+  if (!service.record())
+    return run.Fail(result::kFailed, kNoService);
+  ReconcileReport report;
+  if (int code = Reconcile(run.home(), env.fs(), env.log(), *service.record(), *period, report))
+    return run.Fail(code, "the betting service's record cannot be read");
+  Json& out = run.answer;
+  out["result"] = report.agrees() ? 0 : result::kFailed;
+  out["agrees"] = report.agrees();
+  out["accepted_yen"] = report.accepted_yen;
+  out["filed_yen"] = report.filed_yen;
+  out["not_filed_yen"] = report.not_filed_yen;
+  out["not_accepted_yen"] = report.not_accepted_yen;
+  out["tickets"] = Json::array();
+  for (const ReconcileEntry& e : report.entries) {
+    Json waiting = Json::object();
+    for (const auto& [place, copies] : e.waiting)
+      waiting[std::string(LinePlaceName(place))] = copies;
+    out["tickets"].push_back({{"date", e.race_date},
+                              {"course", e.course},
+                              {"race", e.race_number},
+                              {"text", e.ticket},
+                              {"units", e.units},
+                              {"yen", e.yen_per_copy},
+                              {"accepted", e.accepted},
+                              {"filed", e.filed},
+                              {"not_filed", e.not_filed()},
+                              {"not_accepted", e.not_accepted()},
+                              {"lost", e.lost()},
+                              {"waiting", waiting}});
+  }
+  std::cerr << ReconcileTable(report);  // the table for the reader, the JSON for scripts
+  return report.agrees() ? 0 : result::kFailed;
+}
+
 void AddVotingCommands(CliRegistry& cli) {
   auto vote = std::make_shared<VoteOptions>();
   CLI::App& vote_command = cli.Add("vote", "send bets through the configured betting service",
@@ -343,17 +465,23 @@ void AddVotingCommands(CliRegistry& cli) {
       ->check(WholeNumber(1, 99999999));
 
   auto account = std::make_shared<AccountOptions>();
+  auto refuse_code = [account](const std::string& option) {
+    return [account, option](const std::string&) { account->refused.push_back(option); };
+  };
   CLI::App& account_command = cli.Add("account", "store an IPAT account slot and use it",
                                       [account](CliRun& run) { return Account(run, *account); });
   account_command.add_option("kind", account->kind, "central")->required()->check(CLI::IsMember({"central"}));
   account_command.add_option("--slot", account->slot, "slot 1-5")->required()->check(WholeNumber(1, 5));
   account_command.add_option("--name", account->name, "a name for the slot");
   account_command.add_option("--inet-id", account->inet_id, "INET-ID (8 characters)")->required();
-  account_command.add_option("--subscriber", account->subscriber,
-                             "subscriber number (8 characters; read from stdin when left out)");
-  account_command.add_option("--pin", account->pin, "PIN (4 characters; read from stdin when left out)");
-  account_command.add_option("--pars", account->pars,
-                             "P-ARS number (4 characters; read from stdin when left out)");
+  account_command
+      .add_option("--codes-fd", account->codes_fd,
+                  "read the subscriber number, PIN and P-ARS number, one a line, from this file "
+                  "descriptor instead of standard input")
+      ->check(CLI::NonNegativeNumber);
+  // Codes on the command line stand in the process list and the shell history: refused, saying how.
+  for (const char* option : {"--subscriber", "--pin", "--pars"})
+    account_command.add_option_function<std::string>(option, refuse_code(option), "refused: see --codes-fd");
 
   auto history = std::make_shared<HistoryOptions>();
   CLI::App& history_command = cli.Add("history", "the vote history with payouts and totals",
@@ -365,6 +493,13 @@ void AddVotingCommands(CliRegistry& cli) {
   history_command.add_option("--type", history->type, "bet type 1-8")->check(WholeNumber(1, 8));
   history_command.add_flag("--detail", history->detail, "apply the 詳細 conditions");
   history_command.add_option("--csv", history->csv, "also write the tickets as a CSV file (UTF-8 with BOM)");
+
+  auto reconcile = std::make_shared<ReconcileOptions>();
+  CLI::App& reconcile_command = cli.Add(
+      "reconcile", "compare what the betting service accepted with the vote history, ticket by ticket",
+      [reconcile](CliRun& run) { return ReconcileCommand(run, *reconcile); });
+  reconcile_command.add_option("--from", reconcile->from, "first race day Y/M/D (parts may be left out)");
+  reconcile_command.add_option("--to", reconcile->to, "last race day Y/M/D (a range)");
 }
 
 const CliRoomRegistrar voting_commands(AddVotingCommands);
