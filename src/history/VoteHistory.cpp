@@ -162,54 +162,75 @@ TVoteHistory::TVoteHistory(std::string program_folder, IFileSystem& fs, TErrorLo
       dialogs_(dialogs),
       payouts_(payouts) {}
 
+void TVoteHistory::FileVoteLogs() {
+  ConvertVoteLogs(folder_, fs_, log_);
+  unfiled_lines_ = CountUnfiledLines(folder_, fs_);
+}
+
+bool TVoteHistory::JudgeLine(const std::string& path, std::string_view line,
+                             std::vector<std::string>& items) {
+  const char* place = nullptr;
+  std::string what;
+  try {
+    return JudgeHistoryLine(items, set_, payouts_);
+  } catch (const CombinationExpansionError& e) {
+    place = "投票履歴 - 買い目展開";
+    what = e.what();
+  } catch (const std::exception& e) {
+    place = "投票履歴 - 的中判定";
+    what = e.what();
+  }
+  items = SplitCommaText(line);  // the line is kept as it was
+  std::string details = "ファイル = " + path;
+  if (items.size() >= 8)
+    details += "\r\n開催日 = " + items[5] + "\r\n競馬場 = " + items[6] + "\r\nレース番号 = " + items[7];
+  log_.ReportError(-999, place, details, what);
+  return false;
+}
+
 void TVoteHistory::LoadDayFile(const std::string& path, std::vector<std::string>& lines) {
-  std::string text;
-  if (std::error_code ec = ReadWholeFile(fs_, path, text)) {
-    log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + path, ec.message());
-    return;
-  }
-  std::vector<std::vector<std::string>> file_items;
-  std::string rewritten;
-  bool changed = false;
-  ForEachLine(text, [&](std::string_view line) {
-    std::vector<std::string> items = SplitCommaText(line);
-    if (JudgeHistoryLine(items, set_, payouts_)) {
-      changed = true;
-      rewritten += JoinCommaText(items);
-    } else {
-      rewritten += line;
-    }
-    rewritten += "\r\n";
-    file_items.push_back(std::move(items));
-  });
-  if (changed) {
-    if (std::error_code ec = WriteFileAtomically(fs_, path, rewritten))
+  try {
+    std::string text;
+    if (std::error_code ec = ReadWholeFile(fs_, path, text)) {
       log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + path, ec.message());
-  }
-  for (auto& items : file_items) {
-    if (items.size() < 8)
-      continue;
-    items[0] = items[5] + items[6] + items[7];
-    lines.push_back(JoinCommaText(items));
+      return;
+    }
+    std::vector<std::vector<std::string>> file_items;
+    std::string rewritten;
+    bool changed = false;
+    ForEachLine(text, [&](std::string_view line) {
+      std::vector<std::string> items = SplitCommaText(line);
+      if (JudgeLine(path, line, items)) {
+        changed = true;
+        rewritten += JoinCommaText(items);
+      } else {
+        rewritten += line;
+      }
+      rewritten += "\r\n";
+      file_items.push_back(std::move(items));
+    });
+    if (changed) {
+      if (std::error_code ec = WriteFileAtomically(fs_, path, rewritten))
+        log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + path, ec.message());
+    }
+    for (auto& items : file_items) {
+      if (items.size() < 8)
+        continue;
+      items[0] = items[5] + items[6] + items[7];
+      lines.push_back(JoinCommaText(items));
+    }
+  } catch (const std::exception& e) {
+    log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + path, e.what());
   }
 }
 
-bool TVoteHistory::Search(const HistoryPeriod& period, const HistoryFilter& filter) {
-  log_.AddInfo("投票履歴", "「検索」ボタン");
-  ConvertVoteLogs(folder_, fs_, log_);
-  races_.clear();
-  details_.clear();
-  totals_ = {};
-  dialogs_.SetBusyCursor(true);
-
-  const std::string from = FormatYmd(period.start), to = FormatYmd(period.end);
-  std::vector<std::string> lines;
-  for (DateTime month{period.start.year, period.start.month, 1};
-       month <= DateTime{period.end.year, period.end.month, 1}; month = AddMonths(month, 1)) {
-    const std::string folder =
-        JoinPath(folder_, FormatYmd(month).substr(0, 4) + "/" + FormatYmd(month).substr(4, 2));
+void TVoteHistory::LoadMonth(const DateTime& month, const std::string& from, const std::string& to,
+                             std::vector<std::string>& lines) {
+  const std::string year_month = FormatYmd(month).substr(0, 4) + "/" + FormatYmd(month).substr(4, 2);
+  try {
+    const std::string folder = JoinPath(folder_, year_month);
     if (!fs_.IsDirectory(folder))
-      continue;
+      return;
     std::vector<std::string> names;
     ListFiles(fs_, folder, names);
     for (std::string_view prefix : {"skjra", "sknar"}) {
@@ -221,14 +242,17 @@ bool TVoteHistory::Search(const HistoryPeriod& period, const HistoryFilter& filt
           LoadDayFile(JoinPath(folder, name), lines);
       }
     }
+  } catch (const std::exception& e) {
+    log_.ReportError(-999, "投票履歴 - 月データ読込", "年月 = " + year_month, e.what());
   }
-  std::stable_sort(lines.begin(), lines.end(), LessIgnoringCase);
+}
 
-  for (const std::string& line : lines) {
+void TVoteHistory::AddDetail(const std::string& line, const HistoryFilter& filter) {
+  try {
     std::vector<std::string> items = SplitCommaText(line);
     items.resize(std::max(items.size(), kHistoryItems), "0");
     if (items[10].empty() || !PassesFilter(items, filter))
-      continue;
+      return;
     _DetailBetInfo detail = DetailOf(items);
     if (races_.empty() || races_.back().race_date != detail.race_date ||
         races_.back().course != detail.course || races_.back().race_number != detail.race_number) {
@@ -240,27 +264,56 @@ bool TVoteHistory::Search(const HistoryPeriod& period, const HistoryFilter& filt
       races_.push_back(race);
     }
     _RaceBetInfo& race = races_.back();
-    ++race.votes;
-    race.combinations += detail.combinations;
-    race.purchase += detail.purchase;
-    race.refund += detail.refund;
-    race.payout += detail.payout;
-    race.hit = race.hit || detail.payout > 0;
-    race.judged = race.judged || detail.judged;
     details_.push_back(std::move(detail));
+    const _DetailBetInfo& added = details_.back();
+    ++race.votes;
+    race.combinations += added.combinations;
+    race.purchase += added.purchase;
+    race.refund += added.refund;
+    race.payout += added.payout;
+    race.hit = race.hit || added.payout > 0;
+    race.judged = race.judged || added.judged;
+  } catch (const std::exception& e) {
+    log_.ReportError(-999, "投票履歴 - ワーク取り込み", "行 = " + line, e.what());
   }
-  for (const _RaceBetInfo& race : races_) {
-    ++totals_.races;
-    if (race.purchase != race.refund)
-      ++totals_.races_not_refunded;
-    if (race.hit)
-      ++totals_.hit_races;
-    if (race.judged) {
-      totals_.purchase += race.purchase;
-      totals_.refund += race.refund;
-      totals_.payout += race.payout;
+}
+
+void TVoteHistory::AddUpTotals() {
+  try {
+    for (const _RaceBetInfo& race : races_) {
+      ++totals_.races;
+      if (race.purchase != race.refund)
+        ++totals_.races_not_refunded;
+      if (race.hit)
+        ++totals_.hit_races;
+      if (race.judged) {
+        totals_.purchase += race.purchase;
+        totals_.refund += race.refund;
+        totals_.payout += race.payout;
+      }
     }
+  } catch (const std::exception& e) {
+    log_.ReportError(-999, "投票履歴 - 集計", "", e.what());
   }
+}
+
+bool TVoteHistory::Search(const HistoryPeriod& period, const HistoryFilter& filter) {
+  log_.AddInfo("投票履歴", "「検索」ボタン");
+  FileVoteLogs();
+  races_.clear();
+  details_.clear();
+  totals_ = {};
+  dialogs_.SetBusyCursor(true);
+
+  const std::string from = FormatYmd(period.start), to = FormatYmd(period.end);
+  std::vector<std::string> lines;
+  for (DateTime month{period.start.year, period.start.month, 1};
+       month <= DateTime{period.end.year, period.end.month, 1}; month = AddMonths(month, 1))
+    LoadMonth(month, from, to, lines);
+  std::stable_sort(lines.begin(), lines.end(), LessIgnoringCase);
+  for (const std::string& line : lines)
+    AddDetail(line, filter);
+  AddUpTotals();
   dialogs_.SetBusyCursor(false);
   if (races_.empty()) {
     dialogs_.Show(DialogKind::kInformation, kNothingFound, DialogButtons::kOk);

@@ -67,6 +67,7 @@ class TfrmShushiKanri final : public QWidget {
   QTableView* grdDetail() const { return grdDetail_; }
   QTableView* grdGokei() const { return grdGokei_; }
   const QLineSeries* curve() const { return curve_; }
+  QLabel* lblUnfiled() const { return lblUnfiled_; }
 
  public slots:
   void btnKensakuClick();
@@ -85,6 +86,7 @@ class TfrmShushiKanri final : public QWidget {
   void RestoreSettings();
   void ClearResults();
   void ShowCurve();
+  void ShowUnfiled();
 
   ShushiKanriServices services_;
   TDatabasePayouts payouts_;
@@ -94,6 +96,7 @@ class TfrmShushiKanri final : public QWidget {
   TShushiGokeiModel gokei_model_;
   QLineEdit* date_edits_[6] = {};
   QLabel* lblKara_ = nullptr;
+  QLabel* lblUnfiled_ = nullptr;
   QCheckBox* chkKaisaiYMDRange_ = nullptr;
   QButtonGroup* rgrKensakuHoho_ = nullptr;
   QGroupBox* grpShosai_ = nullptr;
