@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QLocale>
@@ -302,6 +303,26 @@ TEST_F(HistoryWindowTest, TheMainWindowsActionOpensOneWindowOnItsDatabase) {
   EXPECT_FALSE(window);
   action->trigger();
   EXPECT_NE(main_window.history_window(), nullptr);
+}
+
+// The status line says how many log lines wait unfiled, from the window's opening on, and is hidden
+// while none do.
+TEST_F(HistoryWindowTest, TheStatusLineCountsTheUnfiledLines) {
+  auto window = Window();
+  EXPECT_TRUE(window->lblUnfiled()->isHidden());
+  std::vector<std::string> items = SplitCommaText(HistoryLine("20261116", 5, 1, 1, 3, 0, 0, 1));
+  items[5] = "2026111";
+  const std::string seven_digits = JoinCommaText(items);  // filed under a repaired date
+  items[5] = "2026-11-16";
+  const std::string malformed = JoinCommaText(items);
+  WriteFileBytes(dir_.Path("TohyoLog/ipat261116100000.log"),
+                 malformed + "\r\n" + seven_digits + "\r\n" + malformed + "\r\n");
+  window = Window();
+  EXPECT_FALSE(window->lblUnfiled()->isHidden());
+  EXPECT_TRUE(window->lblUnfiled()->text().contains(QStringLiteral(": 2 行")))
+      << FromQt(window->lblUnfiled()->text());
+  window->btnKensakuClick();
+  EXPECT_TRUE(window->lblUnfiled()->text().contains(QStringLiteral(": 2 行")));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "foundation/Clock.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/FaultInjectingFileSystem.h"
+#include "foundation/ForwardingFileSystem.h"
 #include "foundation/ResultCodes.h"
 #include "foundation/Text.h"
 #include "foundation/UserDialogs.h"
@@ -48,6 +49,43 @@ int64_t Yen(std::string_view line) {
   return items.size() > 12 ? ParseInteger(items[12]).value_or(0) * 100 : 0;
 }
 
+// The machine's file system without its flushes: the fault-injecting wrapper above it keeps its own
+// account of what was synced, so the tests lose nothing by not waiting for the disk.
+class UnflushedFileSystem final : public ForwardingFileSystem {
+ public:
+  UnflushedFileSystem() : ForwardingFileSystem(DefaultFileSystem()) {}
+  using ForwardingFileSystem::Open;
+  std::error_code Open(const std::string& path, OpenMode mode, std::unique_ptr<IFile>& file,
+                       FileAccess access) override {
+    std::unique_ptr<IFile> base_file;
+    if (std::error_code ec = base().Open(path, mode, base_file, access))
+      return ec;
+    file = std::make_unique<UnflushedFile>(std::move(base_file));
+    return {};
+  }
+  std::error_code SyncDirectory(const std::string&) override { return {}; }
+
+ private:
+  class UnflushedFile final : public IFile {
+   public:
+    explicit UnflushedFile(std::unique_ptr<IFile> base) : base_(std::move(base)) {}
+    std::error_code ReadAt(uint64_t offset, std::span<char> out, size_t& bytes_read) override {
+      return base_->ReadAt(offset, out, bytes_read);
+    }
+    std::error_code WriteAt(uint64_t offset, std::string_view data) override {
+      return base_->WriteAt(offset, data);
+    }
+    std::error_code Append(std::string_view data) override { return base_->Append(data); }
+    std::error_code Truncate(uint64_t size) override { return base_->Truncate(size); }
+    std::error_code Size(uint64_t& size) override { return base_->Size(size); }
+    std::error_code Sync() override { return {}; }
+    std::error_code MapForReading(std::string_view& bytes) override { return base_->MapForReading(bytes); }
+
+   private:
+    std::unique_ptr<IFile> base_;
+  };
+};
+
 class FilingTest : public ::testing::Test {
  protected:
   FilingTest()
@@ -58,7 +96,7 @@ class FilingTest : public ::testing::Test {
 
   std::string Folder() const { return dir_.Path("TohyoLog"); }
   int File(IFileSystem& fs) { return ConvertVoteLogs(Folder(), fs, log_); }
-  int File() { return File(DefaultFileSystem()); }
+  int File() { return File(disk_); }
 
   // A new vote log (central or local) of n lines on race dates cycling through `dates`; the lines join
   // the expected ones.
@@ -131,6 +169,7 @@ class FilingTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  UnflushedFileSystem disk_;
   FixedClock clock_;
   RecordingUserDialogs dialogs_;
   TErrorLog log_;
@@ -161,7 +200,7 @@ TEST_F(FilingTest, KilledAtEveryPointWithVotesBetweenFilesEachLineOnce) {
     {
       for (const LogShape& shape : c.before)
         Vote(shape.central, shape.lines);
-      FaultInjectingFileSystem counting(DefaultFileSystem());
+      FaultInjectingFileSystem counting(disk_);
       ASSERT_EQ(File(counting), 0);
       operations = counting.mutating_operations();
       Restart();
@@ -171,13 +210,13 @@ TEST_F(FilingTest, KilledAtEveryPointWithVotesBetweenFilesEachLineOnce) {
       const std::string context = std::string(c.name) + ", killed after " + std::to_string(kill);
       for (const LogShape& shape : c.before)
         Vote(shape.central, shape.lines);
-      FaultInjectingFileSystem first(DefaultFileSystem());
+      FaultInjectingFileSystem first(disk_);
       first.CrashAfter(kill);
       File(first);
       first.DropUnsyncedData();
       for (const LogShape& shape : c.between)
         Vote(shape.central, shape.lines);
-      FaultInjectingFileSystem second(DefaultFileSystem());
+      FaultInjectingFileSystem second(disk_);
       second.CrashAfter(kill);
       File(second);
       second.DropUnsyncedData();
@@ -199,7 +238,7 @@ class CutOffFilingTest : public FilingTest {
       Restart();
       Vote(true, 2, {"20261216"});
       local_ = Vote(false, 6, {"20261216", "20261216", "20261217", "20261217", "20261218", "20261218"});
-      FaultInjectingFileSystem faults(DefaultFileSystem());
+      FaultInjectingFileSystem faults(disk_);
       faults.CrashAfter(kill);
       File(faults);
       faults.DropUnsyncedData();
@@ -343,7 +382,7 @@ TEST_F(FilingTest, RandomlyKilledFilingsLoseAndDoubleNoYen) {
         ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), path, judged));
       }
     }
-    FaultInjectingFileSystem faults(DefaultFileSystem());
+    FaultInjectingFileSystem faults(disk_);
     faults.CrashAfter(static_cast<int>(random() % 100));
     File(faults);
     killed += faults.crashed() ? 1 : 0;
