@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <stdexcept>
 
 #include "foundation/Clock.h"
 #include "foundation/ErrorLog.h"
@@ -354,6 +355,28 @@ TEST_F(FilingTest, ALineThatCannotBeFiledIsKeptWhole) {
   EXPECT_EQ(CountUnfiledLines(Folder(), DefaultFileSystem()), std::size(cases));
 }
 
+// An exception inside the filing (a broken disk layer) ends it with -999 and an entry; the log stays for
+// the next run.
+TEST_F(FilingTest, AnExceptionEndsTheFilingWithItsCodeAndKeepsTheLog) {
+  class ThrowingReads final : public ForwardingFileSystem {
+   public:
+    using ForwardingFileSystem::ForwardingFileSystem;
+
+   protected:
+    void BeforeRead(const std::string& path) override {
+      if (path.ends_with(".log"))
+        throw std::runtime_error("injected read failure");
+    }
+  };
+  const VoteLogFile log = Vote(true, 3);
+  ThrowingReads throwing(disk_);
+  EXPECT_EQ(File(throwing), result::kException);
+  EXPECT_TRUE(LogMentions(log_, "エラー : -999\r\n処理 : 投票履歴 - 投票ログ変換"));
+  EXPECT_TRUE(fs::exists(dir_.Path("TohyoLog/" + log.name)));
+  ASSERT_EQ(File(), 0);
+  ExpectFiledOnce("after the exception");
+}
+
 // Random days: votes of both kinds come in, filings are killed at random system calls and the history
 // rewrites judged day files in between. TURFLINE_FILING_ROUNDS raises the number of killed filings for a
 // longer run by hand; the lost and doubled yen are printed.
@@ -382,19 +405,27 @@ TEST_F(FilingTest, RandomlyKilledFilingsLoseAndDoubleNoYen) {
         ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), path, judged));
       }
     }
+    // A small log takes some twenty to forty system calls to file: the kill falls anywhere in the
+    // filing, and about a third of the filings run through, so the logs do not pile up.
+    int logs = 0;
+    for (const auto& entry : fs::directory_iterator(Folder()))
+      logs += entry.path().extension() == ".log" ? 1 : 0;
     FaultInjectingFileSystem faults(disk_);
-    faults.CrashAfter(static_cast<int>(random() % 100));
+    faults.CrashAfter(static_cast<int>(random() % static_cast<unsigned>(logs * 40 + 20)));
     File(faults);
     killed += faults.crashed() ? 1 : 0;
     faults.DropUnsyncedData();
   }
   ASSERT_EQ(File(), 0);
   const Difference d = Compare();
-  std::printf("%d filings, %d killed; %zu lines accepted; lost %lld yen, counted twice %lld yen\n", rounds,
-              killed, accepted_.size(), static_cast<long long>(d.lost_yen),
-              static_cast<long long>(d.doubled_yen));
+  int64_t accepted_yen = 0;
+  for (const auto& [line, count] : accepted_)
+    accepted_yen += count * Yen(line);
+  std::printf("%d filings, %d killed; %zu lines, %lld yen accepted; lost %lld yen, counted twice %lld yen\n",
+              rounds, killed, accepted_.size(), static_cast<long long>(accepted_yen),
+              static_cast<long long>(d.lost_yen), static_cast<long long>(d.doubled_yen));
   ExpectFiledOnce("after the trial");
-  EXPECT_GT(killed, rounds / 3);
+  EXPECT_GT(killed, rounds / 4);
 }
 
 }  // namespace
