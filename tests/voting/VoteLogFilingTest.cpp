@@ -164,6 +164,16 @@ class FilingTest : public ::testing::Test {
     EXPECT_EQ(damaged, set_aside ? 1 : 0) << context;
   }
 
+  // A filing killed after `kill` mutating system calls, and what it had not synced lost. True when the
+  // kill came before the filing's end.
+  bool FileKilledAfter(int kill) {
+    FaultInjectingFileSystem faults(disk_);
+    faults.CrashAfter(kill);
+    File(faults);
+    faults.DropUnsyncedData();
+    return faults.crashed();
+  }
+
   void Restart() {
     fs::remove_all(Folder());
     accepted_.clear();
@@ -211,16 +221,10 @@ TEST_F(FilingTest, KilledAtEveryPointWithVotesBetweenFilesEachLineOnce) {
       const std::string context = std::string(c.name) + ", killed after " + std::to_string(kill);
       for (const LogShape& shape : c.before)
         Vote(shape.central, shape.lines);
-      FaultInjectingFileSystem first(disk_);
-      first.CrashAfter(kill);
-      File(first);
-      first.DropUnsyncedData();
+      FileKilledAfter(kill);
       for (const LogShape& shape : c.between)
         Vote(shape.central, shape.lines);
-      FaultInjectingFileSystem second(disk_);
-      second.CrashAfter(kill);
-      File(second);
-      second.DropUnsyncedData();
+      FileKilledAfter(kill);
       ASSERT_EQ(File(), 0) << context;
       ExpectFiledOnce(context);
       if (HasFailure())
@@ -239,10 +243,7 @@ class CutOffFilingTest : public FilingTest {
       Restart();
       Vote(true, 2, {"20261216"});
       local_ = Vote(false, 6, {"20261216", "20261216", "20261217", "20261217", "20261218", "20261218"});
-      FaultInjectingFileSystem faults(disk_);
-      faults.CrashAfter(kill);
-      File(faults);
-      faults.DropUnsyncedData();
+      FileKilledAfter(kill);
       const std::string day = dir_.Path("TohyoLog/2026/12/sknar20261217.txt");
       if (RecordText().starts_with(local_.name + "\t2\t") && fs::exists(day) &&
           ReadFileBytes(day) == local_.lines[2] + "\r\n" + local_.lines[3] + "\r\n")
@@ -410,11 +411,7 @@ TEST_F(FilingTest, RandomlyKilledFilingsLoseAndDoubleNoYen) {
     int logs = 0;
     for (const auto& entry : fs::directory_iterator(Folder()))
       logs += entry.path().extension() == ".log" ? 1 : 0;
-    FaultInjectingFileSystem faults(disk_);
-    faults.CrashAfter(static_cast<int>(random() % static_cast<unsigned>(logs * 40 + 20)));
-    File(faults);
-    killed += faults.crashed() ? 1 : 0;
-    faults.DropUnsyncedData();
+    killed += FileKilledAfter(static_cast<int>(random() % static_cast<unsigned>(logs * 40 + 20))) ? 1 : 0;
   }
   ASSERT_EQ(File(), 0);
   const Difference d = Compare();
