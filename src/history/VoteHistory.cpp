@@ -188,49 +188,57 @@ bool TVoteHistory::JudgeLine(const std::string& path, std::string_view line,
   return false;
 }
 
-void TVoteHistory::LoadDayFile(const std::string& path, std::vector<std::string>& lines) {
+void TVoteHistory::LoadDayFile(const std::string& path, std::vector<WorkLine>& lines) {
   try {
     std::string text;
     if (std::error_code ec = ReadWholeFile(fs_, path, text)) {
       log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + path, ec.message());
       return;
     }
-    std::vector<std::vector<std::string>> file_items;
-    std::string rewritten;
-    bool changed = false;
+    // Judged lines are read as stored: the file is written again only when some line changed.
+    std::vector<std::string_view> stored;
+    std::vector<bool> judged_now;
+    const size_t first = lines.size();
     ForEachLine(text, [&](std::string_view line) {
       std::vector<std::string> items = SplitCommaText(line);
-      if (JudgeLine(path, line, items)) {
-        changed = true;
-        rewritten += JoinCommaText(items);
-      } else {
-        rewritten += line;
-      }
-      rewritten += "\r\n";
-      file_items.push_back(std::move(items));
+      stored.push_back(line);
+      judged_now.push_back(JudgeLine(path, line, items));
+      lines.push_back({"", std::move(items)});
     });
-    if (changed) {
+    if (std::find(judged_now.begin(), judged_now.end(), true) != judged_now.end()) {
+      std::string rewritten;
+      for (size_t i = 0; i < stored.size(); ++i) {
+        if (judged_now[i])
+          rewritten += JoinCommaText(lines[first + i].items);
+        else
+          rewritten += stored[i];
+        rewritten += "\r\n";
+      }
       if (std::error_code ec = WriteFileAtomically(fs_, path, rewritten))
         log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + path, ec.message());
     }
-    for (auto& items : file_items) {
+    // The search orders lines as text with the race key in front.
+    size_t kept = first;
+    for (size_t i = first; i < lines.size(); ++i) {
+      std::vector<std::string>& items = lines[i].items;
       if (items.size() < 8)
         continue;
       items[0] = items[5] + items[6] + items[7];
-      lines.push_back(JoinCommaText(items));
+      lines[i].key = JoinCommaText(items);
+      if (kept != i)
+        lines[kept] = std::move(lines[i]);
+      ++kept;
     }
+    lines.resize(kept);
   } catch (const std::exception& e) {
     log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + path, e.what());
   }
 }
 
-void TVoteHistory::LoadMonth(const DateTime& month, const std::string& from, const std::string& to,
-                             std::vector<std::string>& lines) {
-  const std::string year_month = FormatYmd(month).substr(0, 4) + "/" + FormatYmd(month).substr(4, 2);
+void TVoteHistory::LoadMonth(const std::string& year_month, const std::string& from, const std::string& to,
+                             std::vector<WorkLine>& lines) {
   try {
     const std::string folder = JoinPath(folder_, year_month);
-    if (!fs_.IsDirectory(folder))
-      return;
     std::vector<std::string> names;
     ListFiles(fs_, folder, names);
     for (std::string_view prefix : {"skjra", "sknar"}) {
@@ -247,9 +255,33 @@ void TVoteHistory::LoadMonth(const DateTime& month, const std::string& from, con
   }
 }
 
-void TVoteHistory::AddDetail(const std::string& line, const HistoryFilter& filter) {
+std::vector<std::string> TVoteHistory::MonthsOf(const HistoryPeriod& period) {
+  // The folders that exist, instead of a look at every month of a period that may span a century.
+  auto folders = [&](const std::string& folder, size_t width) {
+    std::vector<DirectoryEntry> entries;
+    std::vector<std::string> names;
+    if (fs_.IsDirectory(folder) && !fs_.List(folder, entries))
+      for (const auto& entry : entries)
+        if (entry.is_directory && entry.name.size() == width && IsAsciiDigits(entry.name))
+          names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::string first = FormatYmd(period.start).substr(0, 6), last = FormatYmd(period.end).substr(0, 6);
+  std::vector<std::string> months;
+  for (const std::string& year : folders(folder_, 4)) {
+    if (year < first.substr(0, 4) || year > last.substr(0, 4))
+      continue;
+    for (const std::string& month : folders(JoinPath(folder_, year), 2))
+      if (year + month >= first && year + month <= last)
+        months.push_back(year + "/" + month);
+  }
+  return months;
+}
+
+void TVoteHistory::AddDetail(WorkLine& line, const HistoryFilter& filter) {
   try {
-    std::vector<std::string> items = SplitCommaText(line);
+    std::vector<std::string>& items = line.items;
     items.resize(std::max(items.size(), kHistoryItems), "0");
     if (items[10].empty() || !PassesFilter(items, filter))
       return;
@@ -274,7 +306,7 @@ void TVoteHistory::AddDetail(const std::string& line, const HistoryFilter& filte
     race.hit = race.hit || added.payout > 0;
     race.judged = race.judged || added.judged;
   } catch (const std::exception& e) {
-    log_.ReportError(-999, "投票履歴 - ワーク取り込み", "行 = " + line, e.what());
+    log_.ReportError(-999, "投票履歴 - ワーク取り込み", "行 = " + line.key, e.what());
   }
 }
 
@@ -306,12 +338,12 @@ bool TVoteHistory::Search(const HistoryPeriod& period, const HistoryFilter& filt
   dialogs_.SetBusyCursor(true);
 
   const std::string from = FormatYmd(period.start), to = FormatYmd(period.end);
-  std::vector<std::string> lines;
-  for (DateTime month{period.start.year, period.start.month, 1};
-       month <= DateTime{period.end.year, period.end.month, 1}; month = AddMonths(month, 1))
+  std::vector<WorkLine> lines;
+  for (const std::string& month : MonthsOf(period))
     LoadMonth(month, from, to, lines);
-  std::stable_sort(lines.begin(), lines.end(), LessIgnoringCase);
-  for (const std::string& line : lines)
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const WorkLine& a, const WorkLine& b) { return LessIgnoringCase(a.key, b.key); });
+  for (WorkLine& line : lines)
     AddDetail(line, filter);
   AddUpTotals();
   dialogs_.SetBusyCursor(false);

@@ -114,12 +114,21 @@ class TVoteHistory {
   std::vector<_DetailBetInfo> TicketsOf(const _RaceBetInfo& race) const;
 
  private:
-  void LoadMonth(const DateTime& month, const std::string& from, const std::string& to,
-                 std::vector<std::string>& lines);
-  void LoadDayFile(const std::string& path, std::vector<std::string>& lines);
+  // A line read for the search: its items, and its text with the race key as first item, by which the
+  // search orders the lines.
+  struct WorkLine {
+    std::string key;
+    std::vector<std::string> items;
+  };
+
+  // The month folders ("yyyy/mm") of TohyoLog within the period, in order.
+  std::vector<std::string> MonthsOf(const HistoryPeriod& period);
+  void LoadMonth(const std::string& year_month, const std::string& from, const std::string& to,
+                 std::vector<WorkLine>& lines);
+  void LoadDayFile(const std::string& path, std::vector<WorkLine>& lines);
   // Judges a line of a day file; on an exception the line is reported and kept as it was.
   bool JudgeLine(const std::string& path, std::string_view line, std::vector<std::string>& items);
-  void AddDetail(const std::string& line, const HistoryFilter& filter);
+  void AddDetail(WorkLine& line, const HistoryFilter& filter);
   void AddUpTotals();
 
   std::string folder_;  // TohyoLog
