@@ -235,18 +235,20 @@ TEST_F(FilingTest, KilledAtEveryPointWithVotesBetweenFilesEachLineOnce) {
 }
 
 // Cuts the filing of a local log over three days after its second run reached the disk, leaving the
-// record that names that run.
+// record that names that run. An earlier local log put a line into the second run's day file first.
 class CutOffFilingTest : public FilingTest {
  protected:
   void CutOffInSecondRun() {
     for (int kill = 1; kill < 500; ++kill) {
       Restart();
+      earlier_ = Vote(false, 1, {"20261217"});
       Vote(true, 2, {"20261216"});
       local_ = Vote(false, 6, {"20261216", "20261216", "20261217", "20261217", "20261218", "20261218"});
       FileKilledAfter(kill);
       const std::string day = dir_.Path("TohyoLog/2026/12/sknar20261217.txt");
       if (RecordText().starts_with(local_.name + "\t2\t") && fs::exists(day) &&
-          ReadFileBytes(day) == local_.lines[2] + "\r\n" + local_.lines[3] + "\r\n")
+          ReadFileBytes(day) ==
+              earlier_.lines[0] + "\r\n" + local_.lines[2] + "\r\n" + local_.lines[3] + "\r\n")
         return;
     }
     FAIL() << "no kill point leaves the second run filed";
@@ -256,6 +258,7 @@ class CutOffFilingTest : public FilingTest {
     return fs::exists(path) ? ReadFileBytes(path) : "";
   }
 
+  VoteLogFile earlier_;
   VoteLogFile local_;
 };
 
@@ -297,13 +300,12 @@ TEST_F(CutOffFilingTest, ADamagedRecordIsSetAsideAndFilingResumesFromTheDayFiles
 TEST_F(CutOffFilingTest, ATornLineAndAJudgedRewriteAreCutBackByTheRecord) {
   CutOffInSecondRun();
   ASSERT_FALSE(HasFailure());
-  // The history judged the day file in between (its lines grew to 24 items) and a torn piece of the
-  // cut-off run sits at its end.
+  // The run was cut off inside its second line, and the history judged the day file in between: its
+  // lines grew to 24 items and the torn piece became a line of its own.
   const std::string path = dir_.Path("TohyoLog/2026/12/sknar20261217.txt");
-  std::string judged;
-  ForEachLine(ReadFileBytes(path),
-              [&](std::string_view line) { judged += std::string(line) + ",1,100,1,0,0,0,0,0,0\r\n"; });
-  WriteFileBytes(path, judged + local_.lines[4].substr(0, 30));
+  const std::string judged = ",1,100,1,0,0,0,0,0,0\r\n";
+  WriteFileBytes(
+      path, earlier_.lines[0] + judged + local_.lines[2] + judged + local_.lines[3].substr(0, 30) + "\r\n");
   EXPECT_EQ(File(), 0);
   ExpectFiledOnce("torn and judged");
   EXPECT_EQ(CountUnfiledLines(Folder(), DefaultFileSystem()), 0u);
