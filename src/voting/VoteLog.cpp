@@ -1,8 +1,5 @@
 #include "voting/VoteLog.h"
 
-#include <algorithm>
-#include <optional>
-
 #include "foundation/ResultCodes.h"
 #include "foundation/Text.h"
 
