@@ -1,5 +1,8 @@
 #include "voting/VoteLog.h"
 
+#include <algorithm>
+#include <optional>
+
 #include "foundation/ResultCodes.h"
 #include "foundation/Text.h"
 
