@@ -269,12 +269,16 @@ std::vector<std::string> TVoteHistory::MonthsOf(const HistoryPeriod& period) {
   };
   const std::string first = FormatYmd(period.start).substr(0, 6), last = FormatYmd(period.end).substr(0, 6);
   std::vector<std::string> months;
-  for (const std::string& year : folders(folder_, 4)) {
-    if (year < first.substr(0, 4) || year > last.substr(0, 4))
-      continue;
-    for (const std::string& month : folders(JoinPath(folder_, year), 2))
-      if (year + month >= first && year + month <= last)
-        months.push_back(year + "/" + month);
+  try {
+    for (const std::string& year : folders(folder_, 4)) {
+      if (year < first.substr(0, 4) || year > last.substr(0, 4))
+        continue;
+      for (const std::string& month : folders(JoinPath(folder_, year), 2))
+        if (year + month >= first && year + month <= last)
+          months.push_back(year + "/" + month);
+    }
+  } catch (const std::exception& e) {
+    log_.ReportError(-999, "投票履歴 - 月データ読込", "フォルダ = " + folder_, e.what());
   }
   return months;
 }
