@@ -25,17 +25,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One vote log as the writers leave it: its lines, each a single 単勝 combination whose units make it
-// unique, so a line filed twice or lost shows in the counts.
+// One vote log as the writers leave it.
 struct VoteLogFile {
   std::string name;
   std::vector<std::string> lines;
 };
 
-std::string Line(bool central, const std::string& race_date, int units) {
-  return std::string(central ? "XIPATLOG001" : "XRAKULOG001") + ",20261216,0000,10:00,00," + race_date +
-         (central ? ",05,11" : ",44,03") + ",1,0," + std::string(17, '0') + "1" + std::string(36, '0') +
-         ",0," + ZeroPadded(units, 5) + (central ? ",AB1*****,2" : ",*****,0");
+// The n-th single 単勝 combination of a test: its vote time, horse and units (one to ten) make it unlike
+// every other of the first 259,200, so a line filed twice or lost shows in the counts.
+std::string Line(bool central, const std::string& race_date, int n) {
+  const int minute = n / 180 % 1440;
+  std::string mask(54, '0');
+  mask[static_cast<size_t>(n / 10 % 18)] = '1';
+  return std::string(central ? "XIPATLOG001" : "XRAKULOG001") + ",20261216,0000," +
+         ZeroPadded(minute / 60, 2) + ":" + ZeroPadded(minute % 60, 2) + ",00," + race_date +
+         (central ? ",05,11" : ",44,03") + ",1,0," + mask + ",0," + ZeroPadded(n % 10 + 1, 5) +
+         (central ? ",AB1*****,2" : ",*****,0");
 }
 
 // The first fifteen items of a filed line (the history pads and fills the rest).
@@ -106,7 +111,7 @@ class FilingTest : public ::testing::Test {
                     {}};
     std::string text;
     for (int i = 0; i < n; ++i) {
-      log.lines.push_back(Line(central, dates[static_cast<size_t>(i) % dates.size()], ++units_));
+      log.lines.push_back(Line(central, dates[static_cast<size_t>(i) % dates.size()], ++lines_));
       text += log.lines.back() + "\r\n";
     }
     WriteFileBytes(dir_.Path("TohyoLog/" + log.name), text);
@@ -186,7 +191,7 @@ class FilingTest : public ::testing::Test {
   TErrorLog log_;
   std::map<std::string, int> accepted_;
   int votes_ = 0;
-  int units_ = 0;
+  int lines_ = 0;  // lines made so far
 };
 
 // A filing is killed at every mutating system call it makes (write, sync, rename, truncate, removal);
