@@ -107,7 +107,10 @@ class FilingTest : public ::testing::Test {
   // A new vote log (central or local) of n lines on race dates cycling through `dates`; the lines join
   // the expected ones.
   VoteLogFile Vote(bool central, int n, std::vector<std::string> dates = {"20261216", "20261217"}) {
-    VoteLogFile log{(central ? "ipat" : "nar") + std::string("2612161000") + ZeroPadded(++votes_, 2) + ".log",
+    // One vote a second, named by its time as the writers name their files.
+    const int second = ++votes_;
+    VoteLogFile log{std::string(central ? "ipat" : "nar") + "261216" + ZeroPadded(second / 3600 % 24, 2) +
+                        ZeroPadded(second / 60 % 60, 2) + ZeroPadded(second % 60, 2) + ".log",
                     {}};
     std::string text;
     for (int i = 0; i < n; ++i) {
