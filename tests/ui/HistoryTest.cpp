@@ -23,6 +23,7 @@
 #include "history/HistoryCsv.h"
 #include "history/HistoryCurve.h"
 #include "history/HistoryFixture.h"
+#include "support/LogSearch.h"
 #include "ui/FormMain.h"
 #include "ui/FormShushiKanri.h"
 #include "ui/QtUserDialogs.h"
@@ -306,7 +307,7 @@ TEST_F(HistoryWindowTest, TheMainWindowsActionOpensOneWindowOnItsDatabase) {
 }
 
 // The status line says how many log lines wait unfiled, from the window's opening on, and is hidden
-// while none do.
+// while none do. A damaged progress record beside them does not stop the window from opening.
 TEST_F(HistoryWindowTest, TheStatusLineCountsTheUnfiledLines) {
   auto window = Window();
   EXPECT_TRUE(window->lblUnfiled()->isHidden());
@@ -317,10 +318,13 @@ TEST_F(HistoryWindowTest, TheStatusLineCountsTheUnfiledLines) {
   const std::string malformed = JoinCommaText(items);
   WriteFileBytes(dir_.Path("TohyoLog/ipat261116100000.log"),
                  malformed + "\r\n" + seven_digits + "\r\n" + malformed + "\r\n");
+  WriteFileBytes(dir_.Path("TohyoLog/convert.progress"),
+                 "ipat261116100000.log\t99999999999999999999999\t2026/11/skjra20261116.txt\t0\n");
   window = Window();
   EXPECT_FALSE(window->lblUnfiled()->isHidden());
   EXPECT_TRUE(window->lblUnfiled()->text().contains(QStringLiteral(": 2 行")))
       << FromQt(window->lblUnfiled()->text());
+  EXPECT_TRUE(LogMentions(log_, "変換の記録が壊れています"));
   window->btnKensakuClick();
   EXPECT_TRUE(window->lblUnfiled()->text().contains(QStringLiteral(": 2 行")));
 }
