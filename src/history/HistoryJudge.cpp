@@ -154,7 +154,11 @@ bool JudgeHistoryLine(std::vector<std::string>& items, TCombinationSet& set, IPa
     return changed;
   const int bet_type = static_cast<int>(HistoryNumber(items[8]));
   const char method = items[9].empty() ? '\0' : items[9][0];
-  set.Build(bet_type, method, items[10], items[11] == "1");
+  try {
+    set.Build(bet_type, method, items[10], items[11] == "1");
+  } catch (const std::exception& e) {
+    throw CombinationExpansionError(e.what());
+  }
   const int64_t units = std::clamp<int64_t>(HistoryNumber(items[12]), 0, 99999);  // a five-digit field
   if (items[15] == "0") {
     const int64_t count = method == '0' ? 1 : set.Count();

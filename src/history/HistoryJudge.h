@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,13 @@ inline constexpr int64_t kHistoryNumberLimit = 1'000'000'000'000'000;
 int64_t HistoryNumber(std::string_view item);
 
 inline constexpr size_t kHistoryItems = 24;
+
+// What JudgeHistoryLine throws when building a line's combination set failed, so the caller can say it
+// was the set and not the judging.
+class CombinationExpansionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Judges one history line given as its items: pads it to 24 items, counts its combinations and purchase
 // the first time, and fills the judged flag, hits, payout, refunds and refund amount once the race's

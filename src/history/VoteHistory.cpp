@@ -167,54 +167,83 @@ TVoteHistory::TVoteHistory(std::string program_folder, IFileSystem& fs, TErrorLo
       payouts_(payouts),
       record_(record) {}
 
-void TVoteHistory::LoadDayFile(const std::string& path, std::vector<std::string>& lines) {
-  std::string text;
-  if (std::error_code ec = ReadWholeFile(fs_, path, text)) {
-    log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + path, ec.message());
-    return;
+void TVoteHistory::FileVoteLogs() {
+  SettleAndFileVoteLogs(folder_, fs_, log_, record_);
+  unfiled_lines_ = CountUnfiledLines(folder_, fs_);
+}
+
+bool TVoteHistory::JudgeLine(const std::string& path, std::string_view line,
+                             std::vector<std::string>& items) {
+  const char* place = nullptr;
+  std::string what;
+  try {
+    return JudgeHistoryLine(items, set_, payouts_);
+  } catch (const CombinationExpansionError& e) {
+    place = "投票履歴 - 買い目展開";
+    what = e.what();
+  } catch (const std::exception& e) {
+    place = "投票履歴 - 的中判定";
+    what = e.what();
   }
-  std::vector<std::vector<std::string>> file_items;
-  std::string rewritten;
-  bool changed = false;
-  ForEachLine(text, [&](std::string_view line) {
-    std::vector<std::string> items = SplitCommaText(line);
-    if (JudgeHistoryLine(items, set_, payouts_)) {
-      changed = true;
-      rewritten += JoinCommaText(items);
-    } else {
-      rewritten += line;
-    }
-    rewritten += "\r\n";
-    file_items.push_back(std::move(items));
-  });
-  if (changed) {
-    if (std::error_code ec = WriteFileAtomically(fs_, path, rewritten))
+  items = SplitCommaText(line);  // the line is kept as it was
+  std::string details = "ファイル = " + path;
+  if (items.size() >= 8)
+    details += "\r\n開催日 = " + items[5] + "\r\n競馬場 = " + items[6] + "\r\nレース番号 = " + items[7];
+  log_.ReportError(-999, place, details, what);
+  return false;
+}
+
+void TVoteHistory::LoadDayFile(const std::string& path, std::vector<WorkLine>& lines) {
+  try {
+    std::string text;
+    if (std::error_code ec = ReadWholeFile(fs_, path, text)) {
       log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + path, ec.message());
-  }
-  for (auto& items : file_items) {
-    if (items.size() < 8)
-      continue;
-    items[0] = items[5] + items[6] + items[7];
-    lines.push_back(JoinCommaText(items));
+      return;
+    }
+    // Judged lines are read as stored: the file is written again only when some line changed.
+    std::vector<std::string_view> stored;
+    std::vector<bool> judged_now;
+    const size_t first = lines.size();
+    ForEachLine(text, [&](std::string_view line) {
+      std::vector<std::string> items = SplitCommaText(line);
+      stored.push_back(line);
+      judged_now.push_back(JudgeLine(path, line, items));
+      lines.push_back({"", std::move(items)});
+    });
+    if (std::find(judged_now.begin(), judged_now.end(), true) != judged_now.end()) {
+      std::string rewritten;
+      for (size_t i = 0; i < stored.size(); ++i) {
+        if (judged_now[i])
+          rewritten += JoinCommaText(lines[first + i].items);
+        else
+          rewritten += stored[i];
+        rewritten += "\r\n";
+      }
+      if (std::error_code ec = WriteFileAtomically(fs_, path, rewritten))
+        log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + path, ec.message());
+    }
+    // The search orders lines as text with the race key in front.
+    size_t kept = first;
+    for (size_t i = first; i < lines.size(); ++i) {
+      std::vector<std::string>& items = lines[i].items;
+      if (items.size() < 8)
+        continue;
+      items[0] = items[5] + items[6] + items[7];
+      lines[i].key = JoinCommaText(items);
+      if (kept != i)
+        lines[kept] = std::move(lines[i]);
+      ++kept;
+    }
+    lines.resize(kept);
+  } catch (const std::exception& e) {
+    log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + path, e.what());
   }
 }
 
-bool TVoteHistory::Search(const HistoryPeriod& period, const HistoryFilter& filter) {
-  log_.AddInfo("投票履歴", "「検索」ボタン");
-  SettleAndFileVoteLogs(folder_, fs_, log_, record_);
-  races_.clear();
-  details_.clear();
-  totals_ = {};
-  dialogs_.SetBusyCursor(true);
-
-  const std::string from = FormatYmd(period.start), to = FormatYmd(period.end);
-  std::vector<std::string> lines;
-  for (DateTime month{period.start.year, period.start.month, 1};
-       month <= DateTime{period.end.year, period.end.month, 1}; month = AddMonths(month, 1)) {
-    const std::string folder =
-        JoinPath(folder_, FormatYmd(month).substr(0, 4) + "/" + FormatYmd(month).substr(4, 2));
-    if (!fs_.IsDirectory(folder))
-      continue;
+void TVoteHistory::LoadMonth(const std::string& year_month, const std::string& from, const std::string& to,
+                             std::vector<WorkLine>& lines) {
+  try {
+    const std::string folder = JoinPath(folder_, year_month);
     std::vector<std::string> names;
     ListFiles(fs_, folder, names);
     for (std::string_view prefix : {"skjra", "sknar"}) {
@@ -226,14 +255,45 @@ bool TVoteHistory::Search(const HistoryPeriod& period, const HistoryFilter& filt
           LoadDayFile(JoinPath(folder, name), lines);
       }
     }
+  } catch (const std::exception& e) {
+    log_.ReportError(-999, "投票履歴 - 月データ読込", "年月 = " + year_month, e.what());
   }
-  std::stable_sort(lines.begin(), lines.end(), LessIgnoringCase);
+}
 
-  for (const std::string& line : lines) {
-    std::vector<std::string> items = SplitCommaText(line);
+std::vector<std::string> TVoteHistory::MonthsOf(const HistoryPeriod& period) {
+  // The folders that exist, instead of a look at every month of a period that may span a century.
+  auto folders = [&](const std::string& folder, size_t width) {
+    std::vector<DirectoryEntry> entries;
+    std::vector<std::string> names;
+    if (fs_.IsDirectory(folder) && !fs_.List(folder, entries))
+      for (const auto& entry : entries)
+        if (entry.is_directory && entry.name.size() == width && IsAsciiDigits(entry.name))
+          names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::string first = FormatYmd(period.start).substr(0, 6), last = FormatYmd(period.end).substr(0, 6);
+  std::vector<std::string> months;
+  try {
+    for (const std::string& year : folders(folder_, 4)) {
+      if (year < first.substr(0, 4) || year > last.substr(0, 4))
+        continue;
+      for (const std::string& month : folders(JoinPath(folder_, year), 2))
+        if (year + month >= first && year + month <= last)
+          months.push_back(year + "/" + month);
+    }
+  } catch (const std::exception& e) {
+    log_.ReportError(-999, "投票履歴 - 月データ読込", "フォルダ = " + folder_, e.what());
+  }
+  return months;
+}
+
+void TVoteHistory::AddDetail(WorkLine& line, const HistoryFilter& filter) {
+  try {
+    std::vector<std::string>& items = line.items;
     items.resize(std::max(items.size(), kHistoryItems), "0");
     if (items[10].empty() || !PassesFilter(items, filter))
-      continue;
+      return;
     _DetailBetInfo detail = DetailOf(items);
     if (races_.empty() || races_.back().race_date != detail.race_date ||
         races_.back().course != detail.course || races_.back().race_number != detail.race_number) {
@@ -245,27 +305,56 @@ bool TVoteHistory::Search(const HistoryPeriod& period, const HistoryFilter& filt
       races_.push_back(race);
     }
     _RaceBetInfo& race = races_.back();
-    ++race.votes;
-    race.combinations += detail.combinations;
-    race.purchase += detail.purchase;
-    race.refund += detail.refund;
-    race.payout += detail.payout;
-    race.hit = race.hit || detail.payout > 0;
-    race.judged = race.judged || detail.judged;
     details_.push_back(std::move(detail));
+    const _DetailBetInfo& added = details_.back();
+    ++race.votes;
+    race.combinations += added.combinations;
+    race.purchase += added.purchase;
+    race.refund += added.refund;
+    race.payout += added.payout;
+    race.hit = race.hit || added.payout > 0;
+    race.judged = race.judged || added.judged;
+  } catch (const std::exception& e) {
+    log_.ReportError(-999, "投票履歴 - ワーク取り込み", "行 = " + line.key, e.what());
   }
-  for (const _RaceBetInfo& race : races_) {
-    ++totals_.races;
-    if (race.purchase != race.refund)
-      ++totals_.races_not_refunded;
-    if (race.hit)
-      ++totals_.hit_races;
-    if (race.judged) {
-      totals_.purchase += race.purchase;
-      totals_.refund += race.refund;
-      totals_.payout += race.payout;
+}
+
+void TVoteHistory::AddUpTotals() {
+  try {
+    for (const _RaceBetInfo& race : races_) {
+      ++totals_.races;
+      if (race.purchase != race.refund)
+        ++totals_.races_not_refunded;
+      if (race.hit)
+        ++totals_.hit_races;
+      if (race.judged) {
+        totals_.purchase += race.purchase;
+        totals_.refund += race.refund;
+        totals_.payout += race.payout;
+      }
     }
+  } catch (const std::exception& e) {
+    log_.ReportError(-999, "投票履歴 - 集計", "", e.what());
   }
+}
+
+bool TVoteHistory::Search(const HistoryPeriod& period, const HistoryFilter& filter) {
+  log_.AddInfo("投票履歴", "「検索」ボタン");
+  FileVoteLogs();
+  races_.clear();
+  details_.clear();
+  totals_ = {};
+  dialogs_.SetBusyCursor(true);
+
+  const std::string from = FormatYmd(period.start), to = FormatYmd(period.end);
+  std::vector<WorkLine> lines;
+  for (const std::string& month : MonthsOf(period))
+    LoadMonth(month, from, to, lines);
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const WorkLine& a, const WorkLine& b) { return LessIgnoringCase(a.key, b.key); });
+  for (WorkLine& line : lines)
+    AddDetail(line, filter);
+  AddUpTotals();
   dialogs_.SetBusyCursor(false);
   if (races_.empty()) {
     dialogs_.Show(DialogKind::kInformation, kNothingFound, DialogButtons::kOk);

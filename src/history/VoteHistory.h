@@ -98,10 +98,19 @@ class TVoteHistory {
   TVoteHistory(std::string program_folder, IFileSystem& fs, TErrorLog& log, IUserDialogs& dialogs,
                IPayoutLookup& payouts, IBettingRecord* record = nullptr);
 
-  // The "検索" button after the period was read: converts the vote logs, loads and judges the day files
+  // Files the vote logs into the day files (as the window does when it opens) and counts the lines that
+  // wait in TohyoLog/unfiled.txt.
+  void FileVoteLogs();
+
+  // The "検索" button after the period was read: files the vote logs, loads and judges the day files
   // of the period, and builds races and totals. Shows "該当する投票履歴データがありません" and answers
-  // false when nothing matches.
+  // false when nothing matches. An exception in a month, a day file, a line or the totals is reported
+  // with -999 and its place, and the search goes on with what it has.
   bool Search(const HistoryPeriod& period, const HistoryFilter& filter);
+
+  // Log lines that could not be filed (a malformed race date), kept in TohyoLog/unfiled.txt; counted by
+  // the last filing.
+  size_t unfiled_lines() const { return unfiled_lines_; }
 
   const std::vector<_RaceBetInfo>& races() const { return races_; }
   const std::vector<_DetailBetInfo>& details() const { return details_; }
@@ -110,7 +119,22 @@ class TVoteHistory {
   std::vector<_DetailBetInfo> TicketsOf(const _RaceBetInfo& race) const;
 
  private:
-  void LoadDayFile(const std::string& path, std::vector<std::string>& lines);
+  // A line read for the search: its items, and its text with the race key as first item, by which the
+  // search orders the lines.
+  struct WorkLine {
+    std::string key;
+    std::vector<std::string> items;
+  };
+
+  // The month folders ("yyyy/mm") of TohyoLog within the period, in order.
+  std::vector<std::string> MonthsOf(const HistoryPeriod& period);
+  void LoadMonth(const std::string& year_month, const std::string& from, const std::string& to,
+                 std::vector<WorkLine>& lines);
+  void LoadDayFile(const std::string& path, std::vector<WorkLine>& lines);
+  // Judges a line of a day file; on an exception the line is reported and kept as it was.
+  bool JudgeLine(const std::string& path, std::string_view line, std::vector<std::string>& items);
+  void AddDetail(WorkLine& line, const HistoryFilter& filter);
+  void AddUpTotals();
 
   std::string folder_;  // TohyoLog
   IFileSystem& fs_;
@@ -122,6 +146,7 @@ class TVoteHistory {
   std::vector<_RaceBetInfo> races_;
   std::vector<_DetailBetInfo> details_;
   HistoryTotals totals_;
+  size_t unfiled_lines_ = 0;
 };
 
 }  // namespace turfline

@@ -171,6 +171,9 @@ TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
   layout->addWidget(Titled(QStringLiteral("総合計："), grdGokei_, this));
 
   auto* buttons = new QHBoxLayout;
+  lblUnfiled_ = new QLabel(this);
+  lblUnfiled_->setObjectName(QStringLiteral("lblUnfiled"));
+  buttons->addWidget(lblUnfiled_);
   buttons->addStretch();
   btnCsv_ = MakeButton(QStringLiteral("CSV出力(&E)"), QStringLiteral("btnCsv"), this);
   btnCsv_->setEnabled(false);
@@ -194,7 +197,8 @@ TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
   chkKaisaiYMDRangeClick();
   RestoreSettings();
   cboTohyoAreaChange();
-  SettleAndFileVoteLogs(JoinPath(services_.home, "TohyoLog"), services_.fs, services_.log, record_.get());
+  history_.FileVoteLogs();
+  ShowUnfiled();
 }
 
 void TfrmShushiKanri::BuildSearchArea(QWidget* area) {
@@ -408,6 +412,7 @@ void TfrmShushiKanri::btnKensakuClick() {
   btnKensaku_->setEnabled(false);
   const bool found = history_.Search(*period, filter);
   btnKensaku_->setEnabled(true);
+  ShowUnfiled();
   if (!found)
     return;
   race_model_.SetRows(history_.races());
@@ -433,6 +438,16 @@ void TfrmShushiKanri::grdDetailHeaderClick(int section) {
     return;
   kaime_order_ = kaime_order_ == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
   detail_model_.sort(section, kaime_order_);
+}
+
+// Lines the filing could not place wait in a kept file; the user should know they are not counted.
+void TfrmShushiKanri::ShowUnfiled() {
+  const size_t waiting = history_.unfiled_lines();
+  lblUnfiled_->setText(
+      QStringLiteral("未整理の投票ログ行: %1 行 (TohyoLog/%2、履歴に含まれていません)")
+          .arg(waiting)
+          .arg(QString::fromUtf8(kUnfiledName.data(), static_cast<qsizetype>(kUnfiledName.size()))));
+  lblUnfiled_->setVisible(waiting > 0);
 }
 
 void TfrmShushiKanri::ShowCurve() {

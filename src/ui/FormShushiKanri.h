@@ -70,6 +70,7 @@ class TfrmShushiKanri final : public QWidget {
   QTableView* grdDetail() const { return grdDetail_; }
   QTableView* grdGokei() const { return grdGokei_; }
   const QLineSeries* curve() const { return curve_; }
+  QLabel* lblUnfiled() const { return lblUnfiled_; }
 
  public slots:
   void btnKensakuClick();
@@ -92,6 +93,7 @@ class TfrmShushiKanri final : public QWidget {
   void ShowCurve();
   // The period of the date fields; nothing after a warning (the focus on the field at fault).
   std::optional<HistoryPeriod> PeriodOfFields();
+  void ShowUnfiled();
 
   ShushiKanriServices services_;
   TDatabasePayouts payouts_;
@@ -102,6 +104,7 @@ class TfrmShushiKanri final : public QWidget {
   TShushiGokeiModel gokei_model_;
   QLineEdit* date_edits_[6] = {};
   QLabel* lblKara_ = nullptr;
+  QLabel* lblUnfiled_ = nullptr;
   QCheckBox* chkKaisaiYMDRange_ = nullptr;
   QButtonGroup* rgrKensakuHoho_ = nullptr;
   QGroupBox* grpShosai_ = nullptr;

@@ -20,8 +20,7 @@
 // is removed. Wherever a crash falls, each accepted line reaches the vote log exactly once.
 namespace turfline {
 
-inline constexpr char kPendingFolder[] = "pending";    // inside TohyoLog
-inline constexpr char kUnfiledName[] = "unfiled.txt";  // lines the filing could not file, kept whole
+inline constexpr char kPendingFolder[] = "pending";  // inside TohyoLog
 
 struct PendingBlock {
   std::string log_name;               // the vote log in TohyoLog

@@ -78,10 +78,17 @@ class TVoteLogWriter {
 
 // Files every line of the vote logs in folder (TohyoLog) into TohyoLog/<yyyy>/<mm>/skjra<yyyymmdd>.txt,
 // sknar… or skwin5…, then deletes the log. Each line is filed exactly once even when a run is cut off:
-// a progress record (convert.progress) names the run of lines being appended and the size its target
-// had before, so the next run cuts the target back and appends that run again. A line whose race date
-// is not eight digits is logged and left out. 0, or -999 when a file could not be written (the log is
-// kept and converted again later).
+// a progress record (convert.progress) names the log, the line and the target of the run being
+// appended and the target's line count before it; the next run files that log first, cuts the target
+// back to that count and appends the run again. A damaged record is renamed aside
+// (convert.progress.damaged-<time>) and logged, and the log that was being filed resumes after the
+// lines the day files already end with. A line whose race date is not eight digits is logged and
+// appended whole to TohyoLog/unfiled.txt before its log is deleted. 0, or -999 when a file could not be
+// written (the log is kept and filed later).
 int ConvertVoteLogs(const std::string& folder, IFileSystem& fs, TErrorLog& log);
+
+// The file in TohyoLog that keeps the log lines that could not be filed, and how many it holds.
+inline constexpr std::string_view kUnfiledName = "unfiled.txt";
+size_t CountUnfiledLines(const std::string& folder, IFileSystem& fs);
 
 }  // namespace turfline

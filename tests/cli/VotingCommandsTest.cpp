@@ -94,6 +94,7 @@ TEST_F(VotingCommandsTest, AVoteIsBoughtLoggedAndShownInTheHistory) {
   EXPECT_EQ(answer["tickets"].size(), 3u);
   EXPECT_EQ(answer["tickets"][2]["text"], "馬単  2>1");
   EXPECT_EQ(answer["totals"]["races"], 2);
+  EXPECT_EQ(answer["unfiled"], 0);
   const std::string csv = ReadFileBytes(home_.Path("history.csv"));
   EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF日付,場名,R,")) << csv;
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4);  // the header and the three tickets
@@ -177,6 +178,32 @@ TEST_F(VotingCommandsTest, AVoteAfterTheDeadlineIsRefusedWithJson) {
   EXPECT_TRUE(message.starts_with("投票締切（2024/03/06 ")) << message;
   EXPECT_TRUE(message.ends_with("）を過ぎたレースは投票できません")) << message;
   EXPECT_FALSE(std::filesystem::exists(home_.Path("Sandbox/ledger.txt")));  // nothing reached the service
+}
+
+// A damaged progress record no longer stops the history, and a line that cannot be filed is kept and
+// counted.
+TEST_F(VotingCommandsTest, HistoryKeepsUnfiledLinesAndGetsPastADamagedProgressRecord) {
+  ASSERT_EQ(Cli({"init"}).exit_code, 0);
+  const std::string line = "XIPATLOG001,20261216,0000,10:00,00,20261216,05,11,1,0," + std::string(17, '0') +
+                           "1" + std::string(36, '0') + ",0,00002,AB1*****,2";
+  std::string malformed = line;
+  malformed.replace(malformed.find(",20261216,05"), 9, ",2026ABCD");
+  testing::WriteFileBytes(home_.Path("TohyoLog/ipat261216100005.log"), line + "\r\n" + malformed + "\r\n");
+  testing::WriteFileBytes(home_.Path("TohyoLog/convert.progress"),
+                          "ipat261216100005.log\t99999999999999999999999\t2026/12/skjra20261216.txt\t0\n");
+  for (int run_number = 0; run_number < 2; ++run_number) {
+    ProcessResult run = Cli({"history"});
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const nlohmann::json answer = Answer(run);
+    EXPECT_EQ(answer["unfiled"], 1);
+    ASSERT_EQ(answer["tickets"].size(), 1u);
+    EXPECT_EQ(answer["tickets"][0]["purchase"], 200);
+  }
+  EXPECT_EQ(ReadFileBytes(home_.Path("TohyoLog/unfiled.txt")), malformed + "\r\n");
+  int set_aside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(home_.Path("TohyoLog")))
+    set_aside += entry.path().filename().string().starts_with("convert.progress.damaged-") ? 1 : 0;
+  EXPECT_EQ(set_aside, 1);
 }
 
 }  // namespace

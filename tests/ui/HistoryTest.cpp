@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QLocale>
@@ -22,6 +23,7 @@
 #include "history/HistoryCsv.h"
 #include "history/HistoryCurve.h"
 #include "history/HistoryFixture.h"
+#include "support/LogSearch.h"
 #include "ui/FormMain.h"
 #include "ui/FormShushiKanri.h"
 #include "ui/QtUserDialogs.h"
@@ -302,6 +304,29 @@ TEST_F(HistoryWindowTest, TheMainWindowsActionOpensOneWindowOnItsDatabase) {
   EXPECT_FALSE(window);
   action->trigger();
   EXPECT_NE(main_window.history_window(), nullptr);
+}
+
+// The status line says how many log lines wait unfiled, from the window's opening on, and is hidden
+// while none do. A damaged progress record beside them does not stop the window from opening.
+TEST_F(HistoryWindowTest, TheStatusLineCountsTheUnfiledLines) {
+  auto window = Window();
+  EXPECT_TRUE(window->lblUnfiled()->isHidden());
+  std::vector<std::string> items = SplitCommaText(HistoryLine("20261116", 5, 1, 1, 3, 0, 0, 1));
+  items[5] = "2026111";
+  const std::string seven_digits = JoinCommaText(items);  // filed under a repaired date
+  items[5] = "2026-11-16";
+  const std::string malformed = JoinCommaText(items);
+  WriteFileBytes(dir_.Path("TohyoLog/ipat261116100000.log"),
+                 malformed + "\r\n" + seven_digits + "\r\n" + malformed + "\r\n");
+  WriteFileBytes(dir_.Path("TohyoLog/convert.progress"),
+                 "ipat261116100000.log\t99999999999999999999999\t2026/11/skjra20261116.txt\t0\n");
+  window = Window();
+  EXPECT_FALSE(window->lblUnfiled()->isHidden());
+  EXPECT_TRUE(window->lblUnfiled()->text().contains(QStringLiteral(": 2 行")))
+      << FromQt(window->lblUnfiled()->text());
+  EXPECT_TRUE(LogMentions(log_, "変換の記録が壊れています"));
+  window->btnKensakuClick();
+  EXPECT_TRUE(window->lblUnfiled()->text().contains(QStringLiteral(": 2 行")));
 }
 
 }  // namespace

@@ -383,6 +383,7 @@ int History(CliRun& run, const HistoryOptions& options) {
                    {"hits", t.hit_races},
                    {"hit_rate", t.HitRateText()},
                    {"return_rate", t.ReturnRateText()}};
+  out["unfiled"] = history.unfiled_lines();
   if (!options.csv.empty()) {
     if (std::error_code ec = WriteHistoryCsv(env.fs(), options.csv, history))
       return run.Fail(result::kFailed, "cannot write " + options.csv + ": " + ec.message());
