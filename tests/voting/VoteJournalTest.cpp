@@ -296,7 +296,8 @@ TEST(VoteJournalTest, ALogThatCannotBeWrittenAfterBlock2Of3IsRecordedAndShown) {
 }
 
 // Votes on one program folder, each killed at a random moment (the service's answer lost, or the
-// program's disk stopping at a random write), the next start settling it. TURFLINE_KILL_TRIALS sets
+// program's disk stopping at a random write), the next start settling it and filing the logs, every other
+// time after one more start killed while it settled and filed. TURFLINE_KILL_TRIALS sets
 // the number (500 and more by hand; a modest count in CI).
 TEST(VoteJournalTest, KilledVotesTrial) {
   const char* wanted = std::getenv("TURFLINE_KILL_TRIALS");
@@ -316,6 +317,12 @@ TEST(VoteJournalTest, KilledVotesTrial) {
     else {
       program.faults_.CrashAfter(static_cast<int>(random() % 40));
       program.Vote(local, lines);
+    }
+    if (random() % 2 == 0) {  // the next start dies too, while it settles and files
+      program.faults_.DropUnsyncedData();
+      program.faults_.Reset();
+      program.faults_.CrashAfter(static_cast<int>(random() % 60));
+      SettleAndFileVoteLogs(program.Folder(), program.faults_, program.log_, &program.record_);
     }
     program.Restart(&program.record_);
     const Program::Count count = program.Counted();
