@@ -62,7 +62,7 @@ jq -r '"folders " + (.folders | join(", ")) + " and " + .settings' "$answers/ini
 cli config-central config set Platform CentralFeedFolder ../feed/central
 cli config-local config set Platform LocalFeedFolder ../feed/local
 cli config-meetings config set Platform MeetingListURL "file://$demo/feed/web/"
-cli config-addresses config set Platform AddressListURL "file://$demo/feed/web/"
+cli config-addresses config set Platform DefaultIndexBaseURL "file://$demo/feed/web/"
 jq -r '"  [\(.section)] \(.key) = \(.value)"' "$answers"/config-*.json
 
 # Kind 1 (個別設定): the chosen dataspecs from a week ago, odds included; the demo does not wait for the

@@ -21,6 +21,7 @@ struct RealtimeProfile {
   const char* race_info;
   const char* race_place;
   const char* odds_failure;
+  const char* odds_place;  // the race card's odds fetch, for its error entries
 };
 
 const RealtimeProfile kCentralRealtime = {
@@ -32,6 +33,7 @@ const RealtimeProfile kCentralRealtime = {
     "中央速報レース情報取得メソッド",
     "FormJVLink - 速報データ取得（RequestSokuhoInfoRace）",
     "中央オッズデータを取得できませんでした\r\n\r\n内容 = ",
+    "出馬表 - 中央オッズ取得",
 };
 const RealtimeProfile kLocalRealtime = {
     true,
@@ -42,12 +44,14 @@ const RealtimeProfile kLocalRealtime = {
     "地方速報レース情報取得メソッド",
     "FormNVLink - 速報データ取得（RequestSokuhoInfoRace）",
     "地方オッズデータを取得できませんでした\r\n\r\n内容 = ",
+    "出馬表 - 地方オッズ取得",
 };
 
 namespace {
 
 constexpr char kFinalOddsShown[] = "すでに確定オッズを表示中です";
 constexpr char kMeetingDayFailure[] = "速報データを取得できませんでした\r\n\r\n内容 = ";
+constexpr char kMeetingDayPlace[] = "出馬表 - 速報データ取得";
 
 bool IsDigitsField(std::string_view text, size_t offset, size_t length) {
   return text.size() >= offset + length && IsAsciiDigits(text.substr(offset, length));
@@ -218,22 +222,49 @@ int TRealtimeFetch::FetchRaceOdds(std::string_view race_key, char odds_category,
       dialogs.Show(DialogKind::kInformation, kFinalOddsShown, DialogButtons::kOk);
     return result::kCancelled;
   }
-  dialogs.SetBusyCursor(true);
-  const int fetched = ImportRTData("0B30", race_key);
-  dialogs.SetBusyCursor(false);
-  if (fetched != result::kOk && !silent)
-    dialogs.Show(DialogKind::kWarning, profile_.odds_failure + s_.driver.ErrorText(fetched),
-                 DialogButtons::kOk);
-  return fetched;
+  const std::string details =
+      "開催日 = " + std::string(race_key.substr(0, 8)) +
+      "\r\n競馬場 = " + std::string(race_key.substr(std::min<size_t>(8, race_key.size()), 2)) +
+      "\r\nレース番号 = " + std::string(race_key.substr(std::min<size_t>(10, race_key.size()), 2));
+  return CardFetch(profile_.odds_place, details, dialogs, silent, [&] {
+    const int fetched = ImportRTData("0B30", race_key);
+    dialogs.SetBusyCursor(false);
+    if (fetched != result::kOk && !silent)
+      dialogs.Show(DialogKind::kWarning, profile_.odds_failure + s_.driver.ErrorText(fetched),
+                   DialogButtons::kOk);
+    return fetched;
+  });
 }
 
 int TRealtimeFetch::FetchMeetingDay(std::string_view date, IUserDialogs& dialogs, bool silent) {
-  dialogs.SetBusyCursor(true);
-  const int fetched = RequestSokuhoInfo(date);
-  dialogs.SetBusyCursor(false);
-  if (fetched != result::kOk && !silent)
-    dialogs.Show(DialogKind::kWarning, kMeetingDayFailure + s_.driver.ErrorText(fetched), DialogButtons::kOk);
-  return fetched;
+  return CardFetch(kMeetingDayPlace, "開催日 = " + std::string(date), dialogs, silent, [&] {
+    const int fetched = RequestSokuhoInfo(date);
+    dialogs.SetBusyCursor(false);
+    if (fetched != result::kOk && !silent)
+      dialogs.Show(DialogKind::kWarning, kMeetingDayFailure + s_.driver.ErrorText(fetched),
+                   DialogButtons::kOk);
+    return fetched;
+  });
+}
+
+int TRealtimeFetch::CardFetch(std::string_view place, const std::string& details, IUserDialogs& dialogs,
+                              bool silent, const std::function<int()>& fetch) {
+  try {
+    dialogs.SetBusyCursor(true);
+    return fetch();
+  } catch (const std::exception& e) {
+    // A fetch the card runs by itself reports no box.
+    if (silent)
+      s_.log.LogError(result::kException, place, details, e.what());
+    else
+      s_.log.ReportError(result::kException, place, details, e.what());
+  }
+  try {
+    dialogs.SetBusyCursor(false);
+  } catch (const std::exception&) {
+    // The cursor is the window's; the error is already in the log.
+  }
+  return result::kException;
 }
 
 }  // namespace turfline

@@ -58,12 +58,19 @@ class TRealtimeFetch {
   // boxes (a race opened with DenmaGetBataijuOdds).
   int FetchRaceOdds(std::string_view race_key, char odds_category, IUserDialogs& dialogs, bool silent);
   // The race card's "速報取得" for a date: RequestSokuhoInfo, with the failure box.
+  // Both write an error entry ("出馬表 - 中央オッズ取得" / "出馬表 - 地方オッズ取得" / "出馬表 - 速報データ
+  // 取得", shown unless silent) and answer -999 when something throws.
   int FetchMeetingDay(std::string_view date, IUserDialogs& dialogs, bool silent);
 
   // Sokuho/<date> under the program folder.
   std::string DateFolder(std::string_view date) const;
 
  private:
+  // Runs one of the card's fetches under the hourglass (fetch turns it off); an exception becomes the
+  // error entry of `place`.
+  int CardFetch(std::string_view place, const std::string& details, IUserDialogs& dialogs, bool silent,
+                const std::function<int()>& fetch);
+
   const RealtimeProfile& profile_;
   Services s_;
 };

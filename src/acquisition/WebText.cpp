@@ -60,9 +60,10 @@ std::optional<std::string> IndexBaseAddressOf(std::string_view text) {
   if (!first.empty() && first.back() == '\r')
     first.remove_suffix(1);
   first = TrimAsciiBlanks(first);
-  const bool known_scheme = StartsWithNoCase(first, "http://") || StartsWithNoCase(first, "https://") ||
-                            StartsWithNoCase(first, "file://");
-  if (!known_scheme)
+  // Fetched content may only lead to the web, as for redirects; it must never point the fetch at a
+  // file of this machine.
+  const bool web_scheme = StartsWithNoCase(first, "http://") || StartsWithNoCase(first, "https://");
+  if (!web_scheme)
     return std::nullopt;
   const bool clean = std::none_of(first.begin(), first.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);

@@ -41,8 +41,8 @@ MeetingLine DecodeMeetingLine(std::string_view line);
 
 // ---- Address list: the first line is the base address of the index-value files.
 
-// The first line without blanks around it when it is an http, https or file address without blanks or
-// control characters; nothing otherwise.
+// The first line without blanks around it when it is an http or https address without blanks or control
+// characters; nothing otherwise (a file address included: fetched content never names a local file).
 std::optional<std::string> IndexBaseAddressOf(std::string_view text);
 
 // ---- Index-value file: one 96-digit line per race.

@@ -1,6 +1,7 @@
 // turfline: the desktop workstation.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QNetworkInformation>
 #include <cstdlib>
 
 #include "foundation/Clock.h"
@@ -39,6 +40,16 @@ int main(int argc, char** argv) {
   turfline::MainServices services{home, turfline::DefaultFileSystem(), clock};
   services.user_values = &user_values;
   services.protector = &protector;
+  // The system's own view of the network where Qt has a backend for it; without one the routes decide.
+  services.network_reachability = []() -> std::optional<bool> {
+    using Info = QNetworkInformation;
+    if (Info::instance() == nullptr && !Info::loadBackendByFeatures(Info::Feature::Reachability))
+      return std::nullopt;
+    const Info::Reachability reachability = Info::instance()->reachability();
+    if (reachability == Info::Reachability::Unknown)
+      return std::nullopt;
+    return reachability == Info::Reachability::Online;
+  };
   turfline::TfrmMain window(services);
   QObject::connect(&instance, &turfline::TSingleInstance::ActivationRequested, &window, [&window] {
     window.showNormal();

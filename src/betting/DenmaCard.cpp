@@ -106,8 +106,7 @@ void TDenmaCard::LoadPayouts() {
 }
 
 bool TDenmaCard::HasResults() const {
-  const char kind = race_->header.data_category;
-  return kind > '2' && kind != '9' && kind <= '9';
+  return race_->ResultsAreIn();
 }
 
 bool TDenmaCard::IsPast() const {

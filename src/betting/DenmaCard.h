@@ -95,7 +95,7 @@ class TDenmaCard {
   IndexLineState index_state() const;
   const std::optional<IndexValueLine>& index_line() const { return index_values_->race_line(); }
   const std::optional<_DenmaRaceKey>& shown() const { return shown_; }
-  // Whether the race's results are in: data kind above "2" and not "9".
+  // Whether the race's results are in (TRace::ResultsAreIn).
   bool HasResults() const;
   bool IsPast() const;
   DenmaCardServices& services() { return services_; }

@@ -9,12 +9,19 @@ class IClock {
  public:
   virtual ~IClock() = default;
   virtual DateTime Now() const = 0;
+  // Now, and the milliseconds into its second, from one reading of the clock (for rules that must not
+  // round a fraction of a second).
+  virtual DateTime Now(int& millisecond) const {
+    millisecond = 0;
+    return Now();
+  }
 };
 
 // The machine's local time.
 class SystemClock final : public IClock {
  public:
   DateTime Now() const override;
+  DateTime Now(int& millisecond) const override;
 };
 
 // A clock that stands still until a test moves it.

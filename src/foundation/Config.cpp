@@ -357,7 +357,11 @@ std::optional<std::string> TConfig::ValueText(std::string_view section, std::str
 
 void TConfig::SetValueText(std::string_view section, std::string_view key, std::string_view value) {
   ini_.Set(section, key, value);
-  LoadVisitor load{ini_};
+  // Only this key is read: every other setting keeps what it holds in memory, which may be newer than
+  // the file image.
+  IniFile one;
+  one.Set(section, key, value);
+  LoadVisitor load{one};
   VisitSettings(load, services_.clock.Now());
 }
 

@@ -52,8 +52,9 @@ class TConfig {
   bool SaveSettings();
 
   // A key by its section and name, as the file holds it: ValueText gives the current value as it would
-  // be written; SetValueText changes it as if the file had held `value` when it was read (an unreadable
-  // value keeps the current one; a key the program does not know is kept as given).
+  // be written; SetValueText changes that one key as if the file had held `value` when it was read (an
+  // unreadable value keeps the current one; a key the program does not know is kept as given) and
+  // leaves every other setting as it is in memory.
   std::optional<std::string> ValueText(std::string_view section, std::string_view key);
   void SetValueText(std::string_view section, std::string_view key, std::string_view value);
 

@@ -244,9 +244,16 @@ class TRace {
   bool AddCombination(int bet_type, int first, int second, int third);
 
   // ---- Real-time overlay (the flash files of the race's day under Sokuho/<yyyymmdd>/). Both do
-  // nothing for a race with results; 0, or -999 after a failure (logged).
+  // nothing for a race with results (HasResults); 0, or -999 after a failure (logged).
   int ApplyWeatherFlash();
   int ApplyRunnerFlash();
+
+  // ---- Results. Local records carry the letter "A" for cards and results alike, so a local race with
+  // a letter is known to have results by its payout record in the database (the payout index is open).
+  // HasResults: the flash files no longer apply: central data kind "3" or above, local "7" or above.
+  bool HasResults() const;
+  // ResultsAreIn: the payout strip shows: data kind above "2" and not "9".
+  bool ResultsAreIn() const;
 
   // ---- State (read by the race card, the navigator and the betting room)
   RaceHeader header;
@@ -296,7 +303,8 @@ class TRace {
   int FindOddsRecord(int length, std::error_code& error);
   void RecomputePlaceCount();
   std::string RealtimePath(std::string_view type, bool with_race) const;
-  bool HasResults() const;
+  // A local race whose data kind is a letter and whose payout record is in the database.
+  bool IsLocalWithPayout() const;
 
   TReadStructure& reader_;
   IUserDialogs& dialogs_;

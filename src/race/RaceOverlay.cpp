@@ -41,13 +41,25 @@ std::string TRace::RealtimePath(std::string_view type, bool with_race) const {
                   std::string(type) + header.course + (with_race ? number : "") + ".dat");
 }
 
-bool TRace::HasResults() const {
-  // Local records carry the letter "A" for cards and results alike; a letter counts as no results, so
-  // local cards still get their flash data.
+bool TRace::IsLocalWithPayout() const {
   const char category = header.data_category;
-  if (category < '0' || category > '9')
+  if (!IsLocal() || (category >= '0' && category <= '9'))
     return false;
-  return category >= (IsLocal() ? '7' : '3');
+  return reader_.FindHR(RaceKey()) >= 0;
+}
+
+bool TRace::HasResults() const {
+  const char category = header.data_category;
+  if (category >= '0' && category <= '9')
+    return category >= (IsLocal() ? '7' : '3');
+  return IsLocalWithPayout();
+}
+
+bool TRace::ResultsAreIn() const {
+  const char category = header.data_category;
+  if (category >= '0' && category <= '9')
+    return category > '2' && category != '9';
+  return IsLocalWithPayout();
 }
 
 int TRace::ApplyWeatherFlash() {

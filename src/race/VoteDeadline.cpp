@@ -47,16 +47,17 @@ std::optional<std::string> RecordedPostTime(TReadStructure& reader, std::string_
   return std::string(records::RecordView(record).Text(records::ra::kStartTime));
 }
 
-DeadlineLabelState DeadlineLabelAt(const DateTime& now, const DateTime& race_date, std::string_view post_time,
-                                   std::string_view course) {
+DeadlineLabelState DeadlineLabelAt(const DateTime& now, int millisecond, const DateTime& race_date,
+                                   std::string_view post_time, std::string_view course) {
   DeadlineLabelState state;
   if (DateOnly(now) != DateOnly(race_date))
     return state;
   const std::optional<DateTime> deadline = VoteDeadline(race_date, post_time, course);
   if (!deadline)
     return state;
-  const long long seconds = SecondsBetween(now, *deadline);
-  const long long minutes = seconds >= 0 ? seconds / 60 : -1;
+  const long long remaining_ms = SecondsBetween(now, *deadline) * 1000 - millisecond;
+  const long long seconds = remaining_ms / 1000;
+  const long long minutes = remaining_ms >= 0 ? seconds / 60 : -1;
   if (minutes < 0)
     state.text = "投票締切";
   else if (minutes == 0)

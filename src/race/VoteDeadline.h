@@ -28,10 +28,11 @@ struct DeadlineLabelState {
   bool red = false;
 };
 
-// The label at `now`: hidden on another day than the race's (nothing else changes); "締切m分前" while
-// whole minutes remain, "締切s秒前" in the last minute, "投票締切" after; red at 10 minutes or less,
-// shown only from 30 minutes before. A race without a valid start time keeps the label hidden.
-DeadlineLabelState DeadlineLabelAt(const DateTime& now, const DateTime& race_date, std::string_view post_time,
-                                   std::string_view course);
+// The label at `now` plus `millisecond`: hidden on another day than the race's (nothing else changes);
+// "締切m分前" while whole minutes remain, "締切s秒前" in the last minute (whole seconds, fractions
+// dropped), "投票締切" once the deadline has passed, even by a fraction of a second; red at 10 minutes or
+// less, shown only from 30 minutes before. A race without a valid start time keeps the label hidden.
+DeadlineLabelState DeadlineLabelAt(const DateTime& now, int millisecond, const DateTime& race_date,
+                                   std::string_view post_time, std::string_view course);
 
 }  // namespace turfline

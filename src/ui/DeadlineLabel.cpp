@@ -43,7 +43,9 @@ bool TDeadlineLabel::counting() const {
 
 void TDeadlineLabel::Tick() {
   try {
-    const DeadlineLabelState state = DeadlineLabelAt(clock_.Now(), race_date_, post_time_, course_);
+    int millisecond = 0;
+    const DateTime now = clock_.Now(millisecond);
+    const DeadlineLabelState state = DeadlineLabelAt(now, millisecond, race_date_, post_time_, course_);
     if (!state.text.empty()) {
       const QString text = ToQt(state.text);
       if (this->text() != text)

@@ -16,6 +16,7 @@
 
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
+#include "platform/Reachability.h"
 #include "ui/FormIndexRemake.h"
 #include "ui/FormIpatNinshoCode.h"
 #include "ui/FormKakoRaceShow.h"
@@ -239,7 +240,11 @@ int TfrmMain::FormCreate() {
   startup_.CheckCentralLink();
   startup_.CheckLocalLink();
   // A desktop program runs with the user's own rights; there is no administrator check to pass.
-  connected_ = services_.is_connected ? services_.is_connected() : IsMeetingListReachable(*config_);
+  connected_ = services_.is_connected
+                   ? services_.is_connected()
+                   : IsMachineConnected(
+                         *config_, services_.fs,
+                         services_.network_reachability ? services_.network_reachability() : std::nullopt);
   if (!connected_ && config_->SetupKubunJRA != 1 && config_->SetupKubunNAR != 1) {
     dialogs_.Show(DialogKind::kError,
                   "インターネットに接続されていません。\r\nセットアップ完了前は必ずインターネットに接続してく"

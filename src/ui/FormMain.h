@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "acquisition/IndexValues.h"
 #include "acquisition/MeetingList.h"
@@ -34,7 +35,8 @@ struct MainServices {
   const IClock& clock;
   IUserDialogs* dialogs = nullptr;               // null: message boxes
   std::function<int(const AlarmDialog&)> alarm;  // null: the alarm dialog window
-  std::function<bool()> is_connected;            // null: whether the meeting-list endpoint answers
+  std::function<bool()> is_connected;            // null: IsMachineConnected with network_reachability
+  std::function<std::optional<bool>()> network_reachability;  // null or nullopt: the default route decides
   IUserValueStore* user_values = nullptr;
   ITextProtector* protector = nullptr;
   int splash_minimum_ms = 2000;

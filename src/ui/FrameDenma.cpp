@@ -525,7 +525,6 @@ int TfraDenma::RunFetch(bool& busy, const DenmaServices::FetchFunction& fetch, b
 int TfraDenma::btnOddsGetClick(bool silent) {
   if (!card_ || !card_->shown())
     return result::kNothing;
-  services_->log.AddInfo("出馬表", "「オッズ取得」ボタン");
   const int code = RunFetch(odds_busy_, services_->fetch_odds, silent);
   if (code == result::kOk && !silent)
     OddsArrived();

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,16 @@ std::string Flash(const char* type, int course, int race, char kind = '1') {
   EXPECT_TRUE(b.ok());
   return b.bytes();
 }
+
+// A window whose hourglass cannot be switched on: the fetch's edge must catch what it throws.
+class BrokenCursor : public IUserDialogs {
+ public:
+  DialogAnswer Show(DialogKind, std::string_view, DialogButtons) override { return DialogAnswer::kOk; }
+  void SetBusyCursor(bool busy) override {
+    if (busy)
+      throw std::runtime_error("no cursor");
+  }
+};
 
 // A program folder and a feed folder with one link's import window parts and its real-time fetch.
 class RealtimeFetchTest : public ::testing::Test {
@@ -63,6 +75,35 @@ class RealtimeFetchTest : public ::testing::Test {
     return DefaultFileSystem().Exists(home_.Path("Sokuho/20240316/" + name));
   }
   bool LogMentions(const std::string& text) const { return turfline::LogMentions(log_, text); }
+  size_t LogCount(const std::string& text) const {
+    return static_cast<size_t>(std::count_if(log_.lines().begin(), log_.lines().end(), [&](const auto& line) {
+      return line.find(text) != std::string::npos;
+    }));
+  }
+  // The card's two fetches when something throws inside them: -999 and the error entry of `place`,
+  // in an error box only when the fetch is not silent.
+  void ExpectErrorEntries(const std::string& odds_place) {
+    log_.SetShowDialogs(true);
+    const struct {
+      bool odds;
+      bool silent;
+      std::string place;
+    } cases[] = {{true, false, odds_place},
+                 {true, true, odds_place},
+                 {false, false, "出馬表 - 速報データ取得"},
+                 {false, true, "出馬表 - 速報データ取得"}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.place + (c.silent ? " silent" : ""));
+      BrokenCursor window;
+      dialogs_.Clear();
+      const size_t before = LogCount("処理 : " + c.place);
+      const int code = c.odds ? fetch_.FetchRaceOdds("202403164401", '1', window, c.silent)
+                              : fetch_.FetchMeetingDay("20240316", window, c.silent);
+      EXPECT_EQ(code, result::kException);
+      EXPECT_EQ(LogCount("処理 : " + c.place), before + 1);
+      EXPECT_EQ(dialogs_.shown().size(), c.silent ? 0u : 1u);
+    }
+  }
   static std::string Line(const std::string& record) { return record.substr(0, record.size() - 2) + "\r\n"; }
 
   TempDir home_, feed_;
@@ -146,6 +187,17 @@ TEST_F(RealtimeFetchTest, OddsFetchRefusesFinalOddsAndStoresFreshOnes) {
   EXPECT_EQ(dialogs_.shown().size(), 1u);
 }
 
+TEST_F(RealtimeFetchTest, OneInformationLinePerOddsFetch) {
+  EXPECT_EQ(fetch_.FetchRaceOdds("202403160611", '1', dialogs_, true), 0);
+  EXPECT_EQ(LogCount("「オッズ取得」ボタン"), 1u);
+  EXPECT_EQ(fetch_.FetchRaceOdds("202403160611", '5', dialogs_, true), result::kCancelled);
+  EXPECT_EQ(LogCount("「オッズ取得」ボタン"), 2u);
+}
+
+TEST_F(RealtimeFetchTest, CentralFetchesOfTheCardLogTheirErrorEntries) {
+  ExpectErrorEntries("出馬表 - 中央オッズ取得");
+}
+
 class LocalRealtimeFetchTest : public RealtimeFetchTest {
  protected:
   LocalRealtimeFetchTest() : RealtimeFetchTest(true) {}
@@ -160,6 +212,10 @@ TEST_F(LocalRealtimeFetchTest, LocalBatchKeepsTheCentralFiles) {
   EXPECT_EQ(FlashFile("WE06.dat"), "central\r\n");
   EXPECT_FALSE(HasFlashFile("CC4401.dat"));
   EXPECT_TRUE(HasFlashFile("AV4401.dat"));
+}
+
+TEST_F(LocalRealtimeFetchTest, LocalFetchesOfTheCardLogTheirErrorEntries) {
+  ExpectErrorEntries("出馬表 - 地方オッズ取得");
 }
 
 }  // namespace

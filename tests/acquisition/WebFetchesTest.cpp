@@ -141,6 +141,9 @@ TEST_F(WebFetchesTest, IndexServerAddressFromTheAddressListOrTheDefault) {
   server.Serve("/refused/URL.txt", 401, "");
   server.Serve("/script/URL.txt", 200, "javascript:alert(1)\r\n");
   server.Serve("/blank/URL.txt", 200, "\r\nhttp://127.0.0.1:1/second/\r\n");
+  server.Serve("/local/URL.txt", 200, "file:///etc/\r\n");
+  server.Serve("/LOCAL/URL.txt", 200, "FILE:///etc/\r\n");
+  server.Serve("/secure/URL.txt", 200, "HTTPS://example.test/tqv/\r\n");
   server.Start();
   const struct {
     std::string list_url;
@@ -150,6 +153,9 @@ TEST_F(WebFetchesTest, IndexServerAddressFromTheAddressListOrTheDefault) {
       {server.Url("/refused/"), server.Url("/default/")},
       {server.Url("/script/"), server.Url("/default/")},
       {server.Url("/blank/"), server.Url("/default/")},
+      {server.Url("/local/"), server.Url("/default/")},
+      {server.Url("/LOCAL/"), server.Url("/default/")},
+      {server.Url("/secure/"), "HTTPS://example.test/tqv/"},
       {server.Url("/missing/"), server.Url("/default/")},
       {"", server.Url("/default/")},
   };

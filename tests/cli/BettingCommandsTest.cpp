@@ -20,9 +20,10 @@ const std::string kCli = std::string(TURFLINE_BINARY_DIR) + "/turfline-cli";
 class BettingCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(Run({"init"}).exit_code, 0); }
-  ProcessResult Run(std::vector<std::string> args) {
+  // The per-user store stays inside the test's folder.
+  ProcessResult Run(std::vector<std::string> args, const std::string& input = {}) {
     args.insert(args.begin(), {"--home", home_.path()});
-    return RunProcess(kCli, args);
+    return RunProcess(kCli, args, {"XDG_CONFIG_HOME=" + home_.Path("xdg")}, input);
   }
   static nlohmann::json Answer(const ProcessResult& run) {
     return nlohmann::json::parse(run.out, nullptr, /*allow_exceptions=*/false);
@@ -61,6 +62,62 @@ TEST_F(BettingCommandsTest, CombosPlansAFieldAndRefusesWithTheCardsWarning) {
   EXPECT_NE(Answer(run)["message"].get<std::string>().find("4896"), std::string::npos);
   run = Run({"combos", "20261124", "05", "11", "--type", "1", "--method", "0"});
   EXPECT_EQ(run.exit_code, 1);  // no such race and no planned field
+}
+
+TEST_F(BettingCommandsTest, EveryNumberTakesDecimalDigitsWithLeadingZeros) {
+  // Each command's numbers written with leading zeros; none may be refused as a usage fault.
+  const std::vector<std::vector<std::string>> commands = {
+      {"card", "20241102", "03", "08"},
+      {"payout", "20241102", "03", "09"},
+      {"odds-fetch", "20241102", "03", "010"},
+      {"tqv", "20241102", "03", "08"},
+      {"marks", "20241102", "03", "08"},
+      {"tickets", "20241102", "03", "08", "--rows", "4:01-08:0100"},
+      {"vote", "20241102", "03", "08", "--rows", "4:01-08:0100"},
+      {"combos",       "20241102", "03",   "09", "--type",       "06",        "--method",    "03",
+       "--conversion", "00",       "--a",  "03", "--b",          "01,08,010", "--c",         "09",
+       "--f1",         "08",       "--f2", "07", "--registered", "012",       "--scratched", "09"},
+      {"distribute", "--mode", "stake", "--unit", "0100", "--rounding", "01", "--odds", "2.5", "--ticked",
+       "01"},
+      {"import", "central", "--kind", "02", "--year", "02024", "--month", "08", "--poll-ms", "0100"},
+      {"deposit", "central", "08000"},
+      {"history", "--type", "08"},
+  };
+  for (const auto& args : commands) {
+    SCOPED_TRACE(::testing::PrintToString(args));
+    const ProcessResult run = Run(args);
+    EXPECT_NE(run.exit_code, 2) << run.out << run.err;
+  }
+  // The account's slot with a leading zero (its codes come on stdin).
+  const ProcessResult account =
+      Run({"account", "central", "--slot", "01", "--inet-id", "ABCD1234"}, "12345678\n1234\n5678\n");
+  EXPECT_EQ(account.exit_code, 0) << account.out << account.err;
+  EXPECT_EQ(Answer(account)["slot"], 1);
+  // The digits are read as decimal: 0100 yen is one hundred, not sixty-four.
+  ProcessResult run = Run({"distribute", "--mode", "payout", "--total", "01050", "--odds", "2.0,4.0"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(Answer(run)["total_amount"], Answer(Run({"distribute", "--mode", "payout", "--total", "1050",
+                                                     "--odds", "2.0,4.0"}))["total_amount"]);
+  run = Run({"combos", "20241102", "03", "09", "--type", "01", "--method", "00", "--a", "010", "--registered",
+             "012"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(Answer(run)["combinations"][0]["a"], 10);
+  // What is not a whole number in range stays a usage fault.
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } refused[] = {
+      {{"card", "20241102", "03", "013"}, "card: race: 013 is not a whole number from 1 to 12"},
+      {{"combos", "20241102", "03", "09", "--type", "09", "--method", "0"},
+       "combos: --type: 09 is not a whole number from 1 to 8"},
+      {{"distribute", "--mode", "stake", "--unit", "0x64", "--odds", "2.5"},
+       "distribute: --unit: 0x64 is not a whole number from 0 to 999999"},
+  };
+  for (const auto& c : refused) {
+    run = Run(c.args);
+    EXPECT_EQ(run.exit_code, 2);
+    EXPECT_EQ(Answer(run)["message"], c.message);
+  }
 }
 
 TEST_F(BettingCommandsTest, DistributeAndTicketsAnswerAsDocumented) {

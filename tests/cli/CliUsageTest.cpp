@@ -145,5 +145,30 @@ TEST(CliUsage, PrettyIndentsTheAnswerAndGlobalOptionsMayFollowTheCommand) {
   EXPECT_EQ(from_env.out, "{\"result\":0,\"section\":\"System\",\"key\":\"Missing\",\"value\":null}\n");
 }
 
+TEST(CliUsage, ConfigSetChangesOneKeyAndKeepsTheRest) {
+  TempDir home;
+  ASSERT_EQ(Cli(home, {"init"}).exit_code, 0);
+  ASSERT_EQ(Cli(home, {"config", "set", "CustomSetting", "NagashiMatome", "0"}).exit_code, 0);
+  const struct {
+    std::vector<std::string> set;
+    std::string answered;
+  } cases[] = {
+      {{"System", "LogHozonKikan", "30"}, "30"},
+      {{"System", "LogHozonKikan", "abc"}, "30"},  // unreadable: the value in force stays
+      {{"Mine", "Own", "kept"}, "kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set[1] + "=" + c.set[2]);
+    std::vector<std::string> args{"config", "set"};
+    args.insert(args.end(), c.set.begin(), c.set.end());
+    const ProcessResult run = Cli(home, args);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(Answer(run)["value"], c.answered);
+    EXPECT_EQ(Answer(Cli(home, {"config", "get", c.set[0], c.set[1]}))["value"], c.answered);
+  }
+  // Each set wrote its own key only: the first one is still in the file.
+  EXPECT_EQ(Answer(Cli(home, {"config", "get", "CustomSetting", "NagashiMatome"}))["value"], "0");
+}
+
 }  // namespace
 }  // namespace turfline

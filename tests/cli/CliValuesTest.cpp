@@ -64,5 +64,35 @@ TEST(CliValues, SharedValuesAreCheckedAndTheFaultNamesTheValue) {
   EXPECT_EQ(values.horses, (std::vector<int>{3, 1, 18}));
 }
 
+TEST(CliValues, NumbersAreDecimalWithLeadingZeros) {
+  const struct {
+    std::string race, horses;
+    std::string fault;
+    int expected_race;
+    std::vector<int> expected_horses;
+  } cases[] = {
+      {"08", "08", "", 8, {8}},
+      {"09", "09,1", "", 9, {9, 1}},
+      {"010", "010,0018", "", 10, {10, 18}},
+      {"12", "12", "", 12, {12}},
+      {"0012", "001", "", 12, {1}},
+      {"013", "1", "race: 013 is not a whole number from 1 to 12", 0, {}},
+      {"00", "1", "race: 00 is not a whole number from 1 to 12", 0, {}},
+      {"0x8", "1", "race: 0x8 is not a whole number from 1 to 12", 0, {}},
+      {"+8", "1", "race: +8 is not a whole number from 1 to 12", 0, {}},
+      {"8", "019", "--horses: 019 is not a whole number from 1 to 18", 0, {}},
+      {"8", "0o7", "--horses: 0o7 is not a whole number from 1 to 18", 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.race + " " + c.horses);
+    Values values;
+    EXPECT_EQ(Parse({"20240229", "05", c.race, "--horses", c.horses}, values), c.fault);
+    if (c.fault.empty()) {
+      EXPECT_EQ(values.race, c.expected_race);
+      EXPECT_EQ(values.horses, c.expected_horses);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace turfline::cli

@@ -275,6 +275,49 @@ TEST_F(ConfigTest, ValueTextReadsAndChangesKeysAsTheFileWould) {
   EXPECT_EQ(config.ResolveFolder("/abs/feed"), "/abs/feed");
 }
 
+TEST_F(ConfigTest, SettingOneKeyKeepsEveryOtherValueChangedInMemory) {
+  // Settings the program changes in memory between saves; setting another key must not bring back the
+  // values of the last saved file.
+  const struct {
+    const char* section;
+    const char* key;
+    void (*change)(TConfig&);
+    const char* expected;
+  } cases[] = {
+      {"System", "SetupKubunJRA", [](TConfig& c) { c.SetupKubunJRA = 1; }, "1"},
+      {"CustomSetting", "NagashiMatome", [](TConfig& c) { c.NagashiMatome = false; }, "0"},
+      {"CustomSetting", "DenmaGetBataijuOdds", [](TConfig& c) { c.DenmaGetBataijuOdds = true; }, "1"},
+      {"CustomSetting", "DenmaKakeshiki", [](TConfig& c) { c.DenmaKakeshiki = "馬連"; }, "馬連"},
+      {"CustomSetting", "RaceBrowseDispArea", [](TConfig& c) { c.RaceBrowseDispArea = "地方"; }, "地方"},
+      {"CustomSetting", "NaviHaibunType", [](TConfig& c) { c.NaviHaibunType = 1; }, "1"},
+      {"CustomSetting", "NaviHaibunTanka", [](TConfig& c) { c.NaviHaibunTanka = 500; }, "500"},
+      {"CustomSetting", "NaviHaibunTotalKingaku", [](TConfig& c) { c.NaviHaibunTotalKingaku = 30000; },
+       "30000"},
+      {"CurrentInformation", "RAImportFlg", [](TConfig& c) { c.RAImportFlg = true; }, "1"},
+      {"CurrentInformation", "HRImportFlg", [](TConfig& c) { c.HRImportFlg = true; }, "1"},
+      {"CurrentInformation", "RACE", [](TConfig& c) { c.RACE = "20260314120000"; }, "20260314120000"},
+  };
+  {
+    TConfig config = Loaded();
+    ASSERT_TRUE(config.SaveSettings());  // the file image now holds every key at its default
+    for (const auto& c : cases)
+      c.change(config);
+    config.SetValueText("CustomSetting", "DenmaColBameiWidth", "150");
+    EXPECT_EQ(config.DenmaColBameiWidth, 150);
+    for (const auto& c : cases)
+      EXPECT_EQ(config.ValueText(c.section, c.key), c.expected) << c.key;
+    ASSERT_TRUE(config.SaveSettings());
+  }
+  TConfig reloaded = Loaded();
+  EXPECT_EQ(reloaded.DenmaColBameiWidth, 150);
+  EXPECT_EQ(reloaded.SetupKubunJRA, 1);
+  EXPECT_FALSE(reloaded.NagashiMatome);
+  EXPECT_EQ(reloaded.DenmaKakeshiki, "馬連");
+  EXPECT_EQ(reloaded.NaviHaibunTotalKingaku, 30000);
+  EXPECT_TRUE(reloaded.RAImportFlg);
+  EXPECT_EQ(reloaded.RACE, "20260314120000");
+}
+
 TEST_F(ConfigTest, OddsEmphasisBands) {
   TConfig config = Loaded();
   const struct {

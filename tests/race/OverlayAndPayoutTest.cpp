@@ -130,6 +130,48 @@ TEST_F(OverlayTest, NothingChangesOnceResultsAreIn) {
   EXPECT_EQ(Runner(2).scratch_state, 0);
 }
 
+TEST_F(OverlayTest, ResultsByDataKindOrForLocalLettersByThePayoutRecord) {
+  const struct {
+    const char* name;
+    int course;
+    char kind;
+    bool payout;
+    bool results;        // the flash files no longer apply
+    bool results_shown;  // the payout strip shows
+  } cases[] = {
+      {"central card", 6, '2', false, false, false},
+      {"central results", 6, '5', true, true, true},
+      {"central cancelled", 6, '9', false, true, false},
+      {"local card of kind A", 44, 'A', false, false, false},
+      {"local results of kind A", 44, 'A', true, true, true},
+      {"local kind 5", 44, '5', false, false, true},
+      {"local kind 7", 44, '7', true, true, true},
+      {"central letter with a payout record", 6, 'A', true, false, false},
+  };
+  int race = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RaceSpec s;  // a race of its own for each case
+    s.course = c.course;
+    s.race = ++race;
+    s.kind = c.kind;
+    s.registered = 8;
+    std::vector<std::string> records = RaceAndField(s, s.registered);
+    if (c.payout)
+      records.push_back(PayoutRecord(s, {{1, {"03"}, {450}}}));
+    Import(records);
+    Load(s);
+    EXPECT_EQ(race_->HasResults(), c.results);
+    EXPECT_EQ(race_->ResultsAreIn(), c.results_shown);
+
+    const std::string code = (c.course < 10 ? "0" : "") + std::to_string(c.course);
+    WriteFlash("WE" + code + ".dat", Weather("03160900", 1, 3, "4", "4", c.course));
+    EXPECT_EQ(race_->ApplyWeatherFlash(), 0);
+    EXPECT_EQ(race_->header.weather_text, WeatherName(c.results ? 1 : 3));
+  }
+}
+
+// ---- Payouts
 // ---- Payouts
 
 class PayoutTest : public RaceFixture {};

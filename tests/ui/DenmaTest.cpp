@@ -376,6 +376,33 @@ TEST_F(DenmaTest, ThePayoutPanelAfterResultsShowsADeadHeat) {
   EXPECT_GT(strip.grdHaito()->rowHeight(1), strip.grdHaito()->rowHeight(0));
 }
 
+TEST_F(DenmaTest, ALocalRaceWithResultsShowsItsPayoutsAndNoFlashData) {
+  // Local records carry data kind "A" before and after the race; the payout record tells them apart.
+  RaceSpec local = spec_;
+  local.course = 44;
+  local.kind = 'A';
+  local.registered = 8;
+  std::vector<std::string> records = RaceAndField(local, local.registered);
+  Import(records);
+  rf::RecordBuilder scratch("AV");
+  scratch.SetHeader('1', local.date).SetRace(local.date, 44, 1, 6, 11).SetNumber(rf::av::kHorseNumber, 2);
+  ASSERT_TRUE(scratch.ok());
+  DefaultFileSystem().CreateDirectories(dir_.Path("Sokuho/20240310"));
+  WriteFileBytes(dir_.Path("Sokuho/20240310/AV4411.dat"), scratch.bytes());
+  const _DenmaRaceKey key{local.date, "44", "11", local.start, local.registered};
+
+  card_.ShowRace(key);
+  EXPECT_FALSE(card_.seiseki()->grdHaito()->isEnabled());
+  EXPECT_EQ(Runner(2).scratch_state, 1);  // the card before the race takes the flash data
+
+  Import({PayoutRecord(local, {{1, {"05"}, {780}}})});
+  card_.ShowRace(key);
+  EXPECT_TRUE(card_.seiseki()->grdHaito()->isEnabled());
+  EXPECT_EQ(card_.seiseki()->CellText(0, 1), QStringLiteral("05"));
+  EXPECT_EQ(card_.seiseki()->CellText(0, 2), QStringLiteral("780円"));
+  EXPECT_EQ(Runner(2).scratch_state, 0);  // results are in: no flash data over them
+}
+
 TEST_F(DenmaTest, TheOddsEditsTakeDigitsOnly) {
   auto* edit = card_.findChild<QLineEdit*>(QStringLiteral("edtOdds1"));
   ASSERT_NE(edit, nullptr);
@@ -421,6 +448,8 @@ TEST_F(DenmaTest, TheFetchButtonsReloadTheRaceAndRunSilentlyWhenARaceOpens) {
     EXPECT_EQ(card.card().race().Cell(kTansho, 1)->odds, c.result == 0 ? 0 : 77) << c.result;
   }
   EXPECT_EQ(calls, (std::vector<std::string>{"odds 202403100611", "odds 202403100611", "flash"}));
+  // The information line of ｵｯｽﾞ取得 is the fetch's own; the card adds none.
+  EXPECT_FALSE(LogMentions("「オッズ取得」ボタン"));
 }
 
 TEST_F(DenmaTest, TheCourseThumbnailOpensTheCourseWindowWhileTheMouseIsOnIt) {

@@ -277,6 +277,7 @@ TEST_F(HistoryWindowTest, TheMainWindowsActionOpensOneWindowOnItsDatabase) {
     ASSERT_TRUE(settings.SaveSettings());
   }
   MainServices services{dir_.path(), DefaultFileSystem(), clock_, &dialogs_};
+  services.is_connected = [] { return false; };  // whatever the machine's network, no link checks
   services.splash_minimum_ms = 0;
   TfrmMain main_window(services);
   ASSERT_EQ(main_window.FormCreate(), 0);

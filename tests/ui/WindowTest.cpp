@@ -26,6 +26,7 @@
 #include "platform/DataProtection.h"
 #include "platform/UserValueStore.h"
 #include "support/LoopbackServer.h"
+#include "support/ProcessRun.h"
 #include "support/TempDir.h"
 #include "ui/AccountPanel.h"
 #include "ui/DeadlineLabel.h"
@@ -214,6 +215,43 @@ TEST_F(WindowTest, NeverSetUpAndOfflineEndsAtOnce) {
   EXPECT_TRUE(alarms_.empty());
 }
 
+TEST_F(WindowTest, AFreshFolderStartsIntoTheFirstRunSetup) {
+  // init leaves the folder tree and every setting at its default: no feed folder, no web address.
+  const testing::ProcessResult init = testing::RunProcess(std::string(TURFLINE_BINARY_DIR) + "/turfline-cli",
+                                                          {"--home", home_.path(), "init"});
+  ASSERT_EQ(init.exit_code, 0) << init.err;
+  const char kNoInternet[] =
+      "インターネットに接続されていません。\r\nセットアップ完了前は必ずインターネットに接続してください。\r\n"
+      "ソフトを終了します。";
+  const struct {
+    const char* name;
+    std::optional<bool> network;
+    std::vector<std::string> alarms;
+    std::vector<std::string> shown;
+  } cases[] = {
+      // The first question is answered with キャンセル.
+      {"network up", true, {"これからTurflineの初期セットアップを行います"}, {}},
+      {"network down", false, {}, {kNoInternet}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs_.Clear();
+    alarms_.clear();
+    MainServices services{home_.path(), DefaultFileSystem(), clock_, &dialogs_};
+    services.alarm = [this](const AlarmDialog& dialog) {
+      alarms_.push_back(dialog.text);
+      return -1;
+    };
+    services.network_reachability = [network = c.network] { return network; };
+    services.splash_minimum_ms = 0;
+    TfrmMain window(services);
+    EXPECT_EQ(window.FormCreate(), -1);
+    EXPECT_EQ(window.connected(), *c.network);
+    EXPECT_EQ(alarms_, c.alarms);
+    EXPECT_EQ(Shown(), c.shown);
+  }
+}
+
 TEST_F(WindowTest, ASecondInstanceBringsTheFirstForward) {
   const QString key = QStringLiteral("turfline-test-%1").arg(QCoreApplication::applicationPid());
   TSingleInstance first(key);
@@ -254,7 +292,8 @@ TEST_F(WindowTest, OnlineStartFetchesAndStoresTheMeetingList) {
   Prepare(1, 1, true, true, server.Url("/web/"));
   auto window = Start(std::nullopt);
   EXPECT_TRUE(window->connected());
-  EXPECT_EQ(server.Requests("/web/NAR-VAN\\speedKaisaiInfo.txt"), 2);  // the connection check, the fetch
+  // The readable feed folders make the machine count as connected; only the fetch asks the server.
+  EXPECT_EQ(server.Requests("/web/NAR-VAN\\speedKaisaiInfo.txt"), 1);
   EXPECT_EQ(window->meeting_list()->lines().size(),
             static_cast<size_t>(std::count(list.begin(), list.end(), '\n')));
   EXPECT_EQ(ReadFileBytes(home_.Path("Data/SpeedKaisaiInfo.DAT")), list);
@@ -536,6 +575,48 @@ TEST_F(WindowTest, OptionsDialog) {
     EXPECT_EQ(edit->text(), QStringLiteral("12"));  // only digits pass
     dialog.trvCategolyClick(dialog.findChild<QTreeWidget*>()->topLevelItem(0));
     EXPECT_EQ(dialog.current_page(), 0);
+  }
+}
+
+TEST_F(WindowTest, OptionsOkKeepsWhatChangedInMemorySinceTheLastSave) {
+  Prepare(1, 1, true, true);
+  auto window = Start(false);
+  // What the card, the navigator, the setup and the import change between saves.
+  const struct {
+    const char* name;
+    void (*change)(TConfig&);
+    bool (*kept)(const TConfig&);
+  } cases[] = {
+      {"setup state", [](TConfig& c) { c.SetupKubunNAR = 2; },
+       [](const TConfig& c) { return c.SetupKubunNAR == 2; }},
+      {"NagashiMatome", [](TConfig& c) { c.NagashiMatome = false; },
+       [](const TConfig& c) { return !c.NagashiMatome; }},
+      {"DenmaGetBataijuOdds", [](TConfig& c) { c.DenmaGetBataijuOdds = true; },
+       [](const TConfig& c) { return c.DenmaGetBataijuOdds; }},
+      {"DenmaKakeshiki", [](TConfig& c) { c.DenmaKakeshiki = "ワイド"; },
+       [](const TConfig& c) { return c.DenmaKakeshiki == "ワイド"; }},
+      {"RaceBrowseDispArea", [](TConfig& c) { c.RaceBrowseDispArea = "明日の中央"; },
+       [](const TConfig& c) { return c.RaceBrowseDispArea == "明日の中央"; }},
+      {"distribution", [](TConfig& c) { c.NaviHaibunTotalKingaku = 24000; },
+       [](const TConfig& c) { return c.NaviHaibunTotalKingaku == 24000; }},
+      {"rebuild flag", [](TConfig& c) { c.SEImportFlg = true; },
+       [](const TConfig& c) { return c.SEImportFlg; }},
+  };
+  for (const auto& c : cases)
+    c.change(window->config());
+  TfrmOptionSetting dialog(window->config(), dialogs_, window.get());
+  auto* edit = static_cast<QLineEdit*>(dialog.Control("edtDenmaColBameiWidth"));
+  edit->setText(QStringLiteral("160"));
+  dialog.btnOKClick();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted);
+
+  TConfig stored(home_.path(), TConfig::Services{DefaultFileSystem(), clock_, quiet_});
+  stored.LoadSettings();
+  EXPECT_EQ(window->config().DenmaColBameiWidth, 160);
+  EXPECT_EQ(stored.DenmaColBameiWidth, 160);
+  for (const auto& c : cases) {
+    EXPECT_TRUE(c.kept(window->config())) << c.name;
+    EXPECT_TRUE(c.kept(stored)) << c.name;
   }
 }
 

@@ -351,9 +351,9 @@ void AddBettingCommands(CliRegistry& cli) {
   CLI::App& c = cli.Add("combos", "the combination list of a selection, with odds",
                         [combos](CliRun& run) { return Combos(run, *combos); });
   AddRaceValues(c, combos->race);
-  c.add_option("--type", combos->type, "bet type 1-8")->required()->check(WholeNumber(1, 8));
-  c.add_option("--method", combos->method, "method 0-8")->required()->check(WholeNumber(0, 8));
-  c.add_option("--conversion", combos->conversion, "conversion 0, 1 or 2")->check(WholeNumber(0, 2));
+  c.add_option("--type", combos->type, "bet type 1-8")->required()->transform(WholeNumber(1, 8));
+  c.add_option("--method", combos->method, "method 0-8")->required()->transform(WholeNumber(0, 8));
+  c.add_option("--conversion", combos->conversion, "conversion 0, 1 or 2")->transform(WholeNumber(0, 2));
   c.add_flag("--multi", combos->multi, "ﾏﾙﾁ");
   c.add_flag("--zorome", combos->zorome, "ｿﾞﾛ目 (枠連 通常)");
   const char* names[kSelectionColumns] = {"--a", "--b", "--c", "--f1", "--f2"};
@@ -363,7 +363,7 @@ void AddBettingCommands(CliRegistry& cli) {
                   frames ? "frames ticked in the column" : "horses ticked in the column");
   }
   c.add_option("--registered", combos->registered, "runners of a race not in the database")
-      ->check(WholeNumber(1, 24));
+      ->transform(WholeNumber(1, 24));
   AddNumberList(c, "--scratched", combos->scratched, 1, 24, "scratched runners of that race");
 
   auto distribute = std::make_shared<DistributeOptions>();
@@ -372,10 +372,11 @@ void AddBettingCommands(CliRegistry& cli) {
   d.add_option("--mode", distribute->mode, "stake (均等買い) or payout (均等払い戻し)")
       ->required()
       ->check(CLI::IsMember({"stake", "payout"}));
-  d.add_option("--unit", distribute->unit, "unit price in yen (均等買い)")->check(CLI::Range(0, 999999));
-  d.add_option("--total", distribute->total, "total in yen (均等払い戻し)")->check(CLI::Range(0, 99999999));
+  d.add_option("--unit", distribute->unit, "unit price in yen (均等買い)")->transform(WholeNumber(0, 999999));
+  d.add_option("--total", distribute->total, "total in yen (均等払い戻し)")
+      ->transform(WholeNumber(0, 99999999));
   d.add_option("--rounding", distribute->rounding, "unit price to 100 yen: 0 up, 1 down, 2 nearest")
-      ->check(WholeNumber(0, 2));
+      ->transform(WholeNumber(0, 2));
   d.add_option("--odds", distribute->odds, "odds per row, one decimal (0: no odds)")
       ->required()
       ->delimiter(',');

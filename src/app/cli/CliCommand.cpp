@@ -59,11 +59,12 @@ std::vector<CliRoom>& Rooms() {
   return rooms;
 }
 
-// Positional values are required; an option is required only when the command says so.
+// Positional values are required; an option is required only when the command says so. The check may
+// rewrite the text before it is converted (WholeNumber does).
 template <typename Value>
 CLI::Option* AddValue(CLI::App& command, const std::string& name, Value& value, const std::string& meaning,
                       const CLI::Validator& check) {
-  CLI::Option* option = command.add_option(name, value, meaning)->check(check);
+  CLI::Option* option = command.add_option(name, value, meaning)->transform(check);
   if (name.rfind('-', 0) != 0)
     option->required();
   return option;
@@ -90,11 +91,12 @@ CliRoomRegistrar::CliRoomRegistrar(CliRoom room) {
 CLI::Validator WholeNumber(int low, int high) {
   return CLI::Validator(
       [low, high](std::string& text) {
-        const auto number = ParseInteger(text);
-        return number && *number >= low && *number <= high
-                   ? std::string()
-                   : text + " is not a whole number from " + std::to_string(low) + " to " +
-                         std::to_string(high);
+        const auto number = IsAsciiDigits(text) ? ParseInteger(text) : std::nullopt;
+        if (!number || *number < low || *number > high)
+          return text + " is not a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+        // The parser would read "08" as octal and fail, and "010" as eight.
+        text = std::to_string(*number);
+        return std::string();
       },
       std::to_string(low) + "-" + std::to_string(high));
 }
@@ -131,7 +133,7 @@ CLI::Option* AddNumberList(CLI::App& command, const std::string& name, std::vect
                            int high, const std::string& meaning) {
   return command.add_option(name, numbers, meaning)
       ->delimiter(',')
-      ->check(WholeNumber(low, high))
+      ->transform(WholeNumber(low, high))
       ->type_name("N,N,...");
 }
 

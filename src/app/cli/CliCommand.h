@@ -103,7 +103,9 @@ struct CliRoomRegistrar {
   explicit CliRoomRegistrar(CliRoom room);
 };
 
-// A whole number from low to high, with a message that names the value when it is not one.
+// A whole number from low to high in decimal digits, leading zeros allowed ("08" is eight), with a message
+// that names the value when it is not one. It rewrites the text to the plain number, so it is added with
+// ->transform(): the parser's own conversion reads a leading zero as octal.
 CLI::Validator WholeNumber(int low, int high);
 
 // Values many commands take, checked by the parser. Each returns the option for ->required() and the like.

@@ -136,7 +136,7 @@ void AddImportCommands(CliRegistry& cli) {
           "0 差分: update from the last-read timestamps; 1 個別設定: the chosen dataspecs from a time; "
           "2 セットアップ: set-up from a year and month")
       ->required()
-      ->check(WholeNumber(0, 2));
+      ->transform(WholeNumber(0, 2));
   import
       .add_option(
           "--spec", options->specs,
@@ -147,14 +147,15 @@ void AddImportCommands(CliRegistry& cli) {
       ->type_name("SPEC,...");
   AddTimestampValue(import, "--from", options->from, "kind 1: import what was delivered from this time on");
   import.add_option("--year", options->year, "kind 2: the set-up's first year")
-      ->check(WholeNumber(1900, 2999));
-  import.add_option("--month", options->month, "kind 2: the set-up's first month")->check(WholeNumber(1, 12));
+      ->transform(WholeNumber(1900, 2999));
+  import.add_option("--month", options->month, "kind 2: the set-up's first month")
+      ->transform(WholeNumber(1, 12));
   import.add_flag("--setup-mode", options->setup_mode, "kind 1: セットアップ・モード (central racing)");
   CLI::Option* no_odds = import.add_flag("--no-odds", options->no_odds, "leave odds out of the import");
   import.add_flag("--odds", options->odds, "take odds with the import")->excludes(no_odds);
   import
       .add_option("--poll-ms", options->poll_ms, "longest wait between the link's status polls (default 500)")
-      ->check(WholeNumber(0, 60000));
+      ->transform(WholeNumber(0, 60000));
 }
 
 const CliRoomRegistrar import_commands(AddImportCommands);

@@ -463,7 +463,7 @@ void AddVotingCommands(CliRegistry& cli) {
       ->check(CLI::IsMember({"central", "local"}));
   deposit.add_option("yen", deposit_options->yen, "amount in yen")
       ->required()
-      ->check(WholeNumber(1, 99999999));
+      ->transform(WholeNumber(1, 99999999));
 
   auto account = std::make_shared<AccountOptions>();
   auto refuse_code = [account](const std::string& option) {
@@ -472,7 +472,7 @@ void AddVotingCommands(CliRegistry& cli) {
   CLI::App& account_command = cli.Add("account", "store an IPAT account slot and use it",
                                       [account](CliRun& run) { return Account(run, *account); });
   account_command.add_option("kind", account->kind, "central")->required()->check(CLI::IsMember({"central"}));
-  account_command.add_option("--slot", account->slot, "slot 1-5")->required()->check(WholeNumber(1, 5));
+  account_command.add_option("--slot", account->slot, "slot 1-5")->required()->transform(WholeNumber(1, 5));
   account_command.add_option("--name", account->name, "a name for the slot");
   account_command.add_option("--inet-id", account->inet_id, "INET-ID (8 characters)")->required();
   account_command
@@ -491,7 +491,7 @@ void AddVotingCommands(CliRegistry& cli) {
   history_command.add_option("--to", history->to, "last day Y/M/D (a range)");
   history_command.add_option("--area", history->area, "中央 or 地方")->check(CLI::IsMember({"中央", "地方"}));
   AddCourseValue(history_command, "--course", history->course, "course code CC");
-  history_command.add_option("--type", history->type, "bet type 1-8")->check(WholeNumber(1, 8));
+  history_command.add_option("--type", history->type, "bet type 1-8")->transform(WholeNumber(1, 8));
   history_command.add_flag("--detail", history->detail, "apply the 詳細 conditions");
   history_command.add_option("--csv", history->csv, "also write the tickets as a CSV file (UTF-8 with BOM)");
 
