@@ -82,9 +82,11 @@ MeetingSource TMeetingList::Load(bool connected) {
     FetchMeetingList();  // lines that arrived count even when storing them failed
     if (!lines_.empty())
       source = MeetingSource::kFetched;
-  } else if (LoadKaisaiFile()) {
-    source = MeetingSource::kStored;
   }
+  // Online only means the machine has a network: a list that did not come falls back to the stored one,
+  // which a failed fetch leaves as it was.
+  if (source == MeetingSource::kNone && LoadKaisaiFile())
+    source = MeetingSource::kStored;
   ReadMeetingFlags();
   return source;
 }

@@ -35,7 +35,8 @@ class TMeetingList {
   // The stored file's lines; a missing file writes the information line "LoadKaisaiFile" /
   // "開催ファイルがありません" and leaves the lines empty. False when there is no file.
   bool LoadKaisaiFile();
-  // The start-up's step: connected → FetchMeetingList, otherwise LoadKaisaiFile; then ReadMeetingFlags.
+  // The start-up's step: connected → FetchMeetingList, and LoadKaisaiFile when that brought no line (or
+  // offline); then ReadMeetingFlags.
   MeetingSource Load(bool connected);
   // The flags of the lines for today's date.
   void ReadMeetingFlags();

@@ -96,7 +96,7 @@ TEST_F(WebFetchesTest, ABodyWithoutLineBreaksIsOneMeetingLine) {
   EXPECT_EQ(meetings.lines(), std::vector<std::string>{only});
 }
 
-TEST_F(WebFetchesTest, AnUnusableAnswerLeavesTheListEmptyAndTheStoredFileAsItWas) {
+TEST_F(WebFetchesTest, AnUnusableAnswerLeavesTheStoredFileAsItWasAndTheListComesFromIt) {
   const std::string body = Meeting("20261216", 5, 1) + "\r\n";
   server.Serve(std::string("/html/") + kListPath, 200, "<html>" + body + "</html>", "text/html");
   server.Serve(std::string("/missing/") + kListPath, 404, body);
@@ -111,9 +111,8 @@ TEST_F(WebFetchesTest, AnUnusableAnswerLeavesTheListEmptyAndTheStoredFileAsItWas
     SCOPED_TRACE(base);
     config.MeetingListURL = server.Url(base);
     TMeetingList meetings(services);
-    EXPECT_EQ(meetings.Load(true), MeetingSource::kNone);
-    EXPECT_TRUE(meetings.lines().empty());
-    EXPECT_EQ(meetings.flags(), MeetingFlags{});
+    EXPECT_EQ(meetings.Load(true), MeetingSource::kStored);
+    EXPECT_EQ(meetings.lines(), std::vector<std::string>{Meeting("20261215", 5, 1)});
     EXPECT_EQ(StoredList(), stored);
   }
   EXPECT_TRUE(LogHas("大きすぎる"));

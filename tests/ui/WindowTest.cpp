@@ -311,7 +311,7 @@ TEST_F(WindowTest, OnlineStartFetchesAndStoresTheMeetingList) {
   // The fetched lines list the races the fetches brought: today's 0B15 and 0B12 records.
   EXPECT_GT(window->race_browse()->ListBoxRace()->count(), 0);
 
-  // A meeting list that cannot be fetched leaves the list empty and the stored file as it was.
+  // A meeting list that cannot be fetched leaves the stored file as it was, and the list comes from it.
   window.reset();
   LoopbackServer failing;
   failing.Serve("/web/NAR-VAN\\speedKaisaiInfo.txt", 500, "");
@@ -319,7 +319,9 @@ TEST_F(WindowTest, OnlineStartFetchesAndStoresTheMeetingList) {
   Prepare(1, 1, true, true, failing.Url("/web/"));
   window = Start(std::nullopt);
   EXPECT_TRUE(window->connected());
-  EXPECT_EQ(window->race_browse()->cboDispArea()->count(), 0);
+  EXPECT_EQ(window->meeting_list()->lines().size(),
+            static_cast<size_t>(std::count(list.begin(), list.end(), '\n')));
+  EXPECT_EQ(window->race_browse()->cboDispArea()->count(), 6);
   EXPECT_EQ(ReadFileBytes(home_.Path("Data/SpeedKaisaiInfo.DAT")), list);
   EXPECT_EQ(window->index_values()->base_address(), "http://127.0.0.1/default/");
 }
