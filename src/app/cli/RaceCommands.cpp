@@ -17,6 +17,7 @@
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 #include "race/Haito.h"
+#include "race/OddsHistory.h"
 #include "race/Race.h"
 
 namespace turfline::cli {
@@ -292,10 +293,16 @@ int OddsFetch(CliRun& run, const RaceOptions& o) {
                                       : "中央オッズデータを取得できませんでした\r\n\r\n内容 = ") +
                                    f.driver.ErrorText(fetched));
   }
-  if (fetched == result::kOk)
+  std::error_code history_error;
+  if (fetched == result::kOk) {
+    TOddsHistory history(s.env.fs(), s.reader.DataPath(""));
+    history_error = AppendFetchedOdds(*s.race, history);
     odds_result = s.race->RefreshOdds(mode);
+  }
   AnswerCard(run, *s.race, mode, odds_result);
   run.answer["fetched"] = fetched == result::kOk;
+  if (history_error)
+    run.answer["history_error"] = history_error.message();
   return 0;
 }
 
