@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
 #include <memory>
 
 namespace turfline {
@@ -132,9 +133,11 @@ bool DecodeBody(std::string_view body, std::string_view key, const OddsSnapshot*
   return in.empty();
 }
 
-// Walks the whole frames of a day file; returns where they end. The race's snapshots are decoded on
-// the way, each against the one before it.
-uint64_t Scan(std::string_view contents, std::string_view key, std::vector<OddsSnapshot>& snapshots) {
+// Walks the whole frames of a day file; returns where they end. Each race's snapshots are decoded
+// against the one before it, latest keeping the last per race; the frames of key are also collected
+// (all: every race is decoded, else only key's).
+uint64_t Scan(std::string_view contents, std::string_view key, bool all,
+              std::map<std::string, OddsSnapshot>& latest, std::vector<OddsSnapshot>* snapshots) {
   size_t at = 0;
   while (contents.size() - at >= kFrameHeader) {
     const char* head = contents.data() + at;
@@ -143,15 +146,18 @@ uint64_t Scan(std::string_view contents, std::string_view key, std::vector<OddsS
     const uint32_t length = GetU32(head + 4);
     if (length > kLargestBody || contents.size() - at - kFrameHeader < length)
       break;
-    const std::string_view frame_key(head + 12, kKeyLength);
+    const std::string frame_key(head + 12, kKeyLength);
     const std::string_view body(head + kFrameHeader, length);
     if (Crc(frame_key, body) != GetU32(head + 8))
       break;
-    if (frame_key == key) {
+    if (all || frame_key == key) {
+      const auto previous = latest.find(frame_key);
       OddsSnapshot s;
-      if (!DecodeBody(body, key, snapshots.empty() ? nullptr : &snapshots.back(), s))
+      if (!DecodeBody(body, frame_key, previous != latest.end() ? &previous->second : nullptr, s))
         break;
-      snapshots.push_back(std::move(s));
+      if (snapshots != nullptr && frame_key == key)
+        snapshots->push_back(s);
+      latest[frame_key] = std::move(s);
     }
     at += kFrameHeader + length;
   }
@@ -203,19 +209,25 @@ std::error_code TOddsHistory::Append(const OddsSnapshot& snapshot) {
     uint64_t size = 0;
     if (auto ec = file->Size(size))
       return ec;
-    std::string contents(size, '\0');
-    size_t read = 0;
-    if (auto ec = file->ReadAt(0, contents, read))
-      return ec;
-    contents.resize(read);
-    std::vector<OddsSnapshot> earlier;
-    const uint64_t end = Scan(contents, snapshot.race_key, earlier);
+    // The file as this object left it: no need to read it again.
+    uint64_t end = size;
+    if (path != cached_path_ || size != cached_end_) {
+      cached_path_.clear();
+      latest_.clear();
+      std::string contents(size, '\0');
+      size_t read = 0;
+      if (auto ec = file->ReadAt(0, contents, read))
+        return ec;
+      contents.resize(read);
+      end = Scan(contents, snapshot.race_key, true, latest_, nullptr);
+    }
     // A torn frame from an append that was cut off: cut away, or the new frame would sit behind it.
     if (end < size) {
       if (auto ec = file->Truncate(end))
         return ec;
     }
-    const std::string body = EncodeBody(snapshot, earlier.empty() ? nullptr : &earlier.back());
+    const auto previous = latest_.find(snapshot.race_key);
+    const std::string body = EncodeBody(snapshot, previous != latest_.end() ? &previous->second : nullptr);
     if (body.empty() || body.size() > kLargestBody)
       return std::make_error_code(std::errc::value_too_large);
     std::string frame(kMagic, 4);
@@ -229,6 +241,9 @@ std::error_code TOddsHistory::Append(const OddsSnapshot& snapshot) {
     }
     if (auto ec = file->Sync())
       return ec;
+    cached_path_ = path;
+    cached_end_ = end + frame.size();
+    latest_[snapshot.race_key] = snapshot;
     return created ? fs_.SyncDirectory(ParentPath(path)) : std::error_code();
   } catch (const std::exception&) {
     return std::make_error_code(std::errc::not_enough_memory);
@@ -246,7 +261,8 @@ std::error_code TOddsHistory::Read(std::string_view race_key, std::vector<OddsSn
     std::string contents;
     if (auto ec = ReadWholeFile(fs_, path, contents))
       return ec;
-    Scan(contents, race_key, snapshots);
+    std::map<std::string, OddsSnapshot> latest;
+    Scan(contents, race_key, false, latest, &snapshots);
     return {};
   } catch (const std::exception&) {
     return std::make_error_code(std::errc::not_enough_memory);

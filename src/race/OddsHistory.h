@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -99,6 +100,11 @@ class TOddsHistory {
  private:
   IFileSystem& fs_;
   std::string data_folder_;
+  // The day file this object appended to last, its size then and each race's last snapshot in it, so the
+  // next append need not read the file again unless someone else wrote to it.
+  std::string cached_path_;
+  uint64_t cached_end_ = 0;
+  std::map<std::string, OddsSnapshot> latest_;
 };
 
 // After an odds fetch: the race's odds read again from the day files (the real odds, whatever the card

@@ -87,6 +87,19 @@ TEST_F(OddsHistoryTest, SnapshotsOfInterleavedRacesReadBackExactly) {
   EXPECT_TRUE(ReadBack("202403100601").empty());  // no file that day
 }
 
+TEST_F(OddsHistoryTest, AppendsOfTwoProgramsOnOneDayFileInterleave) {
+  // Each object keeps what it wrote last; a file another one wrote to since is read again.
+  TOddsHistory desktop(DefaultFileSystem(), dir_.Path("Data"));
+  TOddsHistory command_line(DefaultFileSystem(), dir_.Path("Data"));
+  TOddsHistory* order[] = {&desktop, &command_line, &command_line, &desktop, &desktop};
+  for (int step = 0; step < 5; ++step)
+    ASSERT_FALSE(order[step]->Append(Snapshot(kRaceA, step)));
+  const std::vector<OddsSnapshot> got = ReadBack(kRaceA);
+  ASSERT_EQ(got.size(), 5u);
+  for (int step = 0; step < 5; ++step)
+    ExpectSame(got[static_cast<size_t>(step)], Snapshot(kRaceA, step));
+}
+
 TEST_F(OddsHistoryTest, TornLastFrameIsSkippedAndCutAwayByTheNextAppend) {
   // The bytes of one frame, to cut short.
   std::string frame;
