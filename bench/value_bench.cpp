@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -65,19 +64,6 @@ double Reference(const TRace& race, const std::vector<NaviRow>& rows, const Valu
   return sum;
 }
 
-template <class Work>
-double MedianMicroseconds(Work&& work) {
-  std::vector<double> times;
-  for (int round = 0; round < kRounds; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(work());
-    times.push_back(
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -96,8 +82,10 @@ int main() {
   double difference = 0;
   for (size_t i = 0; i < rows.size(); ++i)
     difference = std::max(difference, std::abs(ours[i] - theirs[i]));
-  const double turfline = MedianMicroseconds([&] { return Ours(race, rows, settings, ours); });
-  const double reference = MedianMicroseconds([&] { return Reference(race, rows, settings, theirs); });
+  const double turfline =
+      bench::MedianMicroseconds(kRounds, [&] { return Ours(race, rows, settings, ours); });
+  const double reference =
+      bench::MedianMicroseconds(kRounds, [&] { return Reference(race, rows, settings, theirs); });
   std::printf("rows: %zu, largest difference of the expected values: %.3g\n", rows.size(), difference);
   std::printf("value of a ３連単 box of 18: %.1f us (median of %d)\n", turfline, kRounds);
   std::printf("straightforward reference:  %.1f us\n", reference);

@@ -1,59 +1,19 @@
 // odds-history run as a process: the snapshots that odds-fetch recorded, as JSON and as CSV.
-#include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "feedgen/FeedGenerator.h"
-#include "foundation/FileSystem.h"
-#include "support/ProcessRun.h"
-#include "support/TempDir.h"
+#include "cli/ImportedDay.h"
 
 namespace turfline {
 namespace {
 
 using testing::ProcessResult;
-using testing::RunProcess;
-using testing::TempDir;
 
-const std::string kCli = std::string(TURFLINE_BINARY_DIR) + "/turfline-cli";
-
-class OddsHistoryCommandsTest : public ::testing::Test {
+class OddsHistoryCommandsTest : public testing::ImportedDayTest {
  protected:
   void SetUp() override {
-    feedgen::FeedOptions feed;
-    feed.out = work_.Path("feed");
-    feed.from = DateTime{2024, 3, 9, 0, 0, 0};  // a Saturday
-    feed.central_meetings = 1;
-    feed.local = false;
-    feed.races = 1;
-    feed.now = DateTime{2024, 3, 9, 9, 0, 0};  // the morning: the odds are not final yet
-    feedgen::FeedStats stats;
-    std::string error;
-    ASSERT_EQ(feedgen::GenerateFeed(DefaultFileSystem(), feed, stats, error), 0) << error;
-    home_ = work_.Path("home");
-    ASSERT_EQ(Run({"init"}).exit_code, 0);
-    ASSERT_EQ(Run({"config", "set", "Platform", "CentralFeedFolder", "../feed/central"}).exit_code, 0);
-    ASSERT_EQ(
-        Run({"import", "central", "--kind", "1", "--spec", "RACE", "--from", "20240201", "--poll-ms", "0"})
-            .exit_code,
-        0);
-    ASSERT_EQ(Run({"rebuild-index"}).exit_code, 0);
-    const nlohmann::json races = Answer(Run({"races", "20240309"}));
-    ASSERT_EQ(races["races"].size(), 1u);
-    course_ = races["races"][0]["course"];
+    Import(DateTime{2024, 3, 9, 9, 0, 0});  // the morning: the odds are not final yet
   }
-  ProcessResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--home", home_});
-    return RunProcess(kCli, args);
-  }
-  static nlohmann::json Answer(const ProcessResult& run) {
-    return nlohmann::json::parse(run.out, nullptr, /*allow_exceptions=*/false);
-  }
-
-  TempDir work_;
-  std::string home_, course_;
 };
 
 TEST_F(OddsHistoryCommandsTest, EveryFetchAddsASnapshotListedAsJsonAndCsv) {

@@ -1,48 +1,21 @@
 // The value fields of combos and card, run as a process on an imported generated day with its odds.
-#include <gtest/gtest.h>
-
 #include <cmath>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
-#include "feedgen/FeedGenerator.h"
-#include "foundation/FileSystem.h"
-#include "support/ProcessRun.h"
-#include "support/TempDir.h"
+#include "cli/ImportedDay.h"
 
 namespace turfline {
 namespace {
 
 using testing::ProcessResult;
-using testing::RunProcess;
-using testing::TempDir;
 
-const std::string kCli = std::string(TURFLINE_BINARY_DIR) + "/turfline-cli";
-
-class ValueCommandsTest : public ::testing::Test {
+class ValueCommandsTest : public testing::ImportedDayTest {
  protected:
   void SetUp() override {
-    feedgen::FeedOptions feed;
-    feed.out = work_.Path("feed");
-    feed.from = DateTime{2024, 3, 9, 0, 0, 0};  // a Saturday
-    feed.central_meetings = 1;
-    feed.local = false;
-    feed.races = 1;
-    feedgen::FeedStats stats;
-    std::string error;
-    ASSERT_EQ(feedgen::GenerateFeed(DefaultFileSystem(), feed, stats, error), 0) << error;
-    home_ = work_.Path("home");
-    ASSERT_EQ(Run({"init"}).exit_code, 0);
-    ASSERT_EQ(Run({"config", "set", "Platform", "CentralFeedFolder", "../feed/central"}).exit_code, 0);
-    ASSERT_EQ(
-        Run({"import", "central", "--kind", "1", "--spec", "RACE", "--from", "20240201", "--poll-ms", "0"})
-            .exit_code,
-        0);
-    ASSERT_EQ(Run({"rebuild-index"}).exit_code, 0);
-    const nlohmann::json races = Answer(Run({"races", "20240309"}));
-    ASSERT_EQ(races["races"].size(), 1u);
-    course_ = races["races"][0]["course"];
+    Import();
+    if (HasFatalFailure())
+      return;
     ASSERT_EQ(Run({"odds-fetch", "20240309", course_, "1"}).exit_code, 0);
     const nlohmann::json card = Answer(Run({"card", "20240309", course_, "1"}));
     for (const auto& runner : card["runners"]) {
@@ -50,13 +23,6 @@ class ValueCommandsTest : public ::testing::Test {
         horses_ += (horses_.empty() ? "" : ",") + std::to_string(runner["horse"].get<int>());
     }
     place_count_ = card["race"]["place_count"];
-  }
-  ProcessResult Run(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--home", home_});
-    return RunProcess(kCli, args);
-  }
-  static nlohmann::json Answer(const ProcessResult& run) {
-    return nlohmann::json::parse(run.out, nullptr, /*allow_exceptions=*/false);
   }
   // Every runner with odds, one row each, of 単勝 or 複勝.
   nlohmann::json Singles(int type, std::vector<std::string> extra = {}) {
@@ -68,8 +34,7 @@ class ValueCommandsTest : public ::testing::Test {
     return Answer(run);
   }
 
-  TempDir work_;
-  std::string home_, course_, horses_;
+  std::string horses_;
   int place_count_ = 0;
 };
 
