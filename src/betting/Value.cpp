@@ -61,8 +61,11 @@ ValueSettings ValueSettings::FromConfig(const TConfig& config) {
   s.source = config.ValueWinSource == 1   ? WinSource::kShares
              : config.ValueWinSource == 2 ? WinSource::kIndex
                                           : WinSource::kWinPool;
-  s.lambda2 = config.ValueLambda2 / 100.0;
-  s.lambda3 = config.ValueLambda3 / 100.0;
+  // An exponent of 0 or below would make the long shots the likelier placed: the default instead.
+  if (config.ValueLambda2 > 0)
+    s.lambda2 = std::min(config.ValueLambda2, 200) / 100.0;
+  if (config.ValueLambda3 > 0)
+    s.lambda3 = std::min(config.ValueLambda3, 200) / 100.0;
   s.temperature = config.ValueIndexTemperature > 0 ? config.ValueIndexTemperature : 10;
   return s;
 }
@@ -117,8 +120,6 @@ bool TValueModel::Prepare(const TRace& race, const ValueSettings& settings, int 
       row.fill(0);
   }
   const int last = std::min<int>(race.header.registered, kRaceHorses);
-  for (int h = 0; h <= kRaceHorses; ++h)
-    running_[u(h)] = h >= 1 && h <= last && Runs(race, h);
   if (!WinProbabilities(race, settings, win_)) {
     third_.fill(0);
     return false;

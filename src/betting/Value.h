@@ -91,7 +91,6 @@ class TValueModel {
   const TRace* race_ = nullptr;
   int odds_mode_ = 0;
   int places_ = 0;
-  std::array<bool, kRaceHorses + 1> running_{};
   HorseValues win_{};
   HorseValues third_{};  // p^λ3 normalised
   HorseValues place_{};

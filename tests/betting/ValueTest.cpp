@@ -244,9 +244,13 @@ TEST_F(ValueTest, SettingsComeFromTheConfiguration) {
   EXPECT_DOUBLE_EQ(defaults.temperature, 10);
   config.ValueWinSource = 2;
   config.ValueLambda2 = 100;
+  config.ValueLambda3 = -5;
   const ValueSettings changed = ValueSettings::FromConfig(config);
   EXPECT_EQ(changed.source, WinSource::kIndex);
   EXPECT_DOUBLE_EQ(changed.lambda2, 1.0);
+  EXPECT_DOUBLE_EQ(changed.lambda3, 0.65);  // out of range: the default
+  config.ValueLambda3 = 900;
+  EXPECT_DOUBLE_EQ(ValueSettings::FromConfig(config).lambda3, 2.0);
 }
 
 TEST_F(ValueTest, ExpectedValueIsOddsTimesProbabilityInRealAndPredictedModes) {
