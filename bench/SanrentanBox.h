@@ -1,9 +1,14 @@
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "betting/RaceCombinations.h"
 #include "betting/SelectionModel.h"
@@ -19,6 +24,20 @@
 namespace turfline::bench {
 
 inline constexpr int kBoxField = 18;
+
+// The median time of rounds runs of work, in microseconds.
+template <class Work>
+double MedianMicroseconds(int rounds, Work&& work) {
+  std::vector<double> times;
+  for (int round = 0; round < rounds; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(work());
+    times.push_back(
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
 
 class SanrentanBox {
  public:

@@ -6,8 +6,6 @@
 // time). Prints the median time of each and the ratio.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -90,19 +88,6 @@ int64_t Reference(const TRace& race) {
   return total;
 }
 
-template <class Work>
-double MedianMicroseconds(Work&& work) {
-  std::vector<double> times;
-  for (int round = 0; round < kRounds; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(work());
-    times.push_back(
-        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
-
 }  // namespace
 
 int main() {
@@ -115,8 +100,8 @@ int main() {
   const int64_t theirs = Reference(*race);
   std::printf("combinations: %d, distributed: %lld yen (reference %lld yen)\n", race->combination_count,
               static_cast<long long>(ours), static_cast<long long>(theirs));
-  const double turfline = MedianMicroseconds([&] { return Click(box, navi, dialogs); });
-  const double reference = MedianMicroseconds([&] { return Reference(*race); });
+  const double turfline = bench::MedianMicroseconds(kRounds, [&] { return Click(box, navi, dialogs); });
+  const double reference = bench::MedianMicroseconds(kRounds, [&] { return Reference(*race); });
   std::printf("click, ３連単 box of 18 with distribution: %.1f us (median of %d)\n", turfline, kRounds);
   std::printf("straightforward reference:               %.1f us\n", reference);
   std::printf("ratio reference / turfline:              %.1f\n", reference / turfline);

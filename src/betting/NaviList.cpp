@@ -88,7 +88,7 @@ void TNaviList::RefreshOdds(std::span<const double> odds, bool odds_loaded, IUse
 }
 
 bool TNaviList::Extract(const TOddsCondition& condition, const std::array<int, 9>& running_per_frame,
-                        IUserDialogs& dialogs, NaviFocus* focus) {
+                        IUserDialogs& dialogs, NaviFocus* focus, const TValueCondition* value) {
   if (focus != nullptr)
     *focus = NaviFocus::kNone;
   if (!condition.CheckOddsRange(dialogs)) {
@@ -97,8 +97,8 @@ bool TNaviList::Extract(const TOddsCondition& condition, const std::array<int, 9
     return false;
   }
   try {
-    for (NaviRow& row : rows_)
-      row.extraction = condition.OddsMatch(row.odds);
+    for (size_t i = 0; i < rows_.size(); ++i)
+      rows_[i].extraction = condition.OddsMatch(rows_[i].odds) && (value == nullptr || value->Match(i));
     if (config_ != nullptr) {
       config_->NaviJokenOdds = condition.lower_text;
       config_->NaviJokenOdds2 = condition.upper_text;

@@ -41,6 +41,15 @@ struct TOddsCondition {
   bool OddsMatch(double odds) const;
 };
 
+// The value condition beside the odds condition: rows whose expected value (one per row, in row order,
+// as TValueModel::ExpectedValueOf gives it, before or after the plan's stake) is at least the minimum.
+struct TValueCondition {
+  double minimum = 0;
+  std::span<const double> values;
+
+  bool Match(size_t row) const { return row < values.size() && values[row] >= minimum; }
+};
+
 // How the automatic distribution should split the money.
 struct DistributionChoice {
   enum Mode { kEqualStake = 0, kEqualPayout = 2 };
@@ -74,10 +83,10 @@ class TNaviList {
   // the distribution, it runs again silently with the last choice.
   void RefreshOdds(std::span<const double> odds, bool odds_loaded, IUserDialogs& dialogs);
 
-  // btnKaimeChushutsuClick. running_per_frame[f]: running runners of frame f (1–8). Returns false when
-  // the condition is refused.
+  // btnKaimeChushutsuClick. running_per_frame[f]: running runners of frame f (1–8). With a value
+  // condition a row must meet both. Returns false when the condition is refused.
   bool Extract(const TOddsCondition& condition, const std::array<int, 9>& running_per_frame,
-               IUserDialogs& dialogs, NaviFocus* focus = nullptr);
+               IUserDialogs& dialogs, NaviFocus* focus = nullptr, const TValueCondition* value = nullptr);
 
   // btnHaibunClick. odds_loaded: the race's win odds are on sale. Returns 0, or -900 when a check stops
   // it (the amounts stay), or -999.

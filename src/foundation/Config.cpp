@@ -249,6 +249,12 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   v(section, s("NaviNumber2"), NaviNumber2, s(""));
   v(section, s("NaviJokenNumberRange"), NaviJokenNumberRange, false);
 
+  section = "Value";
+  v(section, s("ValueWinSource"), ValueWinSource, 0);
+  v(section, s("ValueLambda2"), ValueLambda2, 81);
+  v(section, s("ValueLambda3"), ValueLambda3, 65);
+  v(section, s("ValueIndexTemperature"), ValueIndexTemperature, 10);
+
   section = "ColWidths";
   for (auto [key, member, fallback] :
        {std::tuple{"ColShushiKanriDetailUkeNo", &ColShushiKanriDetailUkeNo, 56},

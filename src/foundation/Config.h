@@ -151,6 +151,11 @@ class TConfig {
   bool NagashiMatome;
   std::string NaviNumber1, NaviNumber2;
   bool NaviJokenNumberRange;
+  // ---- Value: the probability model of the value columns
+  int ValueWinSource;         // 0 win odds, 1 support shares, 2 index values
+  int ValueLambda2;           // discount exponent of second place, in hundredths
+  int ValueLambda3;           // of third place, in hundredths
+  int ValueIndexTemperature;  // index points per factor e of the index values' softmax
   // ---- ColWidths (vote history detail columns)
   int16_t ColShushiKanriDetailUkeNo, ColShushiKanriDetailTime, ColShushiKanriDetailJomei,
       ColShushiKanriDetailRaceNo, ColShushiKanriDetailKaime, ColShushiKanriDetailTensu,

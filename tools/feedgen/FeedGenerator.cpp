@@ -119,6 +119,7 @@ struct RaceData {
   bool cancelled = false;
   bool recent = false;
   RaceField field;
+  int64_t vote_scale = 0;  // of the final pools
   RaceOdds odds;
   RaceResult result;
   std::vector<int> laps;  // tenths of a second
@@ -507,8 +508,8 @@ void Generator::FillRace(RaceData& race, Stable& stable, Random& random) {
 
 void Generator::RunRace(RaceData& race, Random& random) {
   const bool central = IsCentral(race);
-  const int64_t votes = central ? random.Uniform(2000, 40000) * 100LL : random.Uniform(50, 3000) * 100LL;
-  race.odds = ComputeOdds(race.field, PaybackOf(race.circuit), votes, race.recent);
+  race.vote_scale = central ? random.Uniform(2000, 40000) * 100LL : random.Uniform(50, 3000) * 100LL;
+  race.odds = ComputeOdds(race.field, PaybackOf(race.circuit), race.vote_scale, race.recent);
   race.odds.trifecta_sold = central || !random.Chance(0.01);
   std::array<int, kMaxHorses + 1> position = DrawFinish(race.field, random, 0.01);
   race.result = ComputePayouts(race.field, position, race.odds);
@@ -1137,8 +1138,19 @@ void Generator::WriteRealtime(Feed& feed, const std::vector<RaceData>& races, co
       announced = *options_.now;
       kind = '1';
     }
+    // Before the start the pools are smaller and the odds those of that moment, moving toward the final.
+    RaceData moment = race;
+    if (kind == '1') {
+      const double before = static_cast<double>(SecondsBetween(announced, start)) / 60;
+      moment.odds = ComputeOdds(
+          MorningField(race.field, before, MixSeed(options_.seed, race.number * 100 + race.course)),
+          PaybackOf(race.circuit),
+          std::max<int64_t>(100, static_cast<int64_t>(race.vote_scale * PoolShareBefore(before))),
+          race.recent);
+      moment.odds.trifecta_sold = race.odds.trifecta_sold;
+    }
     std::string bytes;
-    for (const std::string& record : OddsRecords(race, kind, date, announced))
+    for (const std::string& record : OddsRecords(moment, kind, date, announced))
       bytes += record;
     write("0B30", race.date + Digits(race.course, 2) + Digits(race.number, 2), bytes);
   }

@@ -233,6 +233,27 @@ RaceOdds ComputeOdds(const RaceField& field, const std::array<double, 9>& paybac
   return odds;
 }
 
+namespace {
+// How far before the start the morning odds begin to move toward the final ones (minutes).
+constexpr double kMorning = 240;
+}  // namespace
+
+RaceField MorningField(const RaceField& final_field, double minutes_before, uint64_t seed) {
+  const double early = std::clamp(minutes_before / kMorning, 0.0, 1.0);
+  RaceField field = final_field;
+  Random random(seed);
+  for (int h = 1; h <= field.runners; ++h) {
+    const double opinion = random.Normal();
+    field.strength[h] = std::pow(final_field.strength[h], 1 - 0.35 * early) * std::exp(0.2 * early * opinion);
+  }
+  return field;
+}
+
+double PoolShareBefore(double minutes_before) {
+  const double early = std::clamp(minutes_before / kMorning, 0.0, 1.0);
+  return 0.15 + 0.85 * (1 - early) * (1 - early);
+}
+
 std::array<int, kMaxHorses + 1> DrawFinish(const RaceField& field, Random& random, double dead_heat_chance) {
   std::vector<int> remaining;
   for (int h = 1; h <= field.runners; ++h) {

@@ -87,6 +87,13 @@ struct RaceField {
 RaceOdds ComputeOdds(const RaceField& field, const std::array<double, 9>& payback, int64_t vote_scale,
                      bool rank_all);
 
+// The field as the pools see it minutes_before the start: flatter the earlier (favourites longer, as the
+// late money goes mostly to them), each runner a little off by an opinion drawn once per race (seed)
+// that fades toward the start; the final field at the start.
+RaceField MorningField(const RaceField& final_field, double minutes_before, uint64_t seed);
+// The share of the final pools already bet minutes_before the start (most money comes late).
+double PoolShareBefore(double minutes_before);
+
 // Finishing positions (index: horse number; 0 for a scratched horse), drawn from the strengths; one
 // dead heat with the given probability.
 std::array<int, kMaxHorses + 1> DrawFinish(const RaceField& field, Random& random, double dead_heat_chance);

@@ -9,6 +9,7 @@
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliEnvironment.h"
 #include "app/cli/TicketRows.h"
+#include "app/cli/ValueFields.h"
 #include "betting/Marks.h"
 #include "betting/NaviList.h"
 #include "betting/RaceCombinations.h"
@@ -102,6 +103,7 @@ struct CombosOptions {
   std::vector<int> ticks[kSelectionColumns];
   int registered = 0;
   std::vector<int> scratched;
+  ValueOptions value;
 };
 
 // The first runner row of a frame (the row of its box).
@@ -185,7 +187,7 @@ int Combos(CliRun& run, const CombosOptions& options) {
     entry["odds"] = e.odds > 0 ? Json(e.odds / 10.0) : Json(nullptr);
     out["combinations"].push_back(std::move(entry));
   }
-  return 0;
+  return options.value.on ? AddCombinationValues(run, env, race, options.value, out["combinations"]) : 0;
 }
 
 // ---- distribute
@@ -365,6 +367,7 @@ void AddBettingCommands(CliRegistry& cli) {
   c.add_option("--registered", combos->registered, "runners of a race not in the database")
       ->transform(WholeNumber(1, 24));
   AddNumberList(c, "--scratched", combos->scratched, 1, 24, "scratched runners of that race");
+  AddValueOptions(c, combos->value, true);
 
   auto distribute = std::make_shared<DistributeOptions>();
   CLI::App& d = cli.Add("distribute", "the automatic money distribution over rows of odds",

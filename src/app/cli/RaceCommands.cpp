@@ -10,12 +10,14 @@
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliEnvironment.h"
 #include "app/cli/ConsoleImportSink.h"
+#include "app/cli/ValueFields.h"
 #include "database/ReadStructure.h"
 #include "database/SortFileName.h"
 #include "foundation/General.h"
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 #include "race/Haito.h"
+#include "race/OddsHistory.h"
 #include "race/Race.h"
 
 namespace turfline::cli {
@@ -26,6 +28,7 @@ struct RaceOptions {
   std::string course;
   int race = 0;
   std::string odds;  // "real", "predicted" or empty (the setting DisplayOddsKubun)
+  ValueOptions value;
 };
 
 // Odds of a cell as a decimal number, null when there are none.
@@ -166,7 +169,12 @@ int Card(CliRun& run, const RaceOptions& o) {
   int odds_result = result::kNothing;
   if (int code = LoadRace(run, s, o, mode, odds_result); code != result::kOk)
     return code;
+  // Valued before the answer, which puts the predicted odds into the tables.
+  Json values;
+  if (int code = o.value.on ? RunnerValues(run, s.env, *s.race, o.value, mode, values) : 0; code != 0)
+    return code;
   AnswerCard(run, *s.race, mode, odds_result);
+  AttachRunnerValues(values, run.answer["runners"]);
   return 0;
 }
 
@@ -285,10 +293,16 @@ int OddsFetch(CliRun& run, const RaceOptions& o) {
                                       : "中央オッズデータを取得できませんでした\r\n\r\n内容 = ") +
                                    f.driver.ErrorText(fetched));
   }
-  if (fetched == result::kOk)
+  std::error_code history_error;
+  if (fetched == result::kOk) {
+    TOddsHistory history(s.env.fs(), s.reader.DataPath(""));
+    history_error = AppendFetchedOdds(*s.race, history);
     odds_result = s.race->RefreshOdds(mode);
+  }
   AnswerCard(run, *s.race, mode, odds_result);
   run.answer["fetched"] = fetched == result::kOk;
+  if (history_error)
+    run.answer["history_error"] = history_error.message();
   return 0;
 }
 
@@ -312,6 +326,7 @@ void AddRaceCommands(CliRegistry& cli) {
               [card](CliRun& run) { return Card(run, *card); });
   AddRaceKey(card_command, *card);
   AddOddsChoice(card_command, *card);
+  AddValueOptions(card_command, card->value, false);
 
   auto payout = std::make_shared<RaceOptions>();
   CLI::App& payout_command = cli.Add("payout", "the payouts of one race, as the results strip shows them",

@@ -1,0 +1,200 @@
+#include "race/OddsHistory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/FaultInjectingFileSystem.h"
+#include "foundation/FileSystem.h"
+#include "support/TempDir.h"
+
+namespace turfline {
+namespace {
+
+using testing::TempDir;
+using Op = FaultInjectingFileSystem::Op;
+
+constexpr char kRaceA[] = "202403090601";
+constexpr char kRaceB[] = "202403090602";
+
+// A snapshot of a small field whose odds all move with step (the cells differ from one step to the next).
+OddsSnapshot Snapshot(const std::string& key, int step, int registered = 6) {
+  OddsSnapshot s;
+  s.race_key = key;
+  s.time = "09:" + std::to_string(10 + step);
+  s.category = step < 5 ? '1' : '4';
+  s.registered = registered;
+  for (int type = kTansho; type <= kSanrentan; ++type) {
+    s.vote_totals[static_cast<size_t>(type)] = 1000 * type + step * 37;
+    int i = 0;
+    ForEachOddsCombination(type, registered, [&](int, int, int) {
+      const int copies = type == kFukusho || type == kWide ? 3 : 1;
+      for (int k = 0; k < copies; ++k)
+        s.cells[static_cast<size_t>(type)].push_back(
+            i % 7 == 3 ? 0 : 15 + (i * 31 + type) % 9000 - step * (i % 3));
+      ++i;
+    });
+  }
+  return s;
+}
+
+void ExpectSame(const OddsSnapshot& got, const OddsSnapshot& want) {
+  EXPECT_EQ(got.race_key, want.race_key);
+  EXPECT_EQ(got.time, want.time);
+  EXPECT_EQ(got.category, want.category);
+  EXPECT_EQ(got.registered, want.registered);
+  EXPECT_EQ(got.vote_totals, want.vote_totals);
+  for (int type = kTansho; type <= kSanrentan; ++type)
+    EXPECT_EQ(got.cells[static_cast<size_t>(type)], want.cells[static_cast<size_t>(type)]) << "type " << type;
+}
+
+class OddsHistoryTest : public ::testing::Test {
+ protected:
+  std::vector<OddsSnapshot> ReadBack(const std::string& key) {
+    TOddsHistory history(DefaultFileSystem(), dir_.Path("Data"));
+    std::vector<OddsSnapshot> snapshots;
+    EXPECT_FALSE(history.Read(key, snapshots));
+    return snapshots;
+  }
+  std::string Path() { return TOddsHistory(DefaultFileSystem(), dir_.Path("Data")).DayPath(kRaceA); }
+
+  TempDir dir_;
+};
+
+TEST_F(OddsHistoryTest, SnapshotsOfInterleavedRacesReadBackExactly) {
+  TOddsHistory history(DefaultFileSystem(), dir_.Path("Data"));
+  EXPECT_EQ(history.DayPath(kRaceA), dir_.Path("Data") + "/OH/2024/0309.DAT");
+  std::vector<OddsSnapshot> a, b;
+  for (int step = 0; step < 4; ++step) {
+    a.push_back(Snapshot(kRaceA, step));
+    b.push_back(Snapshot(kRaceB, step, 9));
+  }
+  // A field that grows (a late entry): its tables change size, so no difference to the one before.
+  a.push_back(Snapshot(kRaceA, 4, 7));
+  b.push_back(Snapshot(kRaceB, 4, 9));
+  for (size_t i = 0; i < a.size(); ++i) {
+    ASSERT_FALSE(history.Append(a[i]));
+    ASSERT_FALSE(history.Append(b[i]));
+  }
+  for (const auto& [key, wanted] : {std::pair{kRaceA, &a}, std::pair{kRaceB, &b}}) {
+    const std::vector<OddsSnapshot> got = ReadBack(key);
+    ASSERT_EQ(got.size(), wanted->size());
+    for (size_t i = 0; i < got.size(); ++i)
+      ExpectSame(got[i], (*wanted)[i]);
+  }
+  EXPECT_TRUE(ReadBack("202403090603").empty());
+  EXPECT_TRUE(ReadBack("202403100601").empty());  // no file that day
+}
+
+TEST_F(OddsHistoryTest, AppendsOfTwoProgramsOnOneDayFileInterleave) {
+  // Each object keeps what it wrote last; a file another one wrote to since is read again.
+  TOddsHistory desktop(DefaultFileSystem(), dir_.Path("Data"));
+  TOddsHistory command_line(DefaultFileSystem(), dir_.Path("Data"));
+  TOddsHistory* order[] = {&desktop, &command_line, &command_line, &desktop, &desktop};
+  for (int step = 0; step < 5; ++step)
+    ASSERT_FALSE(order[step]->Append(Snapshot(kRaceA, step)));
+  const std::vector<OddsSnapshot> got = ReadBack(kRaceA);
+  ASSERT_EQ(got.size(), 5u);
+  for (int step = 0; step < 5; ++step)
+    ExpectSame(got[static_cast<size_t>(step)], Snapshot(kRaceA, step));
+}
+
+TEST_F(OddsHistoryTest, TornLastFrameIsSkippedAndCutAwayByTheNextAppend) {
+  // The bytes of one frame, to cut short.
+  std::string frame;
+  {
+    TempDir other;
+    TOddsHistory scratch(DefaultFileSystem(), other.Path("Data"));
+    ASSERT_FALSE(scratch.Append(Snapshot(kRaceA, 2)));
+    ASSERT_FALSE(ReadWholeFile(DefaultFileSystem(), scratch.DayPath(kRaceA), frame));
+  }
+  ASSERT_GT(frame.size(), 40u);
+  const size_t cuts[] = {1, 11, 23, 24, 25, frame.size() / 2, frame.size() - 1};
+  for (size_t cut : cuts) {
+    TempDir dir;
+    TOddsHistory history(DefaultFileSystem(), dir.Path("Data"));
+    ASSERT_FALSE(history.Append(Snapshot(kRaceA, 0)));
+    ASSERT_FALSE(history.Append(Snapshot(kRaceA, 1)));
+    std::unique_ptr<IFile> file;
+    ASSERT_FALSE(DefaultFileSystem().Open(history.DayPath(kRaceA), OpenMode::kReadWrite, file));
+    ASSERT_FALSE(file->Append(std::string_view(frame).substr(0, cut)));
+    file.reset();
+
+    std::vector<OddsSnapshot> got;
+    ASSERT_FALSE(history.Read(kRaceA, got));
+    ASSERT_EQ(got.size(), 2u) << "cut " << cut;
+    ASSERT_FALSE(history.Append(Snapshot(kRaceA, 3)));
+    ASSERT_FALSE(history.Read(kRaceA, got));
+    ASSERT_EQ(got.size(), 3u) << "cut " << cut;
+    ExpectSame(got[1], Snapshot(kRaceA, 1));
+    ExpectSame(got[2], Snapshot(kRaceA, 3));
+  }
+}
+
+TEST_F(OddsHistoryTest, AKillAtEachWriteStepLosesAtMostThatSnapshot) {
+  bool completed = false;
+  for (int crash_point = 0; !completed && crash_point < 20; ++crash_point) {
+    TempDir dir;
+    TOddsHistory clean(DefaultFileSystem(), dir.Path("Data"));
+    ASSERT_FALSE(clean.Append(Snapshot(kRaceA, 0)));
+    ASSERT_FALSE(clean.Append(Snapshot(kRaceB, 0)));
+
+    FaultInjectingFileSystem faulty(DefaultFileSystem());
+    faulty.CrashAfter(crash_point);
+    TOddsHistory dying(faulty, dir.Path("Data"));
+    const std::error_code ec = dying.Append(Snapshot(kRaceA, 1));
+    completed = !ec && !faulty.crashed();
+    faulty.DropUnsyncedData();
+
+    std::vector<OddsSnapshot> got;
+    ASSERT_FALSE(clean.Read(kRaceA, got));
+    ASSERT_TRUE(got.size() == 1 || got.size() == 2) << crash_point;
+    if (!ec) {
+      EXPECT_EQ(got.size(), 2u) << crash_point;
+    }
+    ExpectSame(got[0], Snapshot(kRaceA, 0));
+    // The next run appends on top of whatever the kill left.
+    ASSERT_FALSE(clean.Append(Snapshot(kRaceA, 2)));
+    ASSERT_FALSE(clean.Read(kRaceA, got));
+    ExpectSame(got.back(), Snapshot(kRaceA, 2));
+    ASSERT_FALSE(clean.Read(kRaceB, got));
+    ASSERT_EQ(got.size(), 1u);
+    ExpectSame(got[0], Snapshot(kRaceB, 0));
+  }
+  EXPECT_TRUE(completed);
+}
+
+TEST_F(OddsHistoryTest, FailedWritesAndSyncsReportAndKeepEarlierSnapshots) {
+  const struct {
+    Op op;
+    int error;
+  } cases[] = {{Op::kWrite, ENOSPC}, {Op::kSync, EIO}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    TOddsHistory clean(DefaultFileSystem(), dir.Path("Data"));
+    ASSERT_FALSE(clean.Append(Snapshot(kRaceA, 0)));
+    FaultInjectingFileSystem faulty(DefaultFileSystem());
+    faulty.FailNth(c.op, 1, c.error, /*sticky=*/true);
+    EXPECT_EQ(TOddsHistory(faulty, dir.Path("Data")).Append(Snapshot(kRaceA, 1)),
+              std::error_code(c.error, std::generic_category()));
+    std::vector<OddsSnapshot> got;
+    ASSERT_FALSE(clean.Read(kRaceA, got));
+    ASSERT_GE(got.size(), 1u);
+    ExpectSame(got[0], Snapshot(kRaceA, 0));
+  }
+}
+
+TEST_F(OddsHistoryTest, KeysThatAreNotDigitsNameNoFile) {
+  TOddsHistory history(DefaultFileSystem(), dir_.Path("Data"));
+  for (const char* key : {"2024030906a1", "../../etc/pa", "20240309060", "2024030906011"}) {
+    EXPECT_EQ(history.DayPath(key), "") << key;
+    OddsSnapshot s = Snapshot(kRaceA, 0);
+    s.race_key = key;
+    EXPECT_EQ(history.Append(s), std::make_error_code(std::errc::invalid_argument)) << key;
+  }
+  EXPECT_FALSE(DefaultFileSystem().Exists(dir_.Path("Data")));
+}
+
+}  // namespace
+}  // namespace turfline
