@@ -25,7 +25,7 @@ TBettingDesk::TBettingDesk(BettingDeskServices services, std::string folder)
 int TBettingDesk::Deposit(bool local) {
   // The central bridge asks for an account first; the amount is asked only when there is one.
   if (!local && s_.config.current_ipat_slot == 0 && !account_dialog_.Run())
-    return result::kFailed;
+    return result::kCancelled;
   const std::optional<int> amount = s_.ask_amount ? s_.ask_amount(local) : std::nullopt;
   if (!amount)
     return result::kCancelled;

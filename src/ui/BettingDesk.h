@@ -39,7 +39,8 @@ class TBettingDesk {
   static std::unique_ptr<TBettingDesk> Create(BettingDeskServices services);
 
   TVoteDesk& vote_desk() { return vote_desk_; }
-  // "即PAT入金(&N)" and "楽天入金(&A)": the amount asked, then the deposit. -901 when cancelled.
+  // "即PAT入金(&N)" and "楽天入金(&A)": the amount asked, then the deposit. -901 when the account or the
+  // amount was cancelled.
   int Deposit(bool local);
   // "楽天アカウント変更(&R)": the service's own form (the sandbox has none to show).
   void ChangeLocalAccount() { vote_desk_.ChangeLocalAccount(); }

@@ -17,6 +17,8 @@
 #include "ui/FormShushiKanri.h"
 #include "ui/FrameDenma.h"
 #include "ui/FrameRaceBrowse.h"
+#include "ui/JobHost.h"
+#include "workstation/JobRunner.h"
 
 // TfrmMain: the program's only permanent window. It owns, for the whole run, the settings, the error log,
 // the database reader, the meeting list, the index values' server address, the progress window, the
@@ -74,6 +76,9 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   TfrmImport* CentralImportWindow();
   TfrmImport* LocalImportWindow();
 
+  // The program's jobs: while one runs, every action, the race list, the card and the close wait.
+  TJobHost& jobs() { return *jobs_; }
+
  public slots:
   void actTerminate();
   void actKakoRaceShow();
@@ -115,6 +120,10 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void StartDenma();
   // slot null: the caller connects the action.
   QAction* AddAction(const char* name, const QString& caption, void (TfrmMain::*slot)());
+  // Connects an action that does nothing while a job runs.
+  void ConnectAction(QAction* action, std::function<void()> handler);
+  // The busy state shown: menus, tool bar, race list and card off while a job runs.
+  void ShowBusy(bool busy);
   TfrmImport* ImportWindow(bool local, bool recreate);
   void DeleteCache(bool local);
   // The meeting list from the endpoint when online, else from the stored file, into the race list.
@@ -124,6 +133,10 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void Info(std::string_view text);
   // ---- Betting accounts
   bool RequireBettingDesk();
+  // 即PAT入金 / 楽天入金: the outcome shown, the account panel refreshed after a deposit.
+  void Deposit(bool local);
+  // The help items whose address is empty are off, and say why.
+  void ShowHelpAddresses();
   std::optional<int> AskDepositAmount(bool local);
 
   MainServices services_;
@@ -135,6 +148,11 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   std::unique_ptr<TBettingDesk> betting_;  // uses the reader, the log and the settings
   std::unique_ptr<TMeetingList> meeting_list_;
   std::unique_ptr<TIndexValues> index_values_;
+  // After the services its jobs use, so that a job ends before they go.
+  TJobRunner runner_;
+  std::unique_ptr<TJobHost> jobs_;
+  int busy_subscription_ = 0;
+  bool close_when_idle_ = false;  // the user asked to end while a job ran
   TStartup startup_;
   bool connected_ = false;
   double startup_seconds_ = 0;
