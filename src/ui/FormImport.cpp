@@ -48,20 +48,21 @@ QLineEdit* Edit(const QString& name, const QString& accessible, QWidget* parent)
 
 }  // namespace
 
-TfrmImport::TfrmImport(bool local, std::unique_ptr<IDataLink> link, ImportWindowServices services,
+TfrmImport::TfrmImport(bool local, TLinkStack& stack, TImportSinkRelay& relay, ImportWindowServices services,
                        QWidget* parent)
-    : QDialog(parent), local_(local), services_(services) {
+    : QDialog(parent), local_(local), services_(services), relay_(relay) {
   setObjectName(local ? QStringLiteral("frmNVLink") : QStringLiteral("frmJVLink"));
   BuildControls();
-  stack_ = std::make_unique<TLinkStack>(
-      local, std::move(link),
-      LinkStackServices{services.config, services.log, services.dialogs, services.fs, services.reader, *this,
-                        [this](int milliseconds) { Sleep(milliseconds); }});
+  stack_ = &stack;
+  relay_.SetTarget(this);
   // No window handle means anything to our links.
   ShowChoices(stack_->driver().FormCreate(0));
 }
 
-TfrmImport::~TfrmImport() = default;
+TfrmImport::~TfrmImport() {
+  if (relay_.target() == this)
+    relay_.SetTarget(nullptr);
+}
 
 void TfrmImport::BuildControls() {
   setWindowTitle(local_ ? QStringLiteral("地方競馬データ インポート処理")

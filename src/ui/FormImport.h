@@ -5,7 +5,7 @@
 
 #include "ui/CommonDialogs.h"
 #include "workstation/JobRunner.h"
-#include "workstation/LinkStack.h"
+#include "workstation/Links.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -17,7 +17,7 @@ class QRadioButton;
 class QTabWidget;
 
 // The stored-data import windows over TImportDriver: the central TfrmJVLink and the local TfrmNVLink. The
-// window holds its link's stack (TLinkStack) and reports the driver's progress in its
+// window shows the workstation's stack of its link (TLinkStack) and reports the driver's progress in its
 // log, bars, counters and status panels. Besides importing it serves the start-up link check, the link's
 // storage folder and error texts, and the link's real-time fetches. The reader, settings and log outlive the
 // window.
@@ -36,8 +36,9 @@ struct ImportWindowServices {
 class TfrmImport : public QDialog, public IImportSink {
   Q_OBJECT
  public:
-  // REQUIRES: link is not null.
-  TfrmImport(bool local, std::unique_ptr<IDataLink> link, ImportWindowServices services, QWidget* parent);
+  // The window shows the kind's stack and takes its reports through relay while it exists.
+  TfrmImport(bool local, TLinkStack& stack, TImportSinkRelay& relay, ImportWindowServices services,
+             QWidget* parent);
   ~TfrmImport() override;
 
   TImportDriver& driver() { return stack_->driver(); }
@@ -82,7 +83,8 @@ class TfrmImport : public QDialog, public IImportSink {
 
   bool local_;
   ImportWindowServices services_;
-  std::unique_ptr<TLinkStack> stack_;
+  TLinkStack* stack_ = nullptr;
+  TImportSinkRelay& relay_;
   bool running_ = false;
 
   QTabWidget* tabs_;
@@ -112,15 +114,15 @@ class TfrmImport : public QDialog, public IImportSink {
 class TfrmJVLink final : public TfrmImport {
   Q_OBJECT
  public:
-  TfrmJVLink(std::unique_ptr<IDataLink> link, ImportWindowServices services, QWidget* parent)
-      : TfrmImport(false, std::move(link), services, parent) {}
+  TfrmJVLink(TLinkStack& stack, TImportSinkRelay& relay, ImportWindowServices services, QWidget* parent)
+      : TfrmImport(false, stack, relay, services, parent) {}
 };
 
 class TfrmNVLink final : public TfrmImport {
   Q_OBJECT
  public:
-  TfrmNVLink(std::unique_ptr<IDataLink> link, ImportWindowServices services, QWidget* parent)
-      : TfrmImport(true, std::move(link), services, parent) {}
+  TfrmNVLink(TLinkStack& stack, TImportSinkRelay& relay, ImportWindowServices services, QWidget* parent)
+      : TfrmImport(true, stack, relay, services, parent) {}
 };
 
 }  // namespace turfline

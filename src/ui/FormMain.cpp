@@ -247,16 +247,16 @@ void TfrmMain::FetchDayRealtime() {
   const std::vector<StartupRealtimeFetch> fetches =
       StartupRealtimeFetches(*config_, meeting_list_->flags(), services_.clock.Now());
   for (const StartupRealtimeFetch& fetch : fetches) {
-    TfrmImport* window = ImportWindow(fetch.local, false);
-    if (window == nullptr)
+    TLinkStack* stack = Link(fetch.local);
+    if (stack == nullptr)
       continue;
     // Each reflected record shows on the splash; failures are logged by the fetch and never stop the start.
-    window->SetSplashHook([this](std::string_view text) { SplashStatus(ToQt(text)); });
+    stack->tables().SetSplashHook([this](std::string_view text) { SplashStatus(ToQt(text)); });
     if (fetch.meeting_day)
-      window->realtime().RequestSokuhoInfo(FormatYmd(fetch.date));
+      stack->fetch().RequestSokuhoInfo(FormatYmd(fetch.date));
     else
-      window->realtime().RequestSokuhoInfoRace(fetch.date);
-    window->SetSplashHook({});
+      stack->fetch().RequestSokuhoInfoRace(fetch.date);
+    stack->tables().SetSplashHook({});
   }
 }
 
@@ -282,6 +282,8 @@ int TfrmMain::FormCreate() {
   meeting_list_ = std::make_unique<TMeetingList>(web);
   index_values_ = std::make_unique<TIndexValues>(web);
   reader_ = std::make_unique<TReadStructure>(services_.home, services_.fs, *log_, *config_);
+  links_ =
+      std::make_unique<TWorkstationLinks>(LinksServices{*config_, *log_, dialogs_, services_.fs, *reader_});
   race_browse_->SetReader(reader_.get());
   LoadMeetingList();
   if (connected_)
@@ -358,14 +360,14 @@ void TfrmMain::StartDenma() {
   services.jobs = jobs_.get();
   // The link of the race's racing kind; a missing one is named in a warning unless silent.
   const auto realtime_of = [this](const TRace& race, bool silent) -> TRealtimeFetch* {
-    TfrmImport* window = race.IsLocal() ? LocalImportWindow() : CentralImportWindow();
-    if (window == nullptr && !silent) {
+    TLinkStack* stack = Link(race.IsLocal());
+    if (stack == nullptr && !silent) {
       const char* text =
           race.IsLocal() ? "地方競馬ＤＡＴＡに登録する必要があります" : "JV-Linkがインストールされていません";
       dialogs_.Show(DialogKind::kWarning, text, DialogButtons::kOk);
       Info(text);
     }
-    return window != nullptr ? &window->realtime() : nullptr;
+    return stack != nullptr ? &stack->fetch() : nullptr;
   };
   // The fetches stay on the window thread (the card reloads its race from what they wrote) as jobs, so
   // nothing they pump reaches another action; refused while another job runs.
@@ -385,17 +387,15 @@ void TfrmMain::StartDenma() {
     });
     return code;
   };
-  services.has_link = [this](const TRace& race) {
-    return (race.IsLocal() ? LocalImportWindow() : CentralImportWindow()) != nullptr;
-  };
+  services.has_link = [this](const TRace& race) { return Link(race.IsLocal()) != nullptr; };
   services.pictures = [this](const TRace& race) {
     PictureSources sources;
     const PictureLinks links = QualifiedPictureLinks(*config_, race.IsLocal());
     const auto silks_of = [this](bool local) -> PictureSources::Silks {
       return [this, local](std::string_view silks, const std::string&) {
-        TfrmImport* window = local ? LocalImportWindow() : CentralImportWindow();
+        TLinkStack* stack = Link(local);
         std::string path;
-        return window != nullptr ? window->driver().SilksImage(silks, path) : result::kFailed;
+        return stack != nullptr ? stack->driver().SilksImage(silks, path) : result::kFailed;
       };
     };
     if (links.central_silks)
@@ -404,10 +404,10 @@ void TfrmMain::StartDenma() {
       sources.local_silks = silks_of(true);
     if (links.course) {
       sources.course = [this, &race](std::string& path) {
-        TfrmImport* window = race.IsLocal() ? LocalImportWindow() : CentralImportWindow();
+        TLinkStack* stack = Link(race.IsLocal());
         const RaceHeader& h = race.header;
-        return window != nullptr
-                   ? window->driver().CourseImage(FormatYmd(h.date), h.course, h.distance, h.track, path)
+        return stack != nullptr
+                   ? stack->driver().CourseImage(FormatYmd(h.date), h.course, h.distance, h.track, path)
                    : result::kFailed;
       };
     }
@@ -545,17 +545,20 @@ TfrmImport* TfrmMain::ImportWindow(bool local, bool recreate) {
   if (window && (!recreate || window->running() || runner_.busy()))
     return window;
   delete window.data();
-  std::unique_ptr<IDataLink> link =
-      CreateDataLink(services_.fs, local ? LocalLinkSettings(*config_) : CentralLinkSettings(*config_));
-  if (!link || !log_ || !reader_)
+  TLinkStack* stack = Link(local);
+  if (stack == nullptr)
     return nullptr;
   const ImportWindowServices services{*config_, *log_, dialogs_, services_.fs, *reader_, &runner_};
   if (local)
-    window = new TfrmNVLink(std::move(link), services, this);
+    window = new TfrmNVLink(*stack, links_->relay(local), services, this);
   else
-    window = new TfrmJVLink(std::move(link), services, this);
+    window = new TfrmJVLink(*stack, links_->relay(local), services, this);
   connect(window, &TfrmImport::ImportFinished, this, &TfrmMain::actBroadcastConfigChange);
   return window;
+}
+
+TLinkStack* TfrmMain::Link(bool local) {
+  return links_ ? links_->Get(local) : nullptr;
 }
 
 TfrmImport* TfrmMain::CentralImportWindow() {

@@ -19,11 +19,14 @@
 #include "ui/FrameRaceBrowse.h"
 #include "ui/JobHost.h"
 #include "workstation/JobRunner.h"
+#include "workstation/Links.h"
 
 // TfrmMain: the program's only permanent window. It owns, for the whole run, the settings, the error log,
-// the database reader, the meeting list, the index values' server address, the progress window, the
-// start-up checks and the two import windows (created on first need), runs the start-up sequence (FormCreate)
-// and the shutdown (closeEvent), and carries every action of the menus and the tool bar.
+// the database reader, the data links of both racing kinds (TWorkstationLinks), the meeting list, the
+// index values' server address, the job runner whose busy state governs every action, the progress
+// window, the start-up checks and the two import windows (views of the links, created on first need),
+// runs the start-up sequence (FormCreate) and the shutdown (closeEvent), and carries every action of the
+// menus and the tool bar.
 namespace turfline {
 
 struct MainServices {
@@ -125,6 +128,8 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   // The busy state shown: menus, tool bar, race list and card off while a job runs.
   void ShowBusy(bool busy);
   TfrmImport* ImportWindow(bool local, bool recreate);
+  // The kind's data-link stack; null before the start-up made the reader, or without a link.
+  TLinkStack* Link(bool local);
   void DeleteCache(bool local);
   // The meeting list from the endpoint when online, else from the stored file, into the race list.
   void LoadMeetingList();
@@ -148,6 +153,7 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   std::unique_ptr<TBettingDesk> betting_;  // uses the reader, the log and the settings
   std::unique_ptr<TMeetingList> meeting_list_;
   std::unique_ptr<TIndexValues> index_values_;
+  std::unique_ptr<TWorkstationLinks> links_;  // uses the reader, the log and the settings
   // After the services its jobs use, so that a job ends before they go.
   TJobRunner runner_;
   std::unique_ptr<TJobHost> jobs_;

@@ -38,18 +38,18 @@ void TfrmMain::CloseProgress() {
 }
 
 int TfrmMain::CheckCentralOpen() {
-  TfrmImport* window = CentralImportWindow();
-  return window != nullptr ? window->driver().CheckOpen(services_.clock) : link::kNotInitialized;
+  TLinkStack* stack = Link(false);
+  return stack != nullptr ? stack->driver().CheckOpen(services_.clock) : link::kNotInitialized;
 }
 
 int TfrmMain::CheckLocalOpen() {
-  TfrmImport* window = LocalImportWindow();
-  return window != nullptr ? window->driver().CheckOpen(services_.clock) : link::kNotInitialized;
+  TLinkStack* stack = Link(true);
+  return stack != nullptr ? stack->driver().CheckOpen(services_.clock) : link::kNotInitialized;
 }
 
 std::string TfrmMain::LinkErrorText(bool local, int code) {
-  TfrmImport* window = local ? LocalImportWindow() : CentralImportWindow();
-  return window != nullptr ? window->driver().ErrorText(code) : std::string();
+  TLinkStack* stack = Link(local);
+  return stack != nullptr ? stack->driver().ErrorText(code) : std::string();
 }
 
 void TfrmMain::ShowLinkSettings(bool local) {
@@ -57,6 +57,8 @@ void TfrmMain::ShowLinkSettings(bool local) {
   if (dialog.exec() == QDialog::Accepted && !runner_.busy()) {
     // The link serves another folder now.
     delete import_windows_[local ? 1 : 0].data();
+    if (links_)
+      links_->Reset(local);
   }
 }
 

@@ -868,6 +868,35 @@ TEST_F(WindowTest, ACardFetchRefusesEveryOtherAction) {
     EXPECT_EQ(shown.text.find("キャッシュ"), std::string::npos) << shown.text;
 }
 
+TEST_F(WindowTest, TheCardsFetchesAndTheStartUpUseTheLinksWithoutAnImportWindow) {
+  Prepare(1, 1, true, true);
+  StoreMeetingFile();
+  auto window = Start(false);
+  // The start-up checked both links without opening an import window.
+  EXPECT_TRUE(window->findChildren<TfrmImport*>().isEmpty());
+  ImportEverything(*window);
+  ASSERT_FALSE(window->denma()->isHidden());
+  for (TfrmImport* import : window->findChildren<TfrmImport*>())
+    delete import;
+  std::vector<std::string> jobs;
+  const int id = window->jobs().runner().Subscribe([&](bool busy) {
+    if (busy)
+      jobs.push_back(window->jobs().runner().job());
+  });
+  window->denma()->btnOddsGetClick(true);
+  window->denma()->btnSokuhoGetClick(true);
+  window->jobs().runner().Unsubscribe(id);
+  EXPECT_EQ(jobs, (std::vector<std::string>{"オッズ取得", "速報取得"}));
+  EXPECT_TRUE(window->findChildren<TfrmImport*>().isEmpty());
+  // An import window opened afterwards shows the same link.
+  TfrmImport* import = window->CentralImportWindow();
+  ASSERT_NE(import, nullptr);
+  import->btnExecDownloadClick();
+  EXPECT_TRUE(import->findChild<QPlainTextEdit*>(QStringLiteral("memLog"))
+                  ->toPlainText()
+                  .contains(QStringLiteral("インポート開始")));
+}
+
 TEST_F(WindowTest, DepositsShowTheirOutcomeAndRefreshTheAccountPanel) {
   Prepare(1, 1, true, true);
   StoreIpatAccount();
