@@ -11,7 +11,6 @@ std::unique_ptr<TBettingDesk> TBettingDesk::Create(BettingDeskServices services)
 
 TBettingDesk::TBettingDesk(const BettingDeskServices& s)
     : account_dialog_({s.config, s.dialogs, s.store, s.protector}, s.parent),
-      services_(TBettingServices::Create({s.home, s.fs, s.clock, s.config, s.log, s.dialogs, s.reader,
-                                          s.protector, account_dialog_, s.ask_amount})) {}
+      services_(TBettingServices::Create(s, account_dialog_)) {}
 
 }  // namespace turfline

@@ -12,19 +12,10 @@
 // dialog as the window it asks in. Everything passed in must outlive the desk.
 namespace turfline {
 
-struct BettingDeskServices {
-  std::string home;  // the program folder (TohyoLog)
-  IFileSystem& fs;
-  const IClock& clock;
-  TConfig& config;
-  TErrorLog& log;
-  IUserDialogs& dialogs;
-  TReadStructure& reader;
+// The workstation's needs, then the account dialog's store and parent window.
+struct BettingDeskServices : BettingServicesDeps {
   IUserValueStore& store;
-  ITextProtector& protector;
   QWidget* parent = nullptr;
-  // The amount of a deposit in yen; nullopt when the user cancelled.
-  std::function<std::optional<int>(bool local)> ask_amount;
 };
 
 class TBettingDesk {

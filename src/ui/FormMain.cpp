@@ -308,9 +308,11 @@ int TfrmMain::FormCreate() {
   index_values_->FetchIndexServerAddress();
   // Before the list shows its first race: the race card takes the betting service when it starts.
   if (services_.user_values != nullptr && services_.protector != nullptr)
-    betting_ = TBettingDesk::Create({services_.home, services_.fs, services_.clock, *config_, *log_, dialogs_,
-                                     *reader_, *services_.user_values, *services_.protector, this,
-                                     [this](bool local) { return AskDepositAmount(local); }});
+    betting_ = TBettingDesk::Create(
+        {{services_.home, services_.fs, services_.clock, *config_, *log_, dialogs_, *reader_,
+          *services_.protector, [this](bool local) { return AskDepositAmount(local); }},
+         *services_.user_values,
+         this});
   race_browse_->SetOrder(config_->SortRaceBrowseIndex);
   race_browse_->BuildWholeList();
   resize(config_->FormMainWidth, config_->FormMainHeight);

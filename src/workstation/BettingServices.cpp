@@ -6,25 +6,28 @@
 
 namespace turfline {
 
-std::unique_ptr<TBettingServices> TBettingServices::Create(BettingServicesDeps deps) {
+std::unique_ptr<TBettingServices> TBettingServices::Create(BettingServicesDeps deps,
+                                                           IIpatAccountDialog& account_dialog) {
   std::string folder = deps.config.ResolveFolder(deps.config.SandboxFolder);
   if (folder.empty())
     return nullptr;
-  return std::unique_ptr<TBettingServices>(new TBettingServices(std::move(deps), std::move(folder)));
+  return std::unique_ptr<TBettingServices>(
+      new TBettingServices(std::move(deps), account_dialog, std::move(folder)));
 }
 
-TBettingServices::TBettingServices(BettingServicesDeps deps, std::string folder)
+TBettingServices::TBettingServices(BettingServicesDeps deps, IIpatAccountDialog& account_dialog,
+                                   std::string folder)
     : d_(std::move(deps)),
+      account_dialog_(account_dialog),
       payouts_(d_.reader),
       judge_(payouts_),
       sandbox_(std::move(folder), TSandboxBetting::Services{d_.fs, d_.clock, d_.protector, judge_}),
       vote_log_(JoinPath(d_.home, "TohyoLog"), d_.fs, d_.clock, d_.log),
-      vote_desk_(
-          {d_.config, d_.log, d_.dialogs, d_.clock, sandbox_, sandbox_, vote_log_, d_.account_dialog}) {}
+      vote_desk_({d_.config, d_.log, d_.dialogs, d_.clock, sandbox_, sandbox_, vote_log_, account_dialog_}) {}
 
 int TBettingServices::Deposit(bool local) {
   // The central bridge asks for an account first; the amount is asked only when there is one.
-  if (!local && d_.config.current_ipat_slot == 0 && !d_.account_dialog.Run())
+  if (!local && d_.config.current_ipat_slot == 0 && !account_dialog_.Run())
     return result::kCancelled;
   const std::optional<int> amount = d_.ask_amount ? d_.ask_amount(local) : std::nullopt;
   if (!amount)

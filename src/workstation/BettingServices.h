@@ -25,15 +25,16 @@ struct BettingServicesDeps {
   IUserDialogs& dialogs;
   TReadStructure& reader;
   ITextProtector& protector;
-  IIpatAccountDialog& account_dialog;
   // The amount of a deposit in yen; nullopt when the user cancelled.
   std::function<std::optional<int>(bool local)> ask_amount;
 };
 
 class TBettingServices {
  public:
-  // Null when the settings name no sandbox folder (Platform SandboxFolder).
-  static std::unique_ptr<TBettingServices> Create(BettingServicesDeps deps);
+  // Null when the settings name no sandbox folder (Platform SandboxFolder). account_dialog: where the
+  // central service asks for an IPAT account.
+  static std::unique_ptr<TBettingServices> Create(BettingServicesDeps deps,
+                                                  IIpatAccountDialog& account_dialog);
 
   TVoteDesk& vote_desk() { return vote_desk_; }
   // "即PAT入金(&N)" and "楽天入金(&A)": the amount asked, then the deposit. -901 when the account or the
@@ -43,9 +44,10 @@ class TBettingServices {
   void ChangeLocalAccount() { vote_desk_.ChangeLocalAccount(); }
 
  private:
-  TBettingServices(BettingServicesDeps deps, std::string folder);
+  TBettingServices(BettingServicesDeps deps, IIpatAccountDialog& account_dialog, std::string folder);
 
   BettingServicesDeps d_;
+  IIpatAccountDialog& account_dialog_;
   TDatabasePayouts payouts_;
   TPaperJudge judge_;
   TSandboxBetting sandbox_;

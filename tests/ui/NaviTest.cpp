@@ -474,8 +474,10 @@ TEST_F(NaviTest, ABalanceErrorShowsItsMessage) {
 TEST_F(NaviTest, DepositsAskTheAmountFirstAndTheLocalFormShowsTheBalance) {
   std::optional<int> amount = 30000;
   const auto create = [&] {
-    return TBettingDesk::Create({dir_.path(), DefaultFileSystem(), clock_, config_, log_, dialogs_, reader_,
-                                 store_, protector_, nullptr, [&](bool) { return amount; }});
+    return TBettingDesk::Create({{dir_.path(), DefaultFileSystem(), clock_, config_, log_, dialogs_, reader_,
+                                  protector_, [&](bool) { return amount; }},
+                                 store_,
+                                 nullptr});
   };
   config_.SandboxFolder.clear();
   EXPECT_FALSE(create());  // no betting service
