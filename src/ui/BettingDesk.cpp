@@ -1,39 +1,16 @@
 #include "ui/BettingDesk.h"
 
-#include "foundation/Config.h"
-#include "foundation/FileSystem.h"
-#include "foundation/ResultCodes.h"
-
 namespace turfline {
 
 std::unique_ptr<TBettingDesk> TBettingDesk::Create(BettingDeskServices services) {
-  std::string folder = services.config.ResolveFolder(services.config.SandboxFolder);
-  if (folder.empty())
+  std::unique_ptr<TBettingDesk> desk(new TBettingDesk(services));
+  if (!desk->services_)
     return nullptr;
-  return std::unique_ptr<TBettingDesk>(new TBettingDesk(std::move(services), std::move(folder)));
+  return desk;
 }
 
-TBettingDesk::TBettingDesk(BettingDeskServices services, std::string folder)
-    : s_(std::move(services)),
-      payouts_(s_.reader),
-      judge_(payouts_, &s_.reader),
-      sandbox_(folder, TSandboxBetting::Services{s_.fs, s_.clock, s_.protector, judge_}),
-      record_(std::move(folder), s_.fs),
-      vote_log_(JoinPath(s_.home, "TohyoLog"), s_.fs, s_.clock, s_.log, s_.dialogs, &record_),
-      account_dialog_({s_.config, s_.dialogs, s_.store, s_.protector}, s_.parent),
-      vote_desk_({s_.config, s_.log, s_.dialogs, s_.clock, sandbox_, sandbox_, vote_log_, account_dialog_}) {
-  vote_log_.SettlePending();  // blocks a crash left unknown are filed at start
-}
-
-int TBettingDesk::Deposit(bool local) {
-  // The central bridge asks for an account first; the amount is asked only when there is one.
-  if (!local && s_.config.current_ipat_slot == 0 && !account_dialog_.Run())
-    return result::kFailed;
-  const std::optional<int> amount = s_.ask_amount ? s_.ask_amount(local) : std::nullopt;
-  if (!amount)
-    return result::kCancelled;
-  sandbox_.SetDepositAmount(*amount);
-  return vote_desk_.Deposit(local);
-}
+TBettingDesk::TBettingDesk(const BettingDeskServices& s)
+    : account_dialog_({s.config, s.dialogs, s.store, s.protector}, s.parent),
+      services_(TBettingServices::Create(s, account_dialog_)) {}
 
 }  // namespace turfline

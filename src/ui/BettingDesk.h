@@ -1,36 +1,21 @@
 #pragma once
 
-#include <QObject>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "history/HistoryJudge.h"
-#include "history/PaperJudge.h"
-#include "platform/SandboxBetting.h"
 #include "ui/FormIpatNinshoCode.h"
-#include "voting/NaviVote.h"
+#include "workstation/BettingServices.h"
 
-// The betting service of the desktop program and what it needs: the sandbox service over the database's
-// payouts, the vote log, the IPAT account dialog and the vote desk that the navigator and the main
-// window's account actions use. The sandbox stands in for the services' own forms: the amount of a
-// deposit is asked through ask_amount. Everything passed in must outlive the desk.
+// The desktop program's betting services: the workstation's (TBettingServices) with the IPAT account
+// dialog as the window it asks in. Everything passed in must outlive the desk.
 namespace turfline {
 
-struct BettingDeskServices {
-  std::string home;  // the program folder (TohyoLog)
-  IFileSystem& fs;
-  const IClock& clock;
-  TConfig& config;
-  TErrorLog& log;
-  IUserDialogs& dialogs;
-  TReadStructure& reader;
+// The workstation's needs, then the account dialog's store and parent window.
+struct BettingDeskServices : BettingServicesDeps {
   IUserValueStore& store;
-  ITextProtector& protector;
   QWidget* parent = nullptr;
-  // The amount of a deposit in yen; nullopt when the user cancelled.
-  std::function<std::optional<int>(bool local)> ask_amount;
 };
 
 class TBettingDesk {
@@ -38,23 +23,18 @@ class TBettingDesk {
   // Null when the settings name no sandbox folder (Platform SandboxFolder).
   static std::unique_ptr<TBettingDesk> Create(BettingDeskServices services);
 
-  TVoteDesk& vote_desk() { return vote_desk_; }
-  // "即PAT入金(&N)" and "楽天入金(&A)": the amount asked, then the deposit. -901 when cancelled.
-  int Deposit(bool local);
-  // "楽天アカウント変更(&R)": the service's own form (the sandbox has none to show).
-  void ChangeLocalAccount() { vote_desk_.ChangeLocalAccount(); }
+  TVoteDesk& vote_desk() { return services_->vote_desk(); }
+  // "即PAT入金(&N)" and "楽天入金(&A)": the amount asked, then the deposit. -901 when the account or the
+  // amount was cancelled.
+  int Deposit(bool local) { return services_->Deposit(local); }
+  // "楽天アカウント変更(&R)".
+  void ChangeLocalAccount() { services_->ChangeLocalAccount(); }
 
  private:
-  TBettingDesk(BettingDeskServices services, std::string folder);
+  explicit TBettingDesk(const BettingDeskServices& services);
 
-  BettingDeskServices s_;
-  TDatabasePayouts payouts_;
-  TPaperJudge judge_;
-  TSandboxBetting sandbox_;
-  TSandboxRecord record_;
-  TVoteLogWriter vote_log_;
   TQtIpatAccountDialog account_dialog_;
-  TVoteDesk vote_desk_;
+  std::unique_ptr<TBettingServices> services_;
 };
 
 }  // namespace turfline

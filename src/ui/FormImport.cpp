@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -49,35 +48,21 @@ QLineEdit* Edit(const QString& name, const QString& accessible, QWidget* parent)
 
 }  // namespace
 
-TfrmImport::TfrmImport(bool local, std::unique_ptr<IDataLink> link, ImportWindowServices services,
+TfrmImport::TfrmImport(bool local, TLinkStack& stack, TImportSinkRelay& relay, ImportWindowServices services,
                        QWidget* parent)
-    : QDialog(parent),
-      local_(local),
-      services_(services),
-      link_(std::move(link)),
-      sorter_(services.reader, services.dialogs),
-      builder_(services.reader),
-      finisher_(services.reader, sorter_, builder_) {
+    : QDialog(parent), local_(local), services_(services), relay_(relay) {
   setObjectName(local ? QStringLiteral("frmNVLink") : QStringLiteral("frmJVLink"));
-  if (local)
-    tables_ = std::make_unique<TNVTables>(services.reader, sorter_, services.dialogs);
-  else
-    tables_ = std::make_unique<TJVTables>(services.reader, sorter_, services.dialogs);
   BuildControls();
-  driver_ = std::make_unique<TImportDriver>(
-      local ? kLocalImport : kCentralImport,
-      TImportDriver::Services{*link_, *tables_, services.config, services.log, services.dialogs, services.fs,
-                              *this, &finisher_});
-  realtime_ = std::make_unique<TRealtimeFetch>(
-      local ? kLocalRealtime : kCentralRealtime,
-      TRealtimeFetch::Services{*link_, *driver_, *tables_, services.log, services.fs,
-                               services.config.program_folder(),
-                               [this](int milliseconds) { Sleep(milliseconds); }});
+  stack_ = &stack;
+  relay_.SetTarget(this);
   // No window handle means anything to our links.
-  ShowChoices(driver_->FormCreate(0));
+  ShowChoices(stack_->driver().FormCreate(0));
 }
 
-TfrmImport::~TfrmImport() = default;
+TfrmImport::~TfrmImport() {
+  if (relay_.target() == this)
+    relay_.SetTarget(nullptr);
+}
 
 void TfrmImport::BuildControls() {
   setWindowTitle(local_ ? QStringLiteral("地方競馬データ インポート処理")
@@ -217,7 +202,7 @@ void TfrmImport::BuildControls() {
 }
 
 void TfrmImport::ShowChoices(const ImportChoices& choices) {
-  kinds_[2]->setVisible(driver_ == nullptr || driver_->SetupOffered());
+  kinds_[2]->setVisible(stack_ == nullptr || stack_->driver().SetupOffered());
   kinds_[static_cast<int>(choices.kind)]->setChecked(true);
   for (int i = 0; i < kBoxCount; ++i) {
     const auto& box = choices.kobetsu[static_cast<size_t>(i)];
@@ -270,22 +255,35 @@ void TfrmImport::rgrShoriKubunClick() {
 void TfrmImport::FocusControl(const std::string& name) {
   if (name.empty())
     return;
+  // The driver names the set-up fields as the import's interface does; this window calls them start fields.
+  static const std::pair<std::string_view, const char*> kRenamed[] = {{"edtSetupYear", "edtStartYear"},
+                                                                      {"edtSetupMonth", "edtStartMonth"}};
+  QString shown = QString::fromStdString(name);
+  for (const auto& [driver_name, window_name] : kRenamed)
+    if (name == driver_name)
+      shown = QString::fromLatin1(window_name);
   tabs_->setCurrentIndex(0);
-  if (QWidget* control = findChild<QWidget*>(QString::fromStdString(name)))
+  if (QWidget* control = findChild<QWidget*>(shown))
     control->setFocus();
 }
 
 void TfrmImport::btnExecDownloadClick() {
+  // One job at a time in the whole program: a fetch or a rebuild may be using the same link and files.
+  if (running_ || (services_.jobs != nullptr &&
+                   !services_.jobs->Begin("インポート", [this] { stack_->driver().btnStopClick(); })))
+    return;
   ImportChoices choices = Choices();
   running_ = true;
   tabs_->setCurrentIndex(1);
   btnExecDownload_->setEnabled(false);
   btnClose_->setEnabled(false);
-  driver_->btnExecDownloadClick(choices);
+  stack_->driver().btnExecDownloadClick(choices);
   running_ = false;
+  if (services_.jobs != nullptr)
+    services_.jobs->End();
   btnExecDownload_->setEnabled(true);
   btnClose_->setEnabled(true);
-  FocusControl(driver_->focus());
+  FocusControl(stack_->driver().focus());
   for (int i = 0; i < kBoxCount; ++i) {
     const auto& box = choices.kobetsu[static_cast<size_t>(i)];
     kobetsu_date_[i]->setText(QString::fromStdString(box.date));
@@ -295,23 +293,22 @@ void TfrmImport::btnExecDownloadClick() {
 }
 
 void TfrmImport::btnStopClick() {
-  driver_->btnStopClick();
+  stack_->driver().btnStopClick();
 }
 
 void TfrmImport::btnCloseClick() {
   close();
 }
 
-void TfrmImport::closeEvent(QCloseEvent* event) {
-  // A run pumps messages; the window stays until it has ended.
-  if (running_) {
-    event->ignore();
+void TfrmImport::reject() {
+  // A run pumps messages; the window stays, and stays modal, until it has ended. The close button comes
+  // here too (QDialog::closeEvent), so the closing step runs however the window is left.
+  if (running_)
     return;
-  }
-  driver_->FormClose(Choices());
+  stack_->driver().FormClose(Choices());
   kinds_[0]->setChecked(true);
   rgrShoriKubunClick();
-  QDialog::closeEvent(event);
+  QDialog::reject();
 }
 
 // ---- IImportSink

@@ -3,13 +3,9 @@
 #include <QDialog>
 #include <memory>
 
-#include "acquisition/ImportDriver.h"
-#include "acquisition/RealtimeFetch.h"
-#include "acquisition/RecordTables.h"
-#include "acquisition/SetupFinisher.h"
-#include "database/MakeIndex.h"
-#include "database/SortFileName.h"
 #include "ui/CommonDialogs.h"
+#include "workstation/JobRunner.h"
+#include "workstation/Links.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -21,7 +17,7 @@ class QRadioButton;
 class QTabWidget;
 
 // The stored-data import windows over TImportDriver: the central TfrmJVLink and the local TfrmNVLink. The
-// window owns its link, reflector, sorter, builder and driver, and reports the driver's progress in its
+// window shows the workstation's stack of its link (TLinkStack) and reports the driver's progress in its
 // log, bars, counters and status panels. Besides importing it serves the start-up link check, the link's
 // storage folder and error texts, and the link's real-time fetches. The reader, settings and log outlive the
 // window.
@@ -33,19 +29,24 @@ struct ImportWindowServices {
   IUserDialogs& dialogs;
   IFileSystem& fs;
   TReadStructure& reader;
+  // The program's jobs: a run is one, refused while another runs; null: the window runs on its own.
+  TJobRunner* jobs = nullptr;
 };
 
 class TfrmImport : public QDialog, public IImportSink {
   Q_OBJECT
  public:
-  // REQUIRES: link is not null.
-  TfrmImport(bool local, std::unique_ptr<IDataLink> link, ImportWindowServices services, QWidget* parent);
+  // The window shows the kind's stack and takes its reports through relay while it exists.
+  TfrmImport(bool local, TLinkStack& stack, TImportSinkRelay& relay, ImportWindowServices services,
+             QWidget* parent);
   ~TfrmImport() override;
 
-  TImportDriver& driver() { return *driver_; }
-  TRealtimeFetch& realtime() { return *realtime_; }
+  TImportDriver& driver() { return stack_->driver(); }
+  TRealtimeFetch& realtime() { return stack_->fetch(); }
   // The reflector's report of each record (the start-up splash); an empty function ends it.
-  void SetSplashHook(std::function<void(std::string_view)> hook) { tables_->SetSplashHook(std::move(hook)); }
+  void SetSplashHook(std::function<void(std::string_view)> hook) {
+    stack_->tables().SetSplashHook(std::move(hook));
+  }
   bool running() const { return running_; }
   // The controls as the driver takes them.
   ImportChoices Choices() const;
@@ -72,7 +73,8 @@ class TfrmImport : public QDialog, public IImportSink {
   void rgrShoriKubunClick();
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
+  // Esc and the close button: refused while a run goes on; otherwise the closing step, then hidden.
+  void reject() override;
 
  private:
   void BuildControls();
@@ -81,13 +83,8 @@ class TfrmImport : public QDialog, public IImportSink {
 
   bool local_;
   ImportWindowServices services_;
-  std::unique_ptr<IDataLink> link_;
-  TSortFileName sorter_;
-  TMakeIndex builder_;
-  TSetupFinisher finisher_;
-  std::unique_ptr<TRecordTables> tables_;
-  std::unique_ptr<TImportDriver> driver_;
-  std::unique_ptr<TRealtimeFetch> realtime_;
+  TLinkStack* stack_ = nullptr;
+  TImportSinkRelay& relay_;
   bool running_ = false;
 
   QTabWidget* tabs_;
@@ -117,15 +114,15 @@ class TfrmImport : public QDialog, public IImportSink {
 class TfrmJVLink final : public TfrmImport {
   Q_OBJECT
  public:
-  TfrmJVLink(std::unique_ptr<IDataLink> link, ImportWindowServices services, QWidget* parent)
-      : TfrmImport(false, std::move(link), services, parent) {}
+  TfrmJVLink(TLinkStack& stack, TImportSinkRelay& relay, ImportWindowServices services, QWidget* parent)
+      : TfrmImport(false, stack, relay, services, parent) {}
 };
 
 class TfrmNVLink final : public TfrmImport {
   Q_OBJECT
  public:
-  TfrmNVLink(std::unique_ptr<IDataLink> link, ImportWindowServices services, QWidget* parent)
-      : TfrmImport(true, std::move(link), services, parent) {}
+  TfrmNVLink(TLinkStack& stack, TImportSinkRelay& relay, ImportWindowServices services, QWidget* parent)
+      : TfrmImport(true, stack, relay, services, parent) {}
 };
 
 }  // namespace turfline

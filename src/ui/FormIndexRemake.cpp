@@ -1,7 +1,6 @@
 #include "ui/FormIndexRemake.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -22,8 +21,8 @@ constexpr const char* kCaption = "インデックス再作成";
 }  // namespace
 
 TfrmIndexRemake::TfrmIndexRemake(TReadStructure& reader, TErrorLog& log, IUserDialogs& dialogs,
-                                 QWidget* parent)
-    : QDialog(parent), reader_(reader), log_(log), dialogs_(dialogs), builder_(reader) {
+                                 QWidget* parent, TJobRunner* jobs)
+    : QDialog(parent), reader_(reader), log_(log), dialogs_(dialogs), jobs_(jobs), builder_(reader) {
   setObjectName(QStringLiteral("frmIndexRemake"));
   setWindowTitle(QString::fromUtf8(kCaption));
   log_.AddInfo(kCaption, "生成");
@@ -58,6 +57,8 @@ TfrmIndexRemake::TfrmIndexRemake(TReadStructure& reader, TErrorLog& log, IUserDi
 }
 
 void TfrmIndexRemake::btnExecClick() {
+  if (running_ || (jobs_ != nullptr && !jobs_->Begin("インデックス再作成", [this] { stop_ = true; })))
+    return;
   dialogs_.SetBusyCursor(true);
   btnExec_->setEnabled(false);
   btnClose_->setEnabled(false);
@@ -70,6 +71,8 @@ void TfrmIndexRemake::btnExecClick() {
   last_result_ = ExecIndexRemake(choices, reader_.config(), builder_, *this, *this);
   running_ = false;
   stop_ = false;
+  if (jobs_ != nullptr)
+    jobs_->End();
   btnExec_->setEnabled(true);
   btnClose_->setEnabled(true);
   dialogs_.SetBusyCursor(false);
@@ -85,12 +88,11 @@ void TfrmIndexRemake::btnCloseClick() {
   close();
 }
 
-void TfrmIndexRemake::closeEvent(QCloseEvent* event) {
-  if (running_) {
-    event->ignore();
+void TfrmIndexRemake::reject() {
+  // Esc and the close button alike: the window stays, and stays modal, while the run pumps messages.
+  if (running_)
     return;
-  }
-  QDialog::closeEvent(event);
+  QDialog::reject();
 }
 
 void TfrmIndexRemake::AddLog(std::string_view line) {

@@ -4,6 +4,7 @@
 
 #include "database/MakeIndex.h"
 #include "ui/CommonDialogs.h"
+#include "workstation/JobRunner.h"
 
 class QCheckBox;
 class QPushButton;
@@ -15,7 +16,9 @@ namespace turfline {
 class TfrmIndexRemake final : public QDialog, public IProgressSink, public ICancelQuery {
   Q_OBJECT
  public:
-  TfrmIndexRemake(TReadStructure& reader, TErrorLog& log, IUserDialogs& dialogs, QWidget* parent);
+  // jobs: the program's, whose busy state a run takes; null: the window runs on its own.
+  TfrmIndexRemake(TReadStructure& reader, TErrorLog& log, IUserDialogs& dialogs, QWidget* parent,
+                  TJobRunner* jobs = nullptr);
 
   bool running() const { return running_; }
   int last_result() const { return last_result_; }
@@ -32,12 +35,14 @@ class TfrmIndexRemake final : public QDialog, public IProgressSink, public ICanc
   void btnCloseClick();
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
+  // Esc and the close button: refused while a run goes on.
+  void reject() override;
 
  private:
   TReadStructure& reader_;
   TErrorLog& log_;
   IUserDialogs& dialogs_;
+  TJobRunner* jobs_;
   TMakeIndex builder_;
   bool stop_ = false;
   bool running_ = false;

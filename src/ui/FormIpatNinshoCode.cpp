@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "ui/JobHost.h"
 #include "ui/QtUserDialogs.h"
 
 namespace turfline {
@@ -148,8 +149,13 @@ void TfrmIpatNinshoCode::btnOKClick() {
 }
 
 bool TQtIpatAccountDialog::Run() {
-  TfrmIpatNinshoCode dialog(s_, parent_);
-  return dialog.exec() == QDialog::Accepted;
+  // A vote running off the window thread asks for its account there.
+  bool accepted = false;
+  OnWindowThread([&] {
+    TfrmIpatNinshoCode dialog(s_, parent_);
+    accepted = dialog.exec() == QDialog::Accepted;
+  });
+  return accepted;
 }
 
 }  // namespace turfline

@@ -4,23 +4,20 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTableView>
+#include <QTimer>
 #include <QToolBar>
-#include <QUrl>
 
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 #include "platform/Reachability.h"
 #include "ui/FormIndexRemake.h"
-#include "ui/FormIpatNinshoCode.h"
 #include "ui/FormKakoRaceShow.h"
-#include "ui/FormLocalAccount.h"
 #include "ui/FormOptionSetting.h"
 #include "ui/QtUserDialogs.h"
 
@@ -76,6 +73,8 @@ TfrmMain::TfrmMain(MainServices services)
   layout->addWidget(denma_, 1);
   setCentralWidget(central);
   progress_ = new TfrmProgress(this);
+  jobs_ = std::make_unique<TJobHost>(runner_, nullptr);
+  busy_subscription_ = runner_.Subscribe([this](bool busy) { ShowBusy(busy); });
   BuildActions();
   connect(race_browse_, &TfraRaceBrowse::RaceChosen, this, &TfrmMain::ShowRace);
   // ---- Flash data: the race list follows it, the card's race stays chosen
@@ -88,9 +87,12 @@ TfrmMain::TfrmMain(MainServices services)
 }
 
 TfrmMain::~TfrmMain() {
-  // The import windows use the reader and the settings, which go before the window's children do.
+  runner_.Unsubscribe(busy_subscription_);
+  // The import windows and the card use the reader, the settings and the jobs, which go before the
+  // window's children do.
   for (auto& window : import_windows_)
     delete window.data();
+  delete takeCentralWidget();
   delete history_window_.data();
   if (splash_)
     delete splash_.data();
@@ -100,9 +102,27 @@ QAction* TfrmMain::AddAction(const char* name, const QString& caption, void (Tfr
   auto* action = new QAction(caption, this);
   action->setObjectName(QString::fromLatin1(name));
   if (slot != nullptr)
-    connect(action, &QAction::triggered, this, slot);
+    ConnectAction(action, [this, slot] { (this->*slot)(); });
   actions_[name] = action;
   return action;
+}
+
+void TfrmMain::ConnectAction(QAction* action, std::function<void()> handler) {
+  // A shortcut or a menu opened before the job began must not start a second piece of work.
+  connect(action, &QAction::triggered, this, [this, handler = std::move(handler)] {
+    if (!runner_.busy())
+      handler();
+  });
+}
+
+void TfrmMain::ShowBusy(bool busy) {
+  menuBar()->setEnabled(!busy);
+  for (QToolBar* bar : findChildren<QToolBar*>())
+    bar->setEnabled(!busy);
+  if (QWidget* central = centralWidget())
+    central->setEnabled(!busy);
+  if (!busy && close_when_idle_)
+    QTimer::singleShot(0, this, &QWidget::close);
 }
 
 QAction* TfrmMain::action(const std::string& name) const {
@@ -119,14 +139,21 @@ void TfrmMain::BuildActions() {
   // The race card's fetches: on once a race is shown, off while one runs.
   QAction* odds = AddAction("actfraDenma1btnOddsGetClick", QStringLiteral("ｵｯｽﾞ取得(&O)"), nullptr);
   QAction* sokuho = AddAction("actfraDenma1btnSokuhoGetClick", QStringLiteral("速報取得(&S)"), nullptr);
-  connect(odds, &QAction::triggered, denma_, [this] { denma_->btnOddsGetClick(); });
-  connect(sokuho, &QAction::triggered, denma_, [this] { denma_->btnSokuhoGetClick(); });
+  // The tool bar's fetches hand the focus back to the card.
+  ConnectAction(odds, [this] {
+    denma_->btnOddsGetClick();
+    denma_->grdDenmaMain()->setFocus();
+  });
+  ConnectAction(sokuho, [this] {
+    denma_->btnSokuhoGetClick();
+    denma_->grdDenmaMain()->setFocus();
+  });
   connect(denma_, &TfraDenma::FetchesEnabled, this, [odds, sokuho](bool enabled) {
     odds->setEnabled(enabled);
     sokuho->setEnabled(enabled);
   });
   QAction* tqv = AddAction("acfraDenma1btnTQVToShirushiClick", QStringLiteral("TQ値→印(&A)"), nullptr);
-  connect(tqv, &QAction::triggered, denma_, &TfraDenma::btnTQVToShirushiClick);
+  ConnectAction(tqv, [this] { denma_->btnTQVToShirushiClick(); });
   QAction* close_card =
       AddAction("actfraDenma1btnCloseClick", QStringLiteral("閉じる(&C)"), &TfrmMain::actTerminate);
   QAction* jv_properties = AddAction("actJvLinkProperties", QStringLiteral("JV-Linkのプロパティ(&V)"),
@@ -161,8 +188,8 @@ void TfrmMain::BuildActions() {
   QAction* about = AddAction("actAboutShow", QStringLiteral("バージョン情報(&A)"), &TfrmMain::actAboutShow);
   QAction* help1 = AddAction("actHelpHome", QStringLiteral("Turflineホームページ(&H)"), nullptr);
   QAction* help2 = AddAction("actHelpManual", QStringLiteral("操作マニュアル(&M)"), nullptr);
-  connect(help1, &QAction::triggered, this, [this] { OpenUrl(config_->HelpURL1); });
-  connect(help2, &QAction::triggered, this, [this] { OpenUrl(config_->HelpURL2); });
+  ConnectAction(help1, [this] { OpenUrl(config_->HelpURL1); });
+  ConnectAction(help2, [this] { OpenUrl(config_->HelpURL2); });
   tqv->setIconText(QStringLiteral("新TQ値→印(&A)"));
   // Link properties follow the link checks of the start-up.
   jv_properties->setEnabled(false);
@@ -189,6 +216,7 @@ void TfrmMain::BuildActions() {
   tools->addSeparator();
   tools->addAction(options);
   QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+  help->setToolTipsVisible(true);
   help->addAction(help1);
   help->addAction(help2);
   help->addAction(about);
@@ -220,16 +248,16 @@ void TfrmMain::FetchDayRealtime() {
   const std::vector<StartupRealtimeFetch> fetches =
       StartupRealtimeFetches(*config_, meeting_list_->flags(), services_.clock.Now());
   for (const StartupRealtimeFetch& fetch : fetches) {
-    TfrmImport* window = ImportWindow(fetch.local, false);
-    if (window == nullptr)
+    TLinkStack* stack = Link(fetch.local);
+    if (stack == nullptr)
       continue;
     // Each reflected record shows on the splash; failures are logged by the fetch and never stop the start.
-    window->SetSplashHook([this](std::string_view text) { SplashStatus(ToQt(text)); });
+    stack->tables().SetSplashHook([this](std::string_view text) { SplashStatus(ToQt(text)); });
     if (fetch.meeting_day)
-      window->realtime().RequestSokuhoInfo(FormatYmd(fetch.date));
+      stack->fetch().RequestSokuhoInfo(FormatYmd(fetch.date));
     else
-      window->realtime().RequestSokuhoInfoRace(fetch.date);
-    window->SetSplashHook({});
+      stack->fetch().RequestSokuhoInfoRace(fetch.date);
+    stack->tables().SetSplashHook({});
   }
 }
 
@@ -259,6 +287,8 @@ int TfrmMain::FormCreate() {
   meeting_list_ = std::make_unique<TMeetingList>(web);
   index_values_ = std::make_unique<TIndexValues>(web);
   reader_ = std::make_unique<TReadStructure>(services_.home, services_.fs, *log_, *config_);
+  links_ =
+      std::make_unique<TWorkstationLinks>(LinksServices{*config_, *log_, dialogs_, services_.fs, *reader_});
   race_browse_->SetReader(reader_.get());
   LoadMeetingList();
   if (connected_)
@@ -283,9 +313,11 @@ int TfrmMain::FormCreate() {
   index_values_->FetchIndexServerAddress();
   // Before the list shows its first race: the race card takes the betting service when it starts.
   if (services_.user_values != nullptr && services_.protector != nullptr)
-    betting_ = TBettingDesk::Create({services_.home, services_.fs, services_.clock, *config_, *log_, dialogs_,
-                                     *reader_, *services_.user_values, *services_.protector, this,
-                                     [this](bool local) { return AskDepositAmount(local); }});
+    betting_ = TBettingDesk::Create(
+        {{services_.home, services_.fs, services_.clock, *config_, *log_, dialogs_, *reader_,
+          *services_.protector, [this](bool local) { return AskDepositAmount(local); }},
+         *services_.user_values,
+         this});
   race_browse_->SetOrder(config_->SortRaceBrowseIndex);
   race_browse_->BuildWholeList();
   resize(config_->FormMainWidth, config_->FormMainHeight);
@@ -296,15 +328,21 @@ int TfrmMain::FormCreate() {
   action("actNvLinkProperties")->setEnabled(config_->local_betting_available);
   action("actRakutenAccountChange")->setEnabled(config_->local_betting_available);
   action("actRakutenNyukin")->setEnabled(config_->local_betting_available);
+  ShowHelpAddresses();
   return 0;
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-  for (auto& window : import_windows_) {
-    if (window && window->running()) {
-      event->ignore();
-      return;
+  if (runner_.busy()) {
+    // Asked once; the job is told to stop and the window closes when it has ended.
+    event->ignore();
+    if (!close_when_idle_ &&
+        dialogs_.Show(DialogKind::kConfirmation, "処理の実行中です。\r\n中止して終了しますか？",
+                      DialogButtons::kYesNo) == DialogAnswer::kYes) {
+      close_when_idle_ = true;
+      runner_.RequestCancel();
     }
+    return;
   }
   denma_->Close();
   if (history_window_)
@@ -326,35 +364,45 @@ void TfrmMain::ShowRace(std::optional<_DenmaRaceKey> race) {
 void TfrmMain::StartDenma() {
   DenmaServices services({*reader_, *config_, *log_, dialogs_, services_.fs, services_.clock});
   services.index_values = index_values_.get();
+  services.jobs = jobs_.get();
   // The link of the race's racing kind; a missing one is named in a warning unless silent.
   const auto realtime_of = [this](const TRace& race, bool silent) -> TRealtimeFetch* {
-    TfrmImport* window = race.IsLocal() ? LocalImportWindow() : CentralImportWindow();
-    if (window == nullptr && !silent) {
+    TLinkStack* stack = Link(race.IsLocal());
+    if (stack == nullptr && !silent) {
       const char* text =
           race.IsLocal() ? "地方競馬ＤＡＴＡに登録する必要があります" : "JV-Linkがインストールされていません";
       dialogs_.Show(DialogKind::kWarning, text, DialogButtons::kOk);
       Info(text);
     }
-    return window != nullptr ? &window->realtime() : nullptr;
+    return stack != nullptr ? &stack->fetch() : nullptr;
   };
+  // The fetches stay on the window thread (the card reloads its race from what they wrote) as jobs, so
+  // nothing they pump reaches another action; refused while another job runs.
   services.fetch_odds = [this, realtime_of](const TRace& race, bool silent) {
-    TRealtimeFetch* fetch = realtime_of(race, silent);
-    return fetch != nullptr ? fetch->FetchRaceOdds(race.RaceKey(), race.odds_category, dialogs_, silent)
-                            : result::kFailed;
+    int code = result::kFailed;
+    runner_.Run("オッズ取得", [&] {
+      if (TRealtimeFetch* fetch = realtime_of(race, silent))
+        code = fetch->FetchRaceOdds(race.RaceKey(), race.odds_category, dialogs_, silent);
+    });
+    return code;
   };
   services.fetch_flash = [this, realtime_of](const TRace& race, bool silent) {
-    TRealtimeFetch* fetch = realtime_of(race, silent);
-    return fetch != nullptr ? fetch->FetchMeetingDay(FormatYmd(race.header.date), dialogs_, silent)
-                            : result::kFailed;
+    int code = result::kFailed;
+    runner_.Run("速報取得", [&] {
+      if (TRealtimeFetch* fetch = realtime_of(race, silent))
+        code = fetch->FetchMeetingDay(FormatYmd(race.header.date), dialogs_, silent);
+    });
+    return code;
   };
+  services.has_link = [this](const TRace& race) { return Link(race.IsLocal()) != nullptr; };
   services.pictures = [this](const TRace& race) {
     PictureSources sources;
     const PictureLinks links = QualifiedPictureLinks(*config_, race.IsLocal());
     const auto silks_of = [this](bool local) -> PictureSources::Silks {
       return [this, local](std::string_view silks, const std::string&) {
-        TfrmImport* window = local ? LocalImportWindow() : CentralImportWindow();
+        TLinkStack* stack = Link(local);
         std::string path;
-        return window != nullptr ? window->driver().SilksImage(silks, path) : result::kFailed;
+        return stack != nullptr ? stack->driver().SilksImage(silks, path) : result::kFailed;
       };
     };
     if (links.central_silks)
@@ -363,10 +411,10 @@ void TfrmMain::StartDenma() {
       sources.local_silks = silks_of(true);
     if (links.course) {
       sources.course = [this, &race](std::string& path) {
-        TfrmImport* window = race.IsLocal() ? LocalImportWindow() : CentralImportWindow();
+        TLinkStack* stack = Link(race.IsLocal());
         const RaceHeader& h = race.header;
-        return window != nullptr
-                   ? window->driver().CourseImage(FormatYmd(h.date), h.course, h.distance, h.track, path)
+        return stack != nullptr
+                   ? stack->driver().CourseImage(FormatYmd(h.date), h.course, h.distance, h.track, path)
                    : result::kFailed;
       };
     }
@@ -458,7 +506,8 @@ void TfrmMain::DeleteCache(bool local) {
     return;
   progress_->ShowProgress(QStringLiteral("キャッシュファイル削除中"), false, false);
   const DataLinkSettings settings = local ? LocalLinkSettings(*config_) : CentralLinkSettings(*config_);
-  const int code = DeleteLinkCache(services_.fs, settings.storage_folder);
+  int code = result::kFailed;
+  runner_.Run("キャッシュ削除", [&] { code = DeleteLinkCache(services_.fs, settings.storage_folder); });
   if (code == result::kOk)
     dialogs_.Show(DialogKind::kInformation, texts.done, DialogButtons::kOk);
   else if (code == result::kNothing)
@@ -472,7 +521,7 @@ void TfrmMain::actIndexRemake() {
   Info("「インデックス再作成」起動");
   if (!reader_ || !log_)
     return;
-  TfrmIndexRemake window(*reader_, *log_, dialogs_, this);
+  TfrmIndexRemake window(*reader_, *log_, dialogs_, this, &runner_);
   window.exec();
 }
 
@@ -499,20 +548,24 @@ void TfrmMain::actAboutShow() {
 
 TfrmImport* TfrmMain::ImportWindow(bool local, bool recreate) {
   QPointer<TfrmImport>& window = import_windows_[local ? 1 : 0];
-  if (window && !recreate)
+  // A window whose run goes on, or whose link a job uses, is never replaced.
+  if (window && (!recreate || window->running() || runner_.busy()))
     return window;
   delete window.data();
-  std::unique_ptr<IDataLink> link =
-      CreateDataLink(services_.fs, local ? LocalLinkSettings(*config_) : CentralLinkSettings(*config_));
-  if (!link || !log_ || !reader_)
+  TLinkStack* stack = Link(local);
+  if (stack == nullptr)
     return nullptr;
-  const ImportWindowServices services{*config_, *log_, dialogs_, services_.fs, *reader_};
+  const ImportWindowServices services{*config_, *log_, dialogs_, services_.fs, *reader_, &runner_};
   if (local)
-    window = new TfrmNVLink(std::move(link), services, this);
+    window = new TfrmNVLink(*stack, links_->relay(local), services, this);
   else
-    window = new TfrmJVLink(std::move(link), services, this);
+    window = new TfrmJVLink(*stack, links_->relay(local), services, this);
   connect(window, &TfrmImport::ImportFinished, this, &TfrmMain::actBroadcastConfigChange);
   return window;
+}
+
+TLinkStack* TfrmMain::Link(bool local) {
+  return links_ ? links_->Get(local) : nullptr;
 }
 
 TfrmImport* TfrmMain::CentralImportWindow() {
@@ -521,104 +574,6 @@ TfrmImport* TfrmMain::CentralImportWindow() {
 
 TfrmImport* TfrmMain::LocalImportWindow() {
   return ImportWindow(true, false);
-}
-
-// ---- IStartupWindows
-
-int TfrmMain::ShowAlarm(const AlarmDialog& dialog) {
-  if (services_.alarm)
-    return services_.alarm(dialog);
-  TfrmAlarm window(dialog, this);
-  window.exec();
-  return window.pressed();
-}
-
-void TfrmMain::ShowProgress(std::string_view message) {
-  progress_->ShowProgress(ToQt(message), false, false);
-}
-
-void TfrmMain::CloseProgress() {
-  progress_->hide();
-}
-
-int TfrmMain::CheckCentralOpen() {
-  TfrmImport* window = CentralImportWindow();
-  return window != nullptr ? window->driver().CheckOpen(services_.clock) : link::kNotInitialized;
-}
-
-int TfrmMain::CheckLocalOpen() {
-  TfrmImport* window = LocalImportWindow();
-  return window != nullptr ? window->driver().CheckOpen(services_.clock) : link::kNotInitialized;
-}
-
-std::string TfrmMain::LinkErrorText(bool local, int code) {
-  TfrmImport* window = local ? LocalImportWindow() : CentralImportWindow();
-  return window != nullptr ? window->driver().ErrorText(code) : std::string();
-}
-
-void TfrmMain::ShowLinkSettings(bool local) {
-  TfrmLinkSettings dialog(*config_, local, this);
-  if (dialog.exec() == QDialog::Accepted) {
-    // The link serves another folder now.
-    delete import_windows_[local ? 1 : 0].data();
-  }
-}
-
-void TfrmMain::ShowIpatAccountDialog() {
-  actIpatNinshoCodeShow();
-}
-
-// ---- Betting accounts
-
-void TfrmMain::actIpatNinshoCodeShow() {
-  Info("「IPAT認証コード設定」起動");
-  if (services_.user_values == nullptr || services_.protector == nullptr)
-    return;
-  TfrmIpatNinshoCode dialog({*config_, dialogs_, *services_.user_values, *services_.protector}, this);
-  dialog.exec();
-}
-
-void TfrmMain::actSokuPatNyukin() {
-  Info("「即PAT入金」起動");
-  if (RequireBettingDesk())
-    betting_->Deposit(false);
-}
-
-void TfrmMain::actRakutenNyukin() {
-  Info("「楽天入金」起動");
-  if (RequireBettingDesk())
-    betting_->Deposit(true);
-}
-
-void TfrmMain::actRakutenAccountChange() {
-  Info("「楽天アカウント変更」起動");
-  if (!RequireBettingDesk())
-    return;
-  betting_->ChangeLocalAccount();
-  TfrmLocalAccount form(*config_, betting_->vote_desk(), this);
-  form.exec();
-}
-
-bool TfrmMain::RequireBettingDesk() {
-  if (betting_)
-    return true;
-  dialogs_.Show(DialogKind::kWarning, "投票サービスが設定されていません", DialogButtons::kOk);
-  return false;
-}
-
-std::optional<int> TfrmMain::AskDepositAmount(bool local) {
-  if (services_.ask_deposit_amount)
-    return services_.ask_deposit_amount(local);
-  bool ok = false;
-  const int amount =
-      QInputDialog::getInt(this, local ? QStringLiteral("楽天入金") : QStringLiteral("即PAT入金"),
-                           QStringLiteral("入金額（円）："), 10000, 100, 9999900, 100, &ok);
-  return ok ? std::optional<int>(amount) : std::nullopt;
-}
-
-void TfrmMain::OpenUrl(const std::string& url) {
-  if (!url.empty())
-    QDesktopServices::openUrl(QUrl(ToQt(url)));
 }
 
 }  // namespace turfline

@@ -18,11 +18,16 @@
 #include "ui/FormShushiKanri.h"
 #include "ui/FrameDenma.h"
 #include "ui/FrameRaceBrowse.h"
+#include "ui/JobHost.h"
+#include "workstation/JobRunner.h"
+#include "workstation/Links.h"
 
 // TfrmMain: the program's only permanent window. It owns, for the whole run, the settings, the error log,
-// the database reader, the meeting list, the index values' server address, the progress window, the
-// start-up checks and the two import windows (created on first need), runs the start-up sequence (FormCreate)
-// and the shutdown (closeEvent), and carries every action of the menus and the tool bar.
+// the database reader, the data links of both racing kinds (TWorkstationLinks), the meeting list, the
+// index values' server address, the job runner whose busy state governs every action, the progress
+// window, the start-up checks and the two import windows (views of the links, created on first need),
+// runs the start-up sequence (FormCreate) and the shutdown (closeEvent), and carries every action of the
+// menus and the tool bar.
 namespace turfline {
 
 struct MainServices {
@@ -76,6 +81,9 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   TfrmImport* CentralImportWindow();
   TfrmImport* LocalImportWindow();
 
+  // The program's jobs: while one runs, every action, the race list, the card and the close wait.
+  TJobHost& jobs() { return *jobs_; }
+
  public slots:
   void actTerminate();
   void actKakoRaceShow();
@@ -117,7 +125,13 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void StartDenma();
   // slot null: the caller connects the action.
   QAction* AddAction(const char* name, const QString& caption, void (TfrmMain::*slot)());
+  // Connects an action that does nothing while a job runs.
+  void ConnectAction(QAction* action, std::function<void()> handler);
+  // The busy state shown: menus, tool bar, race list and card off while a job runs.
+  void ShowBusy(bool busy);
   TfrmImport* ImportWindow(bool local, bool recreate);
+  // The kind's data-link stack; null before the start-up made the reader, or without a link.
+  TLinkStack* Link(bool local);
   void DeleteCache(bool local);
   // The meeting list from the endpoint when online, else from the stored file, into the race list.
   void LoadMeetingList();
@@ -126,6 +140,10 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void Info(std::string_view text);
   // ---- Betting accounts
   bool RequireBettingDesk();
+  // 即PAT入金 / 楽天入金: the outcome shown, the account panel refreshed after a deposit.
+  void Deposit(bool local);
+  // The help items whose address is empty are off, and say why.
+  void ShowHelpAddresses();
   std::optional<int> AskDepositAmount(bool local);
 
   MainServices services_;
@@ -137,6 +155,12 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   std::unique_ptr<TBettingDesk> betting_;  // uses the reader, the log and the settings
   std::unique_ptr<TMeetingList> meeting_list_;
   std::unique_ptr<TIndexValues> index_values_;
+  std::unique_ptr<TWorkstationLinks> links_;  // uses the reader, the log and the settings
+  // After the services its jobs use, so that a job ends before they go.
+  TJobRunner runner_;
+  std::unique_ptr<TJobHost> jobs_;
+  int busy_subscription_ = 0;
+  bool close_when_idle_ = false;  // the user asked to end while a job ran
   TStartup startup_;
   bool connected_ = false;
   double startup_seconds_ = 0;

@@ -27,6 +27,7 @@
 #include "race/Haito.h"
 #include "race/Race.h"
 #include "ui/AccountPanel.h"
+#include "ui/JobHost.h"
 #include "ui/NaviModel.h"
 #include "ui/QtUserDialogs.h"
 
@@ -112,6 +113,11 @@ QString Yen(int64_t value) {
 
 TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(parent), s_(services) {
   setObjectName(QStringLiteral("fraBakenNavi"));
+  if (s_.jobs == nullptr) {
+    own_runner_ = std::make_unique<TJobRunner>();
+    own_jobs_ = std::make_unique<TJobHost>(*own_runner_, nullptr);
+  }
+  jobs_ = s_.jobs != nullptr ? s_.jobs : own_jobs_.get();
   model_ = new TNaviModel(&s_.log, &s_.config, s_.dialogs, this);
   grdNavi_ = new NaviGrid(this);
   grdNavi_->setObjectName(QStringLiteral("grdNavi"));
@@ -141,25 +147,35 @@ TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(p
   lblTohyoResult_ = new QLabel(this);
   lblTohyoResult_->setObjectName(QStringLiteral("lblTohyoResult"));
   lblTohyoResult_->setAlignment(Qt::AlignRight);
+  btnOddsReGet_ = MakeButton(QStringLiteral("オッズ再取得"), QStringLiteral("btnOddsReGet"), this);
+  auto* result_row = new QHBoxLayout;
+  result_row->addWidget(btnOddsReGet_);
+  result_row->addWidget(lblTohyoResult_, 1);
 
   account_ = new TAccountPanel(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(grdNavi_, 1);
   layout->addLayout(totals);
-  layout->addWidget(lblTohyoResult_);
+  layout->addLayout(result_row);
   layout->addWidget(account_);
   setTabOrder(grdNavi_, btnTohyo_);
-  setTabOrder(btnTohyo_, account_->btnZandaka());
+  setTabOrder(btnTohyo_, btnOddsReGet_);
+  setTabOrder(btnOddsReGet_, account_->btnZandaka());
 
   connect(model_, &TNaviModel::totalsChanged, this, &TfraBakenNavi::UpdateTotals);
   connect(btnTohyo_, &QPushButton::clicked, this, &TfraBakenNavi::btnTohyoClick);
   connect(account_->btnZandaka(), &QPushButton::clicked, this, &TfraBakenNavi::btnZandakaClick);
+  connect(btnOddsReGet_, &QPushButton::clicked, this, &TfraBakenNavi::btnOddsReGetClick);
   UpdateTotals();
   RedrawAccountPanel();
+  busy_subscription_ = jobs_->runner().Subscribe([this](bool busy) { ShowBusy(busy); });
+  ShowBusy(jobs_->busy());
 }
 
-TfraBakenNavi::~TfraBakenNavi() = default;
+TfraBakenNavi::~TfraBakenNavi() {
+  jobs_->runner().Unsubscribe(busy_subscription_);
+}
 
 void TfraBakenNavi::SetVoteDesk(TVoteDesk* desk) {
   desk_ = desk;
@@ -202,16 +218,16 @@ void TfraBakenNavi::RefreshOdds() {
   }
 }
 
-bool TfraBakenNavi::Extract(const TOddsCondition& condition) {
+bool TfraBakenNavi::Extract(const TOddsCondition& condition, NaviFocus* focus) {
   const std::array<int, 9> running =
       race_ != nullptr ? RunnerFieldOf(*race_).RunningPerFrame() : std::array<int, kMaxFrames + 1>{};
-  return model_->Change([&](TNaviList& list) { return list.Extract(condition, running, s_.dialogs); });
+  return model_->Change([&](TNaviList& list) { return list.Extract(condition, running, s_.dialogs, focus); });
 }
 
-int TfraBakenNavi::Distribute(const DistributionChoice& choice, bool silent) {
+int TfraBakenNavi::Distribute(const DistributionChoice& choice, bool silent, NaviFocus* focus) {
   const bool odds_loaded = race_ != nullptr && OddsLoaded(*race_);
   return model_->Change(
-      [&](TNaviList& list) { return list.Distribute(choice, odds_loaded, silent, s_.dialogs); });
+      [&](TNaviList& list) { return list.Distribute(choice, odds_loaded, silent, s_.dialogs, focus); });
 }
 
 void TfraBakenNavi::ShowResults(const TSeisekiTable* results) {
@@ -273,6 +289,8 @@ void TfraBakenNavi::SetScale(bool large) {
 }
 
 void TfraBakenNavi::btnTohyoClick() {
+  if (jobs_->busy())
+    return;
   const NaviVoteCheck check = CheckNaviVote(race_info_, list(), s_.clock.Now(), s_.dialogs, s_.log);
   if (!check.passed) {
     if (check.focus == NaviFocus::kGrid)
@@ -283,18 +301,32 @@ void TfraBakenNavi::btnTohyoClick() {
     s_.dialogs.Show(DialogKind::kWarning, "投票サービスが設定されていません", DialogButtons::kOk);
     return;
   }
-  SetVoting(true);
-  const TVoteDesk::VoteOutcome outcome = desk_->Vote(race_info_, list(), merge_tickets_);
-  SetVoting(false);
+  // The job votes a copy of what was checked: nothing done in the window meanwhile changes it.
+  auto outcome = std::make_shared<TVoteDesk::VoteOutcome>();
+  jobs_->Start(
+      "投票",
+      [outcome, desk = desk_, race = race_info_, rows = list(), merge = merge_tickets_] {
+        *outcome = desk->Vote(race, rows, merge);
+      },
+      this, [this, outcome] { VoteEnded(*outcome); });
+}
+
+void TfraBakenNavi::VoteEnded(const TVoteDesk::VoteOutcome& outcome) {
   if (outcome.focus == NaviFocus::kGrid)
     FocusGrid(-1);
-  if (!outcome.sent)
-    return;
-  lblTohyoResult_->setText(outcome.code == 0
-                               ? QStringLiteral("投票完了 %1円").arg(Yen(outcome.accepted))
-                               : QStringLiteral("投票中断 %1円購入済").arg(Yen(outcome.accepted)));
-  RedrawAccountPanel();
-  emit voted(outcome.code);
+  if (outcome.sent) {
+    const QString amount = Yen(outcome.accepted);
+    if (outcome.code != 0)
+      lblTohyoResult_->setText(QStringLiteral("投票中断 %1円購入済").arg(amount));
+    else if (outcome.refused_lines > 0)
+      lblTohyoResult_->setText(
+          QStringLiteral("投票完了 %1円（%2件不成立）").arg(amount).arg(outcome.refused_lines));
+    else
+      lblTohyoResult_->setText(QStringLiteral("投票完了 %1円").arg(amount));
+    RedrawAccountPanel();
+    emit voted(outcome.code);
+  }
+  emit voteEnded();
 }
 
 void TfraBakenNavi::btnZandakaClick() {
@@ -302,10 +334,16 @@ void TfraBakenNavi::btnZandakaClick() {
     s_.dialogs.Show(DialogKind::kWarning, "投票サービスが設定されていません", DialogButtons::kOk);
     return;
   }
-  account_->btnZandaka()->setEnabled(false);
-  if (desk_->QueryBalance(race_info_.IsLocal()) == 0)
+  int code = -1;
+  jobs_->runner().Run("残高取得", [&] { code = desk_->QueryBalance(race_info_.IsLocal()); });
+  if (code == 0)
     RedrawAccountPanel();
-  account_->btnZandaka()->setEnabled(true);
+}
+
+void TfraBakenNavi::btnOddsReGetClick() {
+  s_.log.AddInfo(kPlace, "「オッズ再取得」ボタン");
+  if (!jobs_->busy())
+    emit oddsRefetchRequested();
 }
 
 void TfraBakenNavi::UpdateTotals() {
@@ -321,9 +359,11 @@ void TfraBakenNavi::FocusGrid(int amount_row) {
   grdNavi_->setFocus();
 }
 
-void TfraBakenNavi::SetVoting(bool voting) {
-  grdNavi_->setEnabled(!voting);
-  btnTohyo_->setEnabled(!voting);
+void TfraBakenNavi::ShowBusy(bool busy) {
+  grdNavi_->setEnabled(!busy);
+  btnTohyo_->setEnabled(!busy);
+  btnOddsReGet_->setEnabled(!busy);
+  account_->btnZandaka()->setEnabled(!busy);
 }
 
 }  // namespace turfline

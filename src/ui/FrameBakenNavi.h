@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 #include "betting/NaviList.h"
 #include "voting/NaviVote.h"
@@ -12,11 +13,14 @@ class QTableView;
 
 // TfraBakenNavi: the bet navigator on the right of the race card. It lists the combinations of the race
 // the card generated, one row each, with odds, amount and expected payout, keeps the totals, runs the
-// vote through the vote desk and shows the account panel. The card owns the race; the navigator keeps a
-// reference to it from Refresh until the next Refresh or Clear. All services must outlive the frame.
+// vote through the vote desk as a job off the window thread and shows the account panel. The card owns the
+// race; the navigator keeps a reference to it from Refresh until the next Refresh or Clear. All services must
+// outlive the frame.
 namespace turfline {
 
 class TAccountPanel;
+class TJobHost;
+class TJobRunner;
 class TNaviModel;
 class TRace;
 class TSeisekiTable;
@@ -26,6 +30,8 @@ struct NaviServices {
   TErrorLog& log;
   IUserDialogs& dialogs;
   const IClock& clock;
+  // The program's jobs, whose busy state the navigator's actions obey; null: a runner of its own.
+  TJobHost* jobs = nullptr;
 };
 
 class TfraBakenNavi final : public QWidget {
@@ -52,10 +58,11 @@ class TfraBakenNavi final : public QWidget {
   // The card fetched new odds for the race of the last Refresh: odds and payouts of every row looked up
   // again; amounts that came from the automatic distribution are distributed again silently.
   void RefreshOdds();
-  // The card's 買い目抽出 button: false when the condition was refused.
-  bool Extract(const TOddsCondition& condition);
+  // The card's 買い目抽出 button: false when the condition was refused; focus: where the refusal sends
+  // the focus.
+  bool Extract(const TOddsCondition& condition, NaviFocus* focus = nullptr);
   // The card's 自動配分 button (silent after a new combination list): 0, -900 or -999.
-  int Distribute(const DistributionChoice& choice, bool silent);
+  int Distribute(const DistributionChoice& choice, bool silent, NaviFocus* focus = nullptr);
   // The winning combinations of the payout panel painted; null clears the painting.
   void ShowResults(const TSeisekiTable* results);
   // No race: no rows.
@@ -66,6 +73,7 @@ class TfraBakenNavi final : public QWidget {
   TNaviModel* model() const { return model_; }
   const _BakenNaviRaceInfo& race_info() const { return race_info_; }
   TAccountPanel* account_panel() const { return account_; }
+  TJobHost& jobs() const { return *jobs_; }
   // Shows the panel of the navigator's racing kind from the settings.
   void RedrawAccountPanel();
   // The grid in the card's normal or large display: font, row height and column widths, each column
@@ -77,17 +85,27 @@ class TfraBakenNavi final : public QWidget {
   void totalsChanged(int count, qint64 amount);
   // After a vote that reached a betting service: its answer (0 when every block was bought).
   void voted(int code);
+  // Every vote's end, whether it reached a service or not.
+  void voteEnded();
+  // "オッズ再取得": the card fetches the odds of the navigator's race.
+  void oddsRefetchRequested();
 
  public slots:
   void btnTohyoClick();
   void btnZandakaClick();
+  void btnOddsReGetClick();
 
  private:
   void UpdateTotals();
   void FocusGrid(int amount_row);
-  void SetVoting(bool voting);
+  void VoteEnded(const TVoteDesk::VoteOutcome& outcome);
+  void ShowBusy(bool busy);
 
   NaviServices s_;
+  std::unique_ptr<TJobRunner> own_runner_;
+  std::unique_ptr<TJobHost> own_jobs_;
+  TJobHost* jobs_;
+  int busy_subscription_ = 0;
   TVoteDesk* desk_ = nullptr;
   TRace* race_ = nullptr;
   _BakenNaviRaceInfo race_info_;
@@ -98,6 +116,7 @@ class TfraBakenNavi final : public QWidget {
   QLineEdit* txtTotalKaimeCount_;
   QLineEdit* txtTotalKonyuKingaku_;
   QPushButton* btnTohyo_;
+  QPushButton* btnOddsReGet_;
   QLabel* lblTohyoResult_;
   TAccountPanel* account_;
 };

@@ -4,8 +4,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,8 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
-#include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -23,6 +19,7 @@
 #include "foundation/ResultCodes.h"
 #include "foundation/ShiftJis.h"
 #include "ui/DeadlineLabel.h"
+#include "ui/DenmaControls.h"
 #include "ui/DenmaModel.h"
 #include "ui/FrameBakenNavi.h"
 #include "ui/FrameRaceHeader.h"
@@ -35,31 +32,6 @@ namespace {
 constexpr int kSelectionWidth = 26;  // a shown selection column
 constexpr int kFrameWidth = 18;
 constexpr int kHorseWidth = 22;
-
-QLineEdit* DigitsEdit(const char* name, const QString& accessible, int max_length, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setAccessibleName(accessible);
-  edit->setMaxLength(max_length);
-  // Only the digits 0 to 9 are taken; any other key is dropped.
-  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-  edit->setAlignment(Qt::AlignRight);
-  edit->setMaximumWidth(70);
-  return edit;
-}
-
-QRadioButton* Radio(const QString& caption, const char* name, QWidget* parent) {
-  auto* radio = new QRadioButton(caption, parent);
-  radio->setObjectName(QString::fromLatin1(name));
-  radio->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
-  return radio;
-}
-
-int64_t NumberOf(const QLineEdit* edit) {
-  bool ok = false;
-  const qlonglong value = edit->text().toLongLong(&ok);
-  return ok ? value : 0;
-}
 
 }  // namespace
 
@@ -97,7 +69,9 @@ TfraDenma::TfraDenma(QWidget* parent) : QWidget(parent) {
   notices->addWidget(lblTQVNotice2_);
   notices->addStretch();
   layout->addLayout(notices);
-  BuildControls(card_area);
+  controls_ = new TDenmaControls(card_area);
+  layout->addWidget(controls_);
+  ConnectControls();
   seiseki_ = new TfraSeiseki(card_area);
   layout->addWidget(seiseki_);
   root->addWidget(card_area, 1);
@@ -139,120 +113,24 @@ TfraDenma::~TfraDenma() {
   hide();
 }
 
-void TfraDenma::BuildControls(QWidget* area) {
-  auto* layout = static_cast<QVBoxLayout*>(area->layout());
-  auto* bet = new QHBoxLayout;
-  auto* type_label = new QLabel(QStringLiteral("式別(&B)"), area);
-  cboKakeshiki_ = new QComboBox(area);
-  cboKakeshiki_->setObjectName(QStringLiteral("cboKakeshiki"));
-  cboKakeshiki_->setAccessibleName(QStringLiteral("式別"));
-  type_label->setBuddy(cboKakeshiki_);
-  auto* method_label = new QLabel(QStringLiteral("方式(&U)"), area);
-  cboHoshiki_ = new QComboBox(area);
-  cboHoshiki_->setObjectName(QStringLiteral("cboHoshiki"));
-  cboHoshiki_->setAccessibleName(QStringLiteral("方式"));
-  method_label->setBuddy(cboHoshiki_);
-  chkMulti_ = MakeCheckBox(QStringLiteral("ﾏﾙﾁ(&M)"), QStringLiteral("chkMulti"), area);
-  chkZorome_ = MakeCheckBox(QStringLiteral("ｿﾞﾛ目(&Z)"), QStringLiteral("chkZorome"), area);
-  radTsujyo_ = Radio(QStringLiteral("通常"), "radTsujyo", area);
-  radHenkan1_ = Radio(QString(), "radHenkan1", area);
-  radHenkan2_ = Radio(QString(), "radHenkan2", area);
-  rgrHenkan_ = new QButtonGroup(area);
-  rgrHenkan_->addButton(radTsujyo_, 0);
-  rgrHenkan_->addButton(radHenkan1_, 1);
-  rgrHenkan_->addButton(radHenkan2_, 2);
-  radTsujyo_->setChecked(true);
-  for (QWidget* widget :
-       std::initializer_list<QWidget*>{type_label, cboKakeshiki_, method_label, cboHoshiki_, chkMulti_,
-                                       chkZorome_, radTsujyo_, radHenkan1_, radHenkan2_})
-    bet->addWidget(widget);
-  bet->addStretch();
-  layout->addLayout(bet);
-
-  auto* groups = new QHBoxLayout;
-  groups->addWidget(BuildExtraction(area));
-  groups->addWidget(BuildDistribution(area));
-  auto* options = new QVBoxLayout;
-  chkNagashiMatome_ =
-      MakeCheckBox(QStringLiteral("投票は流しに変換して買う"), QStringLiteral("chkNagashiMatome"), area);
-  chkUseAlwaysTQVToShirushi_ = MakeCheckBox(QStringLiteral("必ず「新TQ値→印」を使う"),
-                                            QStringLiteral("chkUseAlwaysTQVToShirushi"), area);
-  chkGetBataijuOdds_ =
-      MakeCheckBox(QStringLiteral("必ず馬体重、オッズを取得する"), QStringLiteral("chkGetBataijuOdds"), area);
-  auto* odds_kind = new QGroupBox(QStringLiteral("オッズ"), area);
-  odds_kind->setObjectName(QStringLiteral("rgrOddsKubun"));
-  auto* odds_layout = new QHBoxLayout(odds_kind);
-  rgrOddsKubun_ = new QButtonGroup(odds_kind);
-  QRadioButton* real = Radio(QStringLiteral("リアル(&R)"), "rgrOddsKubun1", odds_kind);
-  QRadioButton* predicted = Radio(QStringLiteral("予測(&Y)"), "rgrOddsKubun2", odds_kind);
-  rgrOddsKubun_->addButton(real, 0);
-  rgrOddsKubun_->addButton(predicted, 1);
-  odds_layout->addWidget(real);
-  odds_layout->addWidget(predicted);
-  for (QWidget* widget : std::initializer_list<QWidget*>{chkNagashiMatome_, chkUseAlwaysTQVToShirushi_,
-                                                         chkGetBataijuOdds_, odds_kind})
-    options->addWidget(widget);
-  groups->addLayout(options);
-  groups->addStretch();
-  layout->addLayout(groups);
-
-  connect(cboKakeshiki_, &QComboBox::activated, this, &TfraDenma::cboKakeshikiChange);
-  connect(cboHoshiki_, &QComboBox::activated, this, &TfraDenma::cboHoshikiChange);
-  connect(chkMulti_, &QCheckBox::clicked, this, &TfraDenma::chkMultiClick);
-  connect(chkZorome_, &QCheckBox::clicked, this, &TfraDenma::chkZoromeClick);
-  connect(rgrHenkan_, &QButtonGroup::idClicked, this, &TfraDenma::RadioKakeshikiHenkanClick);
-  connect(chkNagashiMatome_, &QCheckBox::clicked, this, &TfraDenma::chkNagashiMatomeClick);
-  connect(chkUseAlwaysTQVToShirushi_, &QCheckBox::clicked, this, &TfraDenma::chkUseAlwaysTQVToShirushiClick);
-  connect(chkGetBataijuOdds_, &QCheckBox::clicked, this, &TfraDenma::chkGetBataijuOddsClick);
-  connect(rgrOddsKubun_, &QButtonGroup::idClicked, this, &TfraDenma::rgrOddsKubunClick);
-}
-
-QWidget* TfraDenma::BuildExtraction(QWidget* parent) {
-  auto* group = new QGroupBox(QStringLiteral("買い目抽出条件"), parent);
-  group->setObjectName(QStringLiteral("fraNaviJoken"));
-  auto* layout = new QVBoxLayout(group);
-  auto* row = new QHBoxLayout;
-  edtOdds1_ = DigitsEdit("edtOdds1", QStringLiteral("下限オッズ"), 6, group);
-  lblOdds1_ = new QLabel(QStringLiteral("倍以上"), group);
-  edtOdds2_ = DigitsEdit("edtOdds2", QStringLiteral("上限オッズ"), 6, group);
-  lblOdds2_ = new QLabel(QStringLiteral("倍"), group);
-  for (QWidget* widget : std::initializer_list<QWidget*>{edtOdds1_, lblOdds1_, edtOdds2_, lblOdds2_})
-    row->addWidget(widget);
-  layout->addLayout(row);
-  auto* buttons = new QHBoxLayout;
-  chkOddsRange_ = MakeCheckBox(QStringLiteral("範囲指定"), QStringLiteral("chkOddsRange"), group);
-  QPushButton* extract =
-      MakeButton(QStringLiteral("買い目抽出(&E)"), QStringLiteral("btnKaimeChushutsu"), group);
-  buttons->addWidget(chkOddsRange_);
-  buttons->addWidget(extract);
-  layout->addLayout(buttons);
-  connect(chkOddsRange_, &QCheckBox::clicked, this, &TfraDenma::chkOddsRangeClick);
-  for (QLineEdit* edit : {edtOdds1_, edtOdds2_})
+void TfraDenma::ConnectControls() {
+  const TDenmaControls& c = *controls_;
+  connect(c.cboKakeshiki, &QComboBox::activated, this, &TfraDenma::cboKakeshikiChange);
+  connect(c.cboHoshiki, &QComboBox::activated, this, &TfraDenma::cboHoshikiChange);
+  connect(c.chkMulti, &QCheckBox::clicked, this, &TfraDenma::chkMultiClick);
+  connect(c.chkZorome, &QCheckBox::clicked, this, &TfraDenma::chkZoromeClick);
+  connect(c.rgrHenkan, &QButtonGroup::idClicked, this, &TfraDenma::RadioKakeshikiHenkanClick);
+  connect(c.chkNagashiMatome, &QCheckBox::clicked, this, &TfraDenma::chkNagashiMatomeClick);
+  connect(c.chkUseAlwaysTQVToShirushi, &QCheckBox::clicked, this, &TfraDenma::chkUseAlwaysTQVToShirushiClick);
+  connect(c.chkGetBataijuOdds, &QCheckBox::clicked, this, &TfraDenma::chkGetBataijuOddsClick);
+  connect(c.rgrOddsKubun, &QButtonGroup::idClicked, this, &TfraDenma::rgrOddsKubunClick);
+  connect(c.chkOddsRange, &QCheckBox::clicked, this, &TfraDenma::chkOddsRangeClick);
+  for (QLineEdit* edit : {c.edtOdds1, c.edtOdds2})
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] { edtOddsExit(edit); });
-  connect(extract, &QPushButton::clicked, this, &TfraDenma::btnKaimeChushutsuClick);
-  return group;
-}
-
-QWidget* TfraDenma::BuildDistribution(QWidget* parent) {
-  auto* group = new QGroupBox(QStringLiteral("購入資金自動配分"), parent);
-  group->setObjectName(QStringLiteral("grpHaibun"));
-  auto* layout = new QGridLayout(group);
-  radHaibunKinto_ = Radio(QStringLiteral("均等買い(&Q)"), "radHaibunKinto", group);
-  radHaibunHaraimodoshi_ = Radio(QStringLiteral("均等払い戻し(&W)"), "radHaibunHaraimodoshi", group);
-  edtHaibunTanka_ = DigitsEdit("edtHaibunTanka", QStringLiteral("投票単価"), 6, group);
-  edtHaibunTotalKingaku_ = DigitsEdit("edtHaibunTotalKingaku", QStringLiteral("トータル金額"), 8, group);
-  QPushButton* distribute = MakeButton(QStringLiteral("自動配分(&D)"), QStringLiteral("btnHaibun"), group);
-  layout->addWidget(radHaibunKinto_, 0, 0);
-  layout->addWidget(new QLabel(QStringLiteral("投票単価："), group), 0, 1);
-  layout->addWidget(edtHaibunTanka_, 0, 2);
-  layout->addWidget(radHaibunHaraimodoshi_, 1, 0);
-  layout->addWidget(new QLabel(QStringLiteral("トータル金額："), group), 1, 1);
-  layout->addWidget(edtHaibunTotalKingaku_, 1, 2);
-  layout->addWidget(distribute, 2, 2);
-  connect(radHaibunKinto_, &QRadioButton::clicked, this, &TfraDenma::radHaibunClick);
-  connect(radHaibunHaraimodoshi_, &QRadioButton::clicked, this, &TfraDenma::radHaibunClick);
-  connect(distribute, &QPushButton::clicked, this, &TfraDenma::btnHaibunClick);
-  return group;
+  connect(c.btnKaimeChushutsu, &QPushButton::clicked, this, &TfraDenma::btnKaimeChushutsuClick);
+  connect(c.radHaibunKinto, &QRadioButton::clicked, this, &TfraDenma::radHaibunClick);
+  connect(c.radHaibunHaraimodoshi, &QRadioButton::clicked, this, &TfraDenma::radHaibunClick);
+  connect(c.btnHaibun, &QPushButton::clicked, this, &TfraDenma::btnHaibunClick);
 }
 
 // ---- Start
@@ -266,10 +144,11 @@ void TfraDenma::Start(DenmaServices services) {
     card_->UseIndexValues(*s.index_values);
   card_->SetOddsMode(s.config.DisplayOddsKubun == 1 ? 1 : 0);
   silks_ = std::make_unique<TSilksPictures>(s.fs, s.config.program_folder());
-  navi_ = new TfraBakenNavi(NaviServices{s.config, s.log, s.dialogs, s.clock}, navi_area_);
+  navi_ = new TfraBakenNavi(NaviServices{s.config, s.log, s.dialogs, s.clock, s.jobs}, navi_area_);
   navi_area_->layout()->addWidget(navi_);
   navi_->Start();
   navi_->SetMergeTickets(s.config.NagashiMatome);
+  connect(navi_, &TfraBakenNavi::oddsRefetchRequested, this, &TfraDenma::NaviOddsRefetch);
   deadline_ = new TDeadlineLabel(s.clock, header_);
   header_->SetDeadlineLabel(deadline_);
   model_ = new DenmaModel(*card_, this);
@@ -278,24 +157,7 @@ void TfraDenma::Start(DenmaServices services) {
   connect(model_, &DenmaModel::MarksEdited, this, [this] { card_->set_marks_changed(); });
 
   const TConfig& config = s.config;
-  rgrOddsKubun_->button(card_->odds_mode())->setChecked(true);
-  edtOdds1_->setText(ToQt(config.NaviJokenOdds));
-  edtOdds2_->setText(ToQt(config.NaviJokenOdds2));
-  chkOddsRange_->setChecked(config.NaviJokenOddsRange);
-  chkOddsRangeClick();
-  const bool defaults = config.NaviDefaultHaibunTekiyo;
-  edtHaibunTanka_->setText(
-      QString::number(defaults ? config.NaviDefaultHaibunTanka : config.NaviHaibunTanka));
-  edtHaibunTotalKingaku_->setText(
-      QString::number(defaults ? config.NaviDefaultHaibunTotalKingaku : config.NaviHaibunTotalKingaku));
-  const int mode = defaults ? config.NaviDefaultHaibunType : config.NaviHaibunType;
-  (mode == DistributionChoice::kEqualStake ? radHaibunKinto_ : radHaibunHaraimodoshi_)->setChecked(true);
-  edtHaibunTanka_->setEnabled(radHaibunKinto_->isChecked());
-  edtHaibunTotalKingaku_->setEnabled(radHaibunHaraimodoshi_->isChecked());
-  chkNagashiMatome_->setChecked(config.NagashiMatome);
-  chkUseAlwaysTQVToShirushi_->setChecked(config.TQVUseAlways);
-  chkGetBataijuOdds_->setChecked(config.DenmaGetBataijuOdds);
-  radTsujyo_->setChecked(true);
+  controls_->ShowSettings(config, card_->odds_mode());
   ApplyLayout();
 }
 
@@ -345,8 +207,8 @@ void TfraDenma::BeginShow() {
   services_->dialogs.SetBusyCursor(true);
   emit FetchesEnabled(false);
   grdDenmaMain_->hide();
-  cboKakeshiki_->setEnabled(false);
-  cboHoshiki_->setEnabled(false);
+  controls_->cboKakeshiki->setEnabled(false);
+  controls_->cboHoshiki->setEnabled(false);
   header_->SetCourseThumbnail({});
   HideCourseWindow();
 }
@@ -414,39 +276,13 @@ void TfraDenma::ShowBetType() {
   std::array<bool, 9> on_sale{};
   for (int type = kTansho; type <= kSanrentan; ++type)
     on_sale[static_cast<size_t>(type)] = card_->race().IsBetTypeOnSale(type);
-  const QSignalBlocker block(cboKakeshiki_);
-  cboKakeshiki_->clear();
-  for (const ListItem& item : ListBetTypesOnSale(on_sale))
-    cboKakeshiki_->addItem(ToQt(item.text), item.code);
-  cboKakeshiki_->setCurrentIndex(cboKakeshiki_->findData(card_->selection().bet_type()));
-  FillMethods();
+  controls_->ShowBetTypes(on_sale, card_->selection().bet_type());
+  controls_->FillMethods(card_->selection());
   ShowChoices();
 }
 
-void TfraDenma::FillMethods() {
-  const QSignalBlocker block(cboHoshiki_);
-  cboHoshiki_->clear();
-  for (const ListItem& item : ListMethods(card_->selection().bet_type()))
-    cboHoshiki_->addItem(ToQt(item.text), item.code);
-  cboHoshiki_->setCurrentIndex(cboHoshiki_->findData(card_->selection().method()));
-}
-
 void TfraDenma::ShowChoices() {
-  const TSelectionModel& selection = card_->selection();
-  chkMulti_->setVisible(selection.multi_shown());
-  chkMulti_->setChecked(selection.multi());
-  chkZorome_->setVisible(selection.layout().zorome_shown);
-  chkZorome_->setChecked(selection.zorome());
-  const ConversionChoices choices = ShowConversionChoices(selection.bet_type());
-  radTsujyo_->setVisible(choices.normal_shown);
-  QRadioButton* const radios[2] = {radHenkan1_, radHenkan2_};
-  for (size_t i = 0; i < 2; ++i) {
-    radios[i]->setVisible(choices.shown[i]);
-    radios[i]->setText(ToQt(choices.captions[i]));
-    radios[i]->setAccessibleName(ToQt(choices.captions[i]));
-  }
-  if (selection.ConversionCode() == 0)
-    radTsujyo_->setChecked(true);
+  controls_->ShowChoices(card_->selection());
   UpdateColumnKeys();
   model_->TicksChanged();
   ApplyLayout();
@@ -500,61 +336,11 @@ void TfraDenma::HideCourseWindow() {
     course_window_->hide();
 }
 
-int TfraDenma::FetchLatest() {
-  // Weights and changes of the day first, then the odds; the card reads the race again after both.
-  btnSokuhoGetClick(true);
-  return btnOddsGetClick(true);
-}
-
-int TfraDenma::RunFetch(bool& busy, const DenmaServices::FetchFunction& fetch, bool silent) {
-  if (busy) {
-    if (!silent)
-      services_->dialogs.Show(DialogKind::kWarning, "他のデータを取得中です", DialogButtons::kOk);
-    return result::kCancelled;
-  }
-  if (!fetch)
-    return result::kNothing;
-  busy = true;
-  emit FetchesEnabled(false);
-  const int code = fetch(card_->race(), silent);
-  busy = false;
-  emit FetchesEnabled(true);
-  return code;
-}
-
-int TfraDenma::btnOddsGetClick(bool silent) {
-  if (!card_ || !card_->shown())
-    return result::kNothing;
-  const int code = RunFetch(odds_busy_, services_->fetch_odds, silent);
-  if (code == result::kOk && !silent)
-    OddsArrived();
-  return code;
-}
-
-int TfraDenma::btnSokuhoGetClick(bool silent) {
-  if (!card_ || !card_->shown())
-    return result::kNothing;
-  const int code = RunFetch(flash_busy_, services_->fetch_flash, silent);
-  if (code == result::kOk && !silent) {
-    const RunnerField before = card_->selection().field();
-    card_->ReloadRace();
-    Redraw();
-    StartDeadline();  // a start-time change moves the deadline
-    // A new scratch starts the ticks over: the combinations follow them, not only the odds.
-    if (card_->selection().field() == before)
-      navi_->RefreshOdds();
-    else
-      RunNavigator();
-    emit FlashArrived();
-  }
-  return code;
-}
-
 void TfraDenma::EndShow() {
   grdDenmaMain_->show();
   services_->dialogs.SetBusyCursor(false);
-  cboKakeshiki_->setEnabled(true);
-  cboHoshiki_->setEnabled(true);
+  controls_->cboKakeshiki->setEnabled(true);
+  controls_->cboHoshiki->setEnabled(true);
   emit FetchesEnabled(true);
 }
 
@@ -607,8 +393,8 @@ void TfraDenma::ApplyLayout() {
 void TfraDenma::cboKakeshikiChange(int index) {
   if (!card_ || index < 0)
     return;
-  card_->ChangeBetType(cboKakeshiki_->itemData(index).toInt());
-  FillMethods();
+  card_->ChangeBetType(controls_->cboKakeshiki->itemData(index).toInt());
+  controls_->FillMethods(card_->selection());
   ShowChoices();
   RunNavigator();
 }
@@ -616,24 +402,27 @@ void TfraDenma::cboKakeshikiChange(int index) {
 void TfraDenma::cboHoshikiChange(int index) {
   if (!card_ || index < 0)
     return;
-  card_->ChangeMethod(cboHoshiki_->itemData(index).toInt());
+  card_->ChangeMethod(controls_->cboHoshiki->itemData(index).toInt());
   ShowChoices();
+  // The navigator never keeps rows that the ticks no longer make.
+  RunNavigator();
 }
 
 void TfraDenma::chkMultiClick() {
-  card_->selection().ClickMulti(chkMulti_->isChecked());
+  card_->selection().ClickMulti(controls_->chkMulti->isChecked());
   card_->selection().RemoveConflictingTicks();
   model_->TicksChanged();
+  RunNavigator();
 }
 
 void TfraDenma::chkZoromeClick() {
-  if (!card_->selection().ClickZorome(chkZorome_->isChecked()))
-    chkZorome_->setChecked(false);
+  if (!card_->selection().ClickZorome(controls_->chkZorome->isChecked()))
+    controls_->chkZorome->setChecked(false);
   model_->TicksChanged();
 }
 
 void TfraDenma::RadioKakeshikiHenkanClick() {
-  card_->selection().SetConversion(rgrHenkan_->checkedId());
+  card_->selection().SetConversion(controls_->rgrHenkan->checkedId());
   RunNavigator();
 }
 
@@ -695,30 +484,16 @@ void TfraDenma::RunNavigator() {
 }
 
 void TfraDenma::chkNagashiMatomeClick() {
-  services_->config.NagashiMatome = chkNagashiMatome_->isChecked();
+  services_->config.NagashiMatome = controls_->chkNagashiMatome->isChecked();
   navi_->SetMergeTickets(services_->config.NagashiMatome);
 }
 
 void TfraDenma::chkUseAlwaysTQVToShirushiClick() {
-  services_->config.TQVUseAlways = chkUseAlwaysTQVToShirushi_->isChecked();
+  services_->config.TQVUseAlways = controls_->chkUseAlwaysTQVToShirushi->isChecked();
 }
 
 void TfraDenma::chkGetBataijuOddsClick() {
-  services_->config.DenmaGetBataijuOdds = chkGetBataijuOdds_->isChecked();
-}
-
-void TfraDenma::rgrOddsKubunClick(int id) {
-  services_->config.DisplayOddsKubun = id;
-  card_->SetOddsMode(id);
-  OddsArrived();
-}
-
-void TfraDenma::OddsArrived() {
-  if (!card_ || !card_->shown())
-    return;
-  card_->ReloadOdds();
-  Redraw();
-  navi_->RefreshOdds();
+  services_->config.DenmaGetBataijuOdds = controls_->chkGetBataijuOdds->isChecked();
 }
 
 void TfraDenma::btnTQVToShirushiClick() {
@@ -729,20 +504,21 @@ void TfraDenma::btnTQVToShirushiClick() {
 }
 
 void TfraDenma::radHaibunClick() {
-  edtHaibunTanka_->setEnabled(radHaibunKinto_->isChecked());
-  edtHaibunTotalKingaku_->setEnabled(radHaibunHaraimodoshi_->isChecked());
+  controls_->ShowHaibunMode();
   if (navi_ != nullptr)
     navi_->Distribute(HaibunChoice(), true);
 }
 
 void TfraDenma::btnHaibunClick() {
-  if (navi_ != nullptr)
-    navi_->Distribute(HaibunChoice(), false);
+  NaviFocus focus = NaviFocus::kNone;
+  if (navi_ != nullptr && navi_->Distribute(HaibunChoice(), false, &focus) != 0)
+    controls_->FocusRefused(focus);
 }
 
 void TfraDenma::btnKaimeChushutsuClick() {
-  if (navi_ != nullptr)
-    navi_->Extract(OddsCondition());
+  NaviFocus focus = NaviFocus::kNone;
+  if (navi_ != nullptr && !navi_->Extract(OddsCondition(), &focus))
+    controls_->FocusRefused(focus);
 }
 
 void TfraDenma::edtOddsExit(QLineEdit* edit) {
@@ -754,31 +530,30 @@ void TfraDenma::edtOddsExit(QLineEdit* edit) {
 }
 
 void TfraDenma::chkOddsRangeClick() {
-  const bool range = chkOddsRange_->isChecked();
-  edtOdds2_->setVisible(range);
-  lblOdds2_->setVisible(range);
-  lblOdds1_->setText(range ? QStringLiteral("倍～") : QStringLiteral("倍以上"));
+  controls_->ShowOddsRange();
 }
 
 // ---- What the navigator reads
 
 TOddsCondition TfraDenma::OddsCondition() const {
-  return {FromQt(edtOdds1_->text()), FromQt(edtOdds2_->text()), chkOddsRange_->isChecked()};
+  return controls_->OddsCondition();
 }
 
 bool TfraDenma::HaibunModeChosen() const {
-  return radHaibunKinto_->isChecked() || radHaibunHaraimodoshi_->isChecked();
+  return controls_->HaibunModeChosen();
 }
 
 DistributionChoice TfraDenma::HaibunChoice() const {
-  DistributionChoice choice;
-  choice.mode =
-      radHaibunKinto_->isChecked() ? DistributionChoice::kEqualStake : DistributionChoice::kEqualPayout;
-  choice.unit_price = NumberOf(edtHaibunTanka_);
-  choice.total = NumberOf(edtHaibunTotalKingaku_);
-  if (services_)
-    choice.rounding = services_->config.NaviHaibunTekichuRitsuKubun;
-  return choice;
+  return controls_->HaibunChoice(services_ ? services_->config.NaviHaibunTekichuRitsuKubun
+                                           : DistributionChoice{}.rounding);
+}
+
+QComboBox* TfraDenma::cboKakeshiki() const {
+  return controls_->cboKakeshiki;
+}
+
+QComboBox* TfraDenma::cboHoshiki() const {
+  return controls_->cboHoshiki;
 }
 
 QString TfraDenma::HeaderText() const {

@@ -29,7 +29,9 @@ class QTableView;
 namespace turfline {
 
 class DenmaModel;
+class TDenmaControls;
 class TDeadlineLabel;
+class TJobHost;
 class TVoteDesk;
 class TfraBakenNavi;
 class TfraRaceHeader;
@@ -41,6 +43,7 @@ struct DenmaServices : DenmaCardServices {
   explicit DenmaServices(const DenmaCardServices& core) : DenmaCardServices(core) {}
 
   TIndexValues* index_values = nullptr;  // the program's; null: the card's own (stored files only)
+  TJobHost* jobs = nullptr;              // the program's jobs; null: the navigator's own
   // The picture operations of the links that qualify for a race; null: the folders only.
   std::function<PictureSources(const TRace&)> pictures;
   // The real-time fetches of a race's link ("オッズ取得" and "速報取得"): 0 when fetched; silent: no
@@ -48,6 +51,8 @@ struct DenmaServices : DenmaCardServices {
   using FetchFunction = std::function<int(const TRace&, bool silent)>;
   FetchFunction fetch_odds;
   FetchFunction fetch_flash;
+  // Whether the link of a race's racing kind is there; null: it is.
+  std::function<bool(const TRace&)> has_link;
 };
 
 class TfraDenma final : public QWidget, private IDenmaView {
@@ -82,8 +87,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   QTableView* grdDenmaMain() const { return grdDenmaMain_; }
   TfraRaceHeader* header() const { return header_; }
   TfraSeiseki* seiseki() const { return seiseki_; }
-  QComboBox* cboKakeshiki() const { return cboKakeshiki_; }
-  QComboBox* cboHoshiki() const { return cboHoshiki_; }
+  QComboBox* cboKakeshiki() const;
+  QComboBox* cboHoshiki() const;
   QString HeaderText() const;
   std::array<QString, 2> NoticeTexts() const;
   TfraBakenNavi* navigator() const { return navi_; }
@@ -147,10 +152,7 @@ class TfraDenma final : public QWidget, private IDenmaView {
   int FetchLatest() override;
   void EndShow() override;
 
-  void BuildControls(QWidget* area);
-  QWidget* BuildExtraction(QWidget* parent);
-  QWidget* BuildDistribution(QWidget* parent);
-  void FillMethods();
+  void ConnectControls();
   void ShowChoices();
   void ApplySpans();
   void ClickSelectionHeader(int selection);
@@ -158,6 +160,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   void UpdateColumnKeys();
   std::vector<QPixmap> SilksPictures();
   QPixmap Picture(const std::string& path);
+  // The navigator's "オッズ再取得": the odds of its race fetched, reloaded and redistributed.
+  void NaviOddsRefetch();
   // One fetch under its busy flag ("他のデータを取得中です" while it runs), the fetch actions off meanwhile.
   int RunFetch(bool& busy, const DenmaServices::FetchFunction& fetch, bool silent);
   void ShowCourseWindow();
@@ -176,27 +180,7 @@ class TfraDenma final : public QWidget, private IDenmaView {
   std::array<QAction*, 3> actSelectionColumn_{};  // Ctrl+1 to Ctrl+3
   QLabel* lblTQVNotice1_;
   QLabel* lblTQVNotice2_;
-  QComboBox* cboKakeshiki_;
-  QComboBox* cboHoshiki_;
-  QCheckBox* chkMulti_;
-  QCheckBox* chkZorome_;
-  QButtonGroup* rgrHenkan_;
-  QRadioButton* radTsujyo_;
-  QRadioButton* radHenkan1_;
-  QRadioButton* radHenkan2_;
-  QCheckBox* chkNagashiMatome_;
-  QCheckBox* chkUseAlwaysTQVToShirushi_;
-  QCheckBox* chkGetBataijuOdds_;
-  QButtonGroup* rgrOddsKubun_;
-  QLineEdit* edtOdds1_;
-  QLineEdit* edtOdds2_;
-  QLabel* lblOdds1_;
-  QLabel* lblOdds2_;
-  QCheckBox* chkOddsRange_;
-  QRadioButton* radHaibunKinto_;
-  QRadioButton* radHaibunHaraimodoshi_;
-  QLineEdit* edtHaibunTanka_;
-  QLineEdit* edtHaibunTotalKingaku_;
+  TDenmaControls* controls_;
   TfraSeiseki* seiseki_;
   QWidget* navi_area_;
   TfraBakenNavi* navi_ = nullptr;

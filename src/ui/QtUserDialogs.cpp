@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
+#include "ui/JobHost.h"
+
 namespace turfline {
 
 QString ToQt(std::string_view text) {
@@ -43,6 +45,13 @@ QCheckBox* MakeCheckBox(const QString& caption, const QString& name, QWidget* pa
 }
 
 DialogAnswer QtUserDialogs::Show(DialogKind kind, std::string_view text, DialogButtons buttons) {
+  // A job running off the window thread shows its boxes there.
+  DialogAnswer answer = DialogAnswer::kOk;
+  OnWindowThread([&] { answer = ShowHere(kind, text, buttons); });
+  return answer;
+}
+
+DialogAnswer QtUserDialogs::ShowHere(DialogKind kind, std::string_view text, DialogButtons buttons) {
   QMessageBox box(parent_ != nullptr ? parent_ : QApplication::activeWindow());
   box.setWindowTitle(QStringLiteral("Turfline"));
   box.setText(ToQt(text));
@@ -98,6 +107,10 @@ DialogAnswer QtUserDialogs::Show(DialogKind kind, std::string_view text, DialogB
 }
 
 void QtUserDialogs::SetBusyCursor(bool busy) {
+  OnWindowThread([&] { SetBusyCursorHere(busy); });
+}
+
+void QtUserDialogs::SetBusyCursorHere(bool busy) {
   if (busy) {
     ++busy_depth_;
     QApplication::setOverrideCursor(Qt::WaitCursor);

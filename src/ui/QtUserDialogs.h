@@ -18,6 +18,9 @@ class QtUserDialogs final : public IUserDialogs {
   void SetBusyCursor(bool busy) override;
 
  private:
+  DialogAnswer ShowHere(DialogKind kind, std::string_view text, DialogButtons buttons);
+  void SetBusyCursorHere(bool busy);
+
   QWidget* parent_;
   int busy_depth_ = 0;
 };

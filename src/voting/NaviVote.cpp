@@ -1,5 +1,6 @@
 #include "voting/NaviVote.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -108,8 +109,12 @@ TVoteDesk::VoteOutcome TVoteDesk::Vote(const _BakenNaviRaceInfo& race, const TNa
     s_.log.ReportError(result::kException, "馬券ナビ - 投票", "", "");
     outcome.code = result::kException;
   }
-  for (const _TohyoKekkaWork& block : outcome.results)
+  for (const _TohyoKekkaWork& block : outcome.results) {
     outcome.accepted += block.values[0];
+    if (block.result == 0)
+      outcome.refused_lines +=
+          static_cast<int>(std::ranges::count_if(block.status, [](char c) { return c != '0'; }));
+  }
   outcome.sent = !outcome.results.empty();
   if (outcome.code == result::kFailed && !outcome.sent)
     outcome.focus = NaviFocus::kGrid;

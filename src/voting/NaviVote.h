@@ -76,6 +76,7 @@ class TVoteDesk {
     int code = 0;       // 0 when every block sent was bought
     bool sent = false;  // at least one block reached the service
     int64_t accepted = 0;
+    int refused_lines = 0;  // ticket lines the service refused inside blocks it accepted
     NaviFocus focus = NaviFocus::kNone;
     std::vector<_TohyoKekkaWork> results;
   };

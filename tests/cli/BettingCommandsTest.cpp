@@ -5,8 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "betting/NaviList.h"
+#include "foundation/Clock.h"
+#include "foundation/Config.h"
+#include "foundation/FileSystem.h"
+#include "foundation/UserDialogs.h"
 #include "support/ProcessRun.h"
 #include "support/TempDir.h"
+#include "workstation/Distribution.h"
 
 namespace turfline {
 namespace {
@@ -149,6 +155,44 @@ TEST_F(BettingCommandsTest, DistributeAndTicketsAnswerAsDocumented) {
   EXPECT_EQ(run.exit_code, 1);
   run = Run({"marks", "20261124", "05", "11"});
   EXPECT_EQ(run.exit_code, 1);  // no such race in the database
+}
+
+TEST_F(BettingCommandsTest, DistributeStartsFromTheValuesTheRaceCardShows) {
+  const std::vector<double> odds = {2.0, 4.0, 8.0};
+  const struct {
+    const char* defaults_applied;
+    const char* mode;
+  } cases[] = {{"1", "payout"}, {"1", "stake"}, {"0", "payout"}, {"0", "stake"}};
+  for (const auto& c : cases) {
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, std::string>>{{"NaviDefaultHaibunTekiyo", c.defaults_applied},
+                                                          {"NaviDefaultHaibunTanka", "300"},
+                                                          {"NaviDefaultHaibunTotalKingaku", "2000"},
+                                                          {"NaviHaibunTanka", "100"},
+                                                          {"NaviHaibunTotalKingaku", "10000"}})
+      ASSERT_EQ(Run({"config", "set", "CustomSetting", key, value}).exit_code, 0) << key;
+    const ProcessResult run = Run({"distribute", "--mode", c.mode, "--odds", "2.0,4.0,8.0"});
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+
+    // The race card over the same settings and rows: the values it shows, the mode chosen on it.
+    RecordingUserDialogs dialogs;
+    FixedClock clock{DateTime{2026, 11, 24}};
+    TConfig config(home_.path(), TConfig::Services{DefaultFileSystem(), clock, dialogs});
+    config.LoadSettings();
+    DistributionChoice choice = StoredDistribution(config);
+    choice.mode =
+        std::string(c.mode) == "stake" ? DistributionChoice::kEqualStake : DistributionChoice::kEqualPayout;
+    std::vector<NaviRow> rows(odds.size());
+    for (size_t i = 0; i < odds.size(); ++i)
+      rows[i].odds = odds[i];
+    TNaviList card(nullptr, nullptr);
+    card.Show(std::move(rows));
+    ASSERT_EQ(card.Distribute(choice, true, true, dialogs), 0);
+    nlohmann::json amounts = nlohmann::json::array();
+    for (const NaviRow& row : card.rows())
+      amounts.push_back(row.amount);
+    EXPECT_EQ(Answer(run)["amounts"], amounts) << c.defaults_applied << " " << c.mode;
+  }
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <functional>
 
 #include "betting/Marks.h"
 #include "feedgen/FeedImages.h"
@@ -201,6 +205,84 @@ TEST_F(DenmaTest, ATickRegeneratesTheCombinationsAndARefusedTickIsTakenBack) {
   card_.grdDenmaMainClickCell(model().index(4, Col::kColHorse));
   EXPECT_EQ(Data(5, Col::kColFirst, Qt::CheckStateRole).toInt(), Qt::Checked);
   EXPECT_EQ(Data(5, Col::kColSecond, Qt::CheckStateRole).toInt(), Qt::Checked);
+}
+
+TEST_F(DenmaTest, TheNavigatorHoldsOnlyWhatTheTicksMakeAfterEveryChoice) {
+  const TRace& race = card_.card().race();
+  const struct {
+    const char* type;
+    const char* method;
+    std::function<void()> change;
+    int rows_after;
+  } cases[] = {
+      {"馬連", "ﾌｫｰﾒｰｼｮﾝ", [&] { ChooseMethod("ボックス"); }, 0},
+      {"馬単", "ﾌｫｰﾒｰｼｮﾝ", [&] { ChooseMethod("1着ながし"); }, 0},
+      {"馬単", "1着ながし", [&] { card_.findChild<QCheckBox*>(QStringLiteral("chkMulti"))->click(); }, 4},
+      {"馬連", "ﾌｫｰﾒｰｼｮﾝ", [&] { ChooseBetType("ワイド"); }, 0},
+  };
+  for (const auto& c : cases) {
+    ChooseBetType(c.type);
+    ChooseMethod(c.method);
+    ASSERT_TRUE(Tick(1, Col::kColFirst)) << c.type << c.method;
+    ASSERT_TRUE(Tick(2, Col::kColSecond)) << c.type << c.method;
+    ASSERT_TRUE(Tick(3, Col::kColSecond)) << c.type << c.method;
+    ASSERT_EQ(card_.navigator()->list().rows().size(), 2u) << c.type << c.method;
+    c.change();
+    EXPECT_EQ(card_.navigator()->list().rows().size(), static_cast<size_t>(race.combination_count))
+        << c.type << c.method;
+    EXPECT_EQ(card_.navigator()->list().rows().size(), static_cast<size_t>(c.rows_after))
+        << c.type << c.method;
+  }
+}
+
+TEST_F(DenmaTest, ARefusedExtractionOrDistributionFocusesTheFieldAtFault) {
+  card_.show();
+  card_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&card_));
+  card_.card().race().sale.fill(1);  // odds count as loaded, so 均等払い戻し reaches its total check
+  ChooseBetType("単勝");
+  ASSERT_TRUE(Tick(1, Col::kColFirst));
+  ASSERT_EQ(card_.navigator()->list().rows().size(), 1u);
+  const auto edit = [&](const char* name) { return card_.findChild<QLineEdit*>(QString::fromLatin1(name)); };
+  const auto press = [&](const char* name) {
+    card_.findChild<QPushButton*>(QString::fromLatin1(name))->click();
+  };
+  const struct {
+    const char* what;
+    std::function<void()> refuse;
+    const char* focused;
+  } cases[] = {
+      {"odds range",
+       [&] {
+         card_.findChild<QCheckBox*>(QStringLiteral("chkOddsRange"))->setChecked(true);
+         edit("edtOdds1")->setText(QStringLiteral("10"));
+         edit("edtOdds2")->setText(QStringLiteral("5"));
+         press("btnKaimeChushutsu");
+       },
+       "edtOdds1"},
+      {"unit price",
+       [&] {
+         card_.findChild<QRadioButton*>(QStringLiteral("radHaibunKinto"))->click();
+         edit("edtHaibunTanka")->setText(QStringLiteral("5"));
+         press("btnHaibun");
+       },
+       "edtHaibunTanka"},
+      {"total",
+       [&] {
+         card_.findChild<QRadioButton*>(QStringLiteral("radHaibunHaraimodoshi"))->click();
+         edit("edtHaibunTotalKingaku")->setText(QStringLiteral("50"));
+         press("btnHaibun");
+       },
+       "edtHaibunTotalKingaku"},
+  };
+  for (const auto& c : cases) {
+    card_.grdDenmaMain()->setFocus();
+    dialogs_.Clear();
+    c.refuse();
+    EXPECT_EQ(dialogs_.shown().size(), 1u) << c.what;
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << c.what;
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focused)) << c.what;
+  }
 }
 
 TEST_F(DenmaTest, KeysDoWhatTheHeaderAndHorseNumberClicksDo) {
@@ -450,6 +532,50 @@ TEST_F(DenmaTest, TheFetchButtonsReloadTheRaceAndRunSilentlyWhenARaceOpens) {
   EXPECT_EQ(calls, (std::vector<std::string>{"odds 202403100611", "odds 202403100611", "flash"}));
   // The information line of ｵｯｽﾞ取得 is the fetch's own; the card adds none.
   EXPECT_FALSE(LogMentions("「オッズ取得」ボタン"));
+}
+
+TEST_F(DenmaTest, TheNavigatorsOddsRefetchFetchesReloadsAndSaysWhatWentWrong) {
+  int fetches = 0;
+  int odds_result = 0;
+  bool link = true;
+  DenmaServices services({*reader_, config_, log_, dialogs_, DefaultFileSystem(), clock_});
+  services.fetch_odds = [&](const TRace&, bool silent) {
+    EXPECT_TRUE(silent);  // the navigator's own messages only
+    ++fetches;
+    return odds_result;
+  };
+  services.has_link = [&](const TRace&) { return link; };
+  TfraDenma card(nullptr);
+  card.Start(std::move(services));
+  card.ShowRace(_DenmaRaceKey{spec_.date, "06", "11", spec_.start, spec_.registered});
+  const struct {
+    char category;
+    bool link;
+    int result;
+    std::vector<std::string> shown;
+    int fetched;
+  } cases[] = {
+      {'4', true, 0, {"すでに確定オッズを表示中です"}, 0},
+      {' ', false, 0, {"JV-Linkがインストールされていません"}, 0},
+      {' ', true, -1, {"オッズデータを取得できませんでした"}, 1},
+      {' ', true, 0, {}, 1},
+  };
+  for (const auto& c : cases) {
+    card.card().race().odds_category = c.category;
+    link = c.link;
+    odds_result = c.result;
+    fetches = 0;
+    *card.card().race().Cell(kTansho, 1) = {77, 0, 0, 1};  // a fetch that worked reloads the stored odds
+    dialogs_.Clear();
+    card.navigator()->findChild<QPushButton*>(QStringLiteral("btnOddsReGet"))->click();
+    std::vector<std::string> shown;
+    for (const auto& box : dialogs_.shown())
+      shown.push_back(box.text);
+    EXPECT_EQ(shown, c.shown) << c.result;
+    EXPECT_EQ(fetches, c.fetched) << c.result;
+    EXPECT_EQ(card.card().race().Cell(kTansho, 1)->odds, c.fetched == 1 && c.result == 0 ? 0 : 77)
+        << c.result;
+  }
 }
 
 TEST_F(DenmaTest, TheCourseThumbnailOpensTheCourseWindowWhileTheMouseIsOnIt) {

@@ -177,6 +177,7 @@ class FlowTest : public ::testing::Test {
   static void Vote(TfraBakenNavi& navi, int64_t amount) {
     QSignalSpy voted(&navi, &TfraBakenNavi::voted);
     QTest::mouseClick(navi.findChild<QPushButton*>("btnTohyo"), Qt::LeftButton);
+    navi.jobs().WaitIdle();  // the vote runs as a job off the window thread
     ASSERT_EQ(voted.size(), 1);
     EXPECT_EQ(voted[0][0].toInt(), 0);
     EXPECT_EQ(navi.findChild<QLabel*>("lblTohyoResult")->text(),

@@ -10,8 +10,13 @@
 #include <QTableView>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "betting/RaceCombinations.h"
 #include "foundation/ResultCodes.h"
@@ -24,12 +29,61 @@
 #include "ui/FormIpatNinshoCode.h"
 #include "ui/FormLocalAccount.h"
 #include "ui/FrameBakenNavi.h"
+#include "ui/JobHost.h"
 #include "ui/NaviModel.h"
 #include "voting/VoteJournal.h"
 #include "voting/VotingFixture.h"
 
 namespace turfline::testing {
 namespace {
+
+// The central service holding every vote until the test opens the gate, so that what the test does
+// meanwhile lands while the vote runs. The gate opens by itself after a while, so a window that votes on
+// its own thread shows its fault as a second vote instead of hanging.
+class GatedIpat final : public IIpatLibrary {
+ public:
+  explicit GatedIpat(IIpatLibrary& inner) : inner_(inner) {}
+  void Open() {
+    {
+      const std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  void Close() {
+    const std::lock_guard lock(mutex_);
+    open_ = false;
+  }
+  int bets() const { return bets_; }
+
+  int IPATBet(intptr_t owner, std::string_view inet_id, std::string_view subscriber, std::string_view pin,
+              std::string_view pars, std::string_view text, int flag, std::array<int, 4>& values,
+              std::string& status) override {
+    {
+      std::unique_lock lock(mutex_);
+      opened_.wait_for(lock, std::chrono::seconds(5), [&] { return open_; });
+    }
+    ++bets_;
+    return inner_.IPATBet(owner, inet_id, subscriber, pin, pars, text, flag, values, status);
+  }
+  int IPATDLLGetZandaka(intptr_t owner, std::string_view inet_id, std::string_view subscriber,
+                        std::string_view pin, std::string_view pars, int& limit, int& purchases, int& payouts,
+                        int& count, int& fifth) override {
+    return inner_.IPATDLLGetZandaka(owner, inet_id, subscriber, pin, pars, limit, purchases, payouts, count,
+                                    fifth);
+  }
+  int IPATDLLSokuPatNyukin(intptr_t owner, std::string_view inet_id, std::string_view subscriber,
+                           std::string_view pin, std::string_view pars) override {
+    return inner_.IPATDLLSokuPatNyukin(owner, inet_id, subscriber, pin, pars);
+  }
+
+ private:
+  IIpatLibrary& inner_;
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+  std::atomic<int> bets_{0};
+};
 
 // The navigator over an 18-runner central race of the fixture's day (2026-12-16, course 05, race 11)
 // whose combination list the test fills, with the sandbox behind its vote once a test connects it.
@@ -53,10 +107,12 @@ class NaviTest : public VotingFixture {
     race.sale.fill(1);
   }
 
-  // The sandbox behind 投票 and 口座残高取得, after the test wrote its sandbox.ini.
-  void Connect() {
-    desk_ = std::make_unique<TVoteDesk>(TVoteDesk::Services{config_, log_, dialogs_, clock_, Sandbox(),
-                                                            Sandbox(), vote_log_, account_dialog_});
+  // The sandbox behind 投票 and 口座残高取得, after the test wrote its sandbox.ini; ipat: the central
+  // service in its place.
+  void Connect(IIpatLibrary* ipat = nullptr) {
+    desk_ = std::make_unique<TVoteDesk>(TVoteDesk::Services{config_, log_, dialogs_, clock_,
+                                                            ipat != nullptr ? *ipat : Sandbox(), Sandbox(),
+                                                            vote_log_, account_dialog_});
     navi_.SetVoteDesk(desk_.get());
   }
 
@@ -72,7 +128,12 @@ class NaviTest : public VotingFixture {
   bool SetAmount(int row, int amount) {
     return model().setData(model().index(row, TNaviModel::kAmount), QString::number(amount), Qt::EditRole);
   }
-  void ClickVote() { QTest::mouseClick(navi_.findChild<QPushButton*>("btnTohyo"), Qt::LeftButton); }
+  QPushButton* VoteButton() { return navi_.findChild<QPushButton*>("btnTohyo"); }
+  // A click on 投票, and the vote it started (if any) run to its end.
+  void ClickVote() {
+    QTest::mouseClick(VoteButton(), Qt::LeftButton);
+    navi_.jobs().WaitIdle();
+  }
 
   TReadStructure reader_;
   std::unique_ptr<TRace> race_;
@@ -315,6 +376,75 @@ TEST_F(NaviTest, VoteButtonRunsTheCommonChecksThenVotesThroughTheSandbox) {
   EXPECT_EQ(dialogs_.shown()[0].text, "過去日付（2026/12/16）のレースは投票できません");
 }
 
+TEST_F(NaviTest, ASecondPressWhileTheVoteRunsSendsNothing) {
+  GatedIpat ipat(Sandbox());
+  Connect(&ipat);
+  navi_.SetMergeTickets(false);  // one ticket line per row
+  for (int second = 2; second <= 7; ++second)
+    Add(4, 1, second, 0, 100 + second);
+  Show();
+  for (int row = 0; row < 6; ++row)
+    ASSERT_TRUE(SetAmount(row, 1000));
+  navi_.show();
+  navi_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&navi_));
+  const struct {
+    const char* gesture;
+    std::function<void()> press;
+  } cases[] = {
+      {"double-click",
+       [&] {
+         QTest::mouseClick(VoteButton(), Qt::LeftButton);
+         QTest::mouseDClick(VoteButton(), Qt::LeftButton);
+       }},
+      {"Alt+P twice",
+       [&] {
+         // Through the active window, as the keyboard comes, so that the button's mnemonic is looked up.
+         navi_.activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(&navi_));
+         QTest::keyClick(navi_.windowHandle(), Qt::Key_P, Qt::AltModifier);
+         // A mnemonic clicks once its button has shown the press; the second comes while the vote runs.
+         for (int i = 0; i < 200 && !navi_.jobs().busy(); ++i)
+           QTest::qWait(10);
+         ASSERT_TRUE(navi_.jobs().busy());
+         QTest::keyClick(navi_.windowHandle(), Qt::Key_P, Qt::AltModifier);
+         QTest::qWait(300);  // longer than the press a mnemonic shows
+       }},
+  };
+  size_t lines = 0;
+  for (const auto& c : cases) {
+    QSignalSpy voted(&navi_, &TfraBakenNavi::voted);
+    const int bets = ipat.bets();
+    ipat.Close();
+    c.press();
+    // Everything the navigator offers is off until the vote ends.
+    EXPECT_FALSE(VoteButton()->isEnabled()) << c.gesture;
+    EXPECT_FALSE(navi_.findChild<QTableView*>("grdNavi")->isEnabled()) << c.gesture;
+    EXPECT_FALSE(navi_.account_panel()->btnZandaka()->isEnabled()) << c.gesture;
+    ipat.Open();
+    navi_.jobs().WaitIdle();
+    EXPECT_EQ(ipat.bets() - bets, 1) << c.gesture;
+    EXPECT_EQ(voted.size(), 1) << c.gesture;
+    lines += 6;
+    ASSERT_EQ(LogFiles().size(), 1u);
+    EXPECT_EQ(LogLines(LogFiles()[0]).size(), lines) << c.gesture;
+    EXPECT_EQ(navi_.findChild<QLabel*>("lblTohyoResult")->text(), "投票完了 6,000円") << c.gesture;
+    EXPECT_TRUE(VoteButton()->isEnabled()) << c.gesture;
+  }
+}
+
+TEST_F(NaviTest, TheLabelSaysWhenLinesOfAnAcceptedBlockWereRefused) {
+  Connect();
+  Add(4, 1, 2, 0, 150);
+  Add(4, 1, 3, 0, 220);
+  Show();
+  // The first line takes nearly all of the 100,000 yen; the second exceeds what is left.
+  ASSERT_TRUE(SetAmount(0, 99800));
+  ASSERT_TRUE(SetAmount(1, 500));
+  ClickVote();
+  EXPECT_EQ(navi_.findChild<QLabel*>("lblTohyoResult")->text(), "投票完了 99,800円（1件不成立）");
+}
+
 TEST_F(NaviTest, ALocalRaceVotesAndShowsTheLocalPanel) {
   Connect();
   SetRace("44", 3);
@@ -345,8 +475,10 @@ TEST_F(NaviTest, ABalanceErrorShowsItsMessage) {
 TEST_F(NaviTest, DepositsAskTheAmountFirstAndTheLocalFormShowsTheBalance) {
   std::optional<int> amount = 30000;
   const auto create = [&] {
-    return TBettingDesk::Create({dir_.path(), DefaultFileSystem(), clock_, config_, log_, dialogs_, reader_,
-                                 store_, protector_, nullptr, [&](bool) { return amount; }});
+    return TBettingDesk::Create({{dir_.path(), DefaultFileSystem(), clock_, config_, log_, dialogs_, reader_,
+                                  protector_, [&](bool) { return amount; }},
+                                 store_,
+                                 nullptr});
   };
   config_.SandboxFolder.clear();
   EXPECT_FALSE(create());  // no betting service

@@ -9,10 +9,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -117,6 +119,7 @@ class WindowTest : public ::testing::Test {
     if (connected)
       services.is_connected = [online = *connected] { return online; };
     services.splash_minimum_ms = 0;
+    services.ask_deposit_amount = [this](bool) { return deposit_amount_; };
     if (with_accounts_) {
       services.user_values = &store_;
       services.protector = &protector_;
@@ -150,6 +153,15 @@ class WindowTest : public ::testing::Test {
       lines.push_back(list->item(i)->text());
     return lines;
   }
+  // One IPAT account in the per-user store, chosen.
+  void StoreIpatAccount() {
+    TConfig config(home_.path(),
+                   TConfig::Services{DefaultFileSystem(), clock_, quiet_, &store_, &protector_});
+    IpatAccountRows rows{};
+    rows[0] = {true, _IpatAccount{"main", "AB123456", "98765432", "4711", "8642"}};
+    IpatAccountFocus focus;
+    ASSERT_TRUE(SaveIpatAccounts(rows, quiet_, config, store_, protector_, focus));
+  }
   // The setup states in the settings file.
   std::pair<int, int> StoredSetup() {
     TConfig config(home_.path(), TConfig::Services{DefaultFileSystem(), clock_, quiet_});
@@ -165,6 +177,7 @@ class WindowTest : public ::testing::Test {
   std::vector<std::string> alarms_;
   // Whether the window gets the per-user store, and with it the betting service.
   bool with_accounts_ = false;
+  std::optional<int> deposit_amount_;
   UserValueStore store_{home_.Path("user")};
   DataProtection protector_{home_.Path("user")};
 };
@@ -482,14 +495,7 @@ TEST_F(WindowTest, ImportWindowMovesItsBarsAndStops) {
 
 TEST_F(WindowTest, TheRaceCardsNavigatorHasTheBettingServiceOfTheStart) {
   Prepare(1, 1, true, true);
-  {
-    TConfig config(home_.path(),
-                   TConfig::Services{DefaultFileSystem(), clock_, quiet_, &store_, &protector_});
-    IpatAccountRows rows{};
-    rows[0] = {true, _IpatAccount{"main", "AB123456", "98765432", "4711", "8642"}};
-    IpatAccountFocus focus;
-    ASSERT_TRUE(SaveIpatAccounts(rows, quiet_, config, store_, protector_, focus));
-  }
+  StoreIpatAccount();
   StoreMeetingFile();
   with_accounts_ = true;
   auto window = Start(false);
@@ -748,6 +754,274 @@ TEST_F(WindowTest, NoTwoMnemonicsOfTheMainWindowShareALetter) {
   Prepare(1, 1, true, false);
   auto window = Start(false);
   ExpectMnemonicsUnique(*window);
+}
+
+// What the busy state must refuse: a new import window (deleting the running one), a rebuild, a cache
+// deletion, the link settings (whose OK replaced the import window) and the card's fetches.
+const char* const kRefusedWhileBusy[] = {
+    "actJvImport",      "actNvImport",         "actIndexRemake",      "actJVDeleteCache",
+    "actNVDeleteCache", "actJvLinkProperties", "actNvLinkProperties", "actfraDenma1btnOddsGetClick"};
+
+TEST_F(WindowTest, ARunningImportKeepsItsWindowAndRefusesEveryOtherAction) {
+  Prepare(1, 1, true, true);
+  auto window = Start(false);
+  window->show();
+  QPointer<TfrmImport> import = window->CentralImportWindow();
+  ASSERT_TRUE(import);
+  import->open();
+  bool probed = false;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (probed || !import->running())
+      return;
+    probed = true;
+    // Esc and the close button leave the window open and modal.
+    QTest::keyClick(import, Qt::Key_Escape);
+    import->close();
+    EXPECT_TRUE(import->isVisible());
+    EXPECT_TRUE(window->jobs().busy());
+    EXPECT_FALSE(window->menuBar()->isEnabled());
+    EXPECT_FALSE(window->centralWidget()->isEnabled());
+    dialogs_.Clear();
+    for (const char* name : kRefusedWhileBusy)
+      window->action(name)->trigger();
+    EXPECT_EQ(Shown(), std::vector<std::string>{});  // the cache deletion did not even ask
+    // Closing the main window asks; "no" leaves everything running.
+    dialogs_.QueueAnswer(DialogAnswer::kNo);
+    window->close();
+    EXPECT_EQ(Shown(), std::vector<std::string>{"処理の実行中です。\r\n中止して終了しますか？"});
+    EXPECT_TRUE(window->isVisible());
+  });
+  probe.start(0);
+  import->btnExecDownloadClick();
+  probe.stop();
+  EXPECT_TRUE(probed);
+  ASSERT_TRUE(import);  // never replaced while in use
+  EXPECT_EQ(window->CentralImportWindow(), import.data());
+  EXPECT_TRUE(import->isVisible());
+  EXPECT_FALSE(window->jobs().busy());
+  EXPECT_TRUE(window->menuBar()->isEnabled());
+  EXPECT_TRUE(window->centralWidget()->isEnabled());
+  EXPECT_TRUE(window->action("actJvImport")->isEnabled());
+}
+
+TEST_F(WindowTest, EscOnAnIdleImportWindowRunsItsClosingStep) {
+  Prepare(1, 1, true, true);
+  auto window = Start(false);
+  TfrmImport* import = window->CentralImportWindow();
+  ASSERT_NE(import, nullptr);
+  import->open();
+  const QList<QRadioButton*> kinds =
+      import->findChild<QWidget*>(QStringLiteral("rgrShoriKubun"))->findChildren<QRadioButton*>();
+  ASSERT_GE(kinds.size(), 2);
+  kinds[1]->click();
+  window->config().NotGetOddsJV = false;
+  import->findChild<QCheckBox*>(QStringLiteral("chkNotGetOdds"))->setChecked(true);
+  QTest::keyClick(import, Qt::Key_Escape);
+  EXPECT_FALSE(import->isVisible());
+  // The closing step: the odds choice stored, the kind back to the first.
+  EXPECT_TRUE(kinds[0]->isChecked());
+  EXPECT_TRUE(window->config().NotGetOddsJV);
+}
+
+TEST_F(WindowTest, ARefusedSetUpYearOrMonthFocusesItsField) {
+  Prepare(1, 1, true, true);
+  auto window = Start(false);
+  TfrmImport* import = window->CentralImportWindow();
+  ASSERT_NE(import, nullptr);
+  import->show();
+  import->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(import));
+  const QList<QRadioButton*> kinds =
+      import->findChild<QWidget*>(QStringLiteral("rgrShoriKubun"))->findChildren<QRadioButton*>();
+  ASSERT_EQ(kinds.size(), 3);
+  kinds[2]->click();
+  const struct {
+    const char* year;
+    const char* month;
+    const char* warning;
+    const char* focused;
+  } cases[] = {{"abc", "1", "開始年の指定が不正です", "edtStartYear"},
+               {"2020", "x", "開始月の指定が不正です", "edtStartMonth"}};
+  for (const auto& c : cases) {
+    import->findChild<QLineEdit*>(QStringLiteral("edtStartYear"))->setText(QString::fromLatin1(c.year));
+    import->findChild<QLineEdit*>(QStringLiteral("edtStartMonth"))->setText(QString::fromLatin1(c.month));
+    import->findChild<QPushButton*>(QStringLiteral("btnExecDownload"))->setFocus();
+    dialogs_.Clear();
+    import->btnExecDownloadClick();
+    EXPECT_EQ(Shown(), std::vector<std::string>{c.warning});
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << c.focused;
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focused));
+  }
+}
+
+TEST_F(WindowTest, ClosingDuringAnImportStopsItAndEndsWhenItHasStopped) {
+  Prepare(1, 1, true, true);
+  auto window = Start(false);
+  window->show();
+  TfrmImport* import = window->LocalImportWindow();
+  ASSERT_NE(import, nullptr);
+  bool asked = false;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (asked || !import->running())
+      return;
+    asked = true;
+    dialogs_.QueueAnswer(DialogAnswer::kYes);
+    window->close();
+    EXPECT_TRUE(window->isVisible());  // not before the import has stopped
+  });
+  probe.start(0);
+  import->btnExecDownloadClick();
+  probe.stop();
+  ASSERT_TRUE(asked);
+  // The import was told to stop.
+  const QString log = import->findChild<QPlainTextEdit*>(QStringLiteral("memLog"))->toPlainText();
+  EXPECT_TRUE(log.contains(QStringLiteral("キャンセル"))) << log.toStdString();
+  // The close comes once the window's events run again.
+  for (int i = 0; i < 100 && window->isVisible(); ++i)
+    QTest::qWait(10);
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WindowTest, ARunningRebuildKeepsItsWindowAndRefusesEveryOtherAction) {
+  Prepare(1, 1, true, true);
+  StoreMeetingFile();
+  auto window = Start(false);
+  ImportEverything(*window);
+  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get(), &window->jobs().runner());
+  remake.open();
+  bool probed = false;
+  QTimer probe;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (probed || !remake.running())
+      return;
+    probed = true;
+    QTest::keyClick(&remake, Qt::Key_Escape);
+    remake.close();
+    EXPECT_TRUE(remake.isVisible());
+    dialogs_.Clear();
+    for (const char* name : kRefusedWhileBusy)
+      window->action(name)->trigger();
+    EXPECT_EQ(Shown(), std::vector<std::string>{});
+    // Another rebuild is refused as one job too.
+    EXPECT_FALSE(window->jobs().runner().Begin("rebuild"));
+  });
+  probe.start(0);
+  remake.btnExecClick();
+  probe.stop();
+  EXPECT_TRUE(probed);
+  EXPECT_EQ(remake.last_result(), 0);
+  EXPECT_TRUE(remake.isVisible());
+  EXPECT_FALSE(window->jobs().busy());
+  QTest::keyClick(&remake, Qt::Key_Escape);
+  EXPECT_FALSE(remake.isVisible());
+}
+
+TEST_F(WindowTest, ACardFetchRefusesEveryOtherAction) {
+  Prepare(1, 1, true, true);
+  StoreMeetingFile();
+  auto window = Start(false);
+  ImportEverything(*window);
+  ASSERT_FALSE(window->denma()->isHidden());
+  const QPointer<TfrmImport> import = window->CentralImportWindow();
+  std::vector<std::string> jobs;
+  const int id = window->jobs().runner().Subscribe([&](bool busy) {
+    if (!busy)
+      return;
+    jobs.push_back(window->jobs().runner().job());
+    for (const char* name : kRefusedWhileBusy)
+      window->action(name)->trigger();
+  });
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  dialogs_.Clear();
+  for (const char* name : {"actfraDenma1btnOddsGetClick", "actfraDenma1btnSokuhoGetClick"}) {
+    window->race_browse()->ListBoxRace()->setFocus();
+    window->action(name)->trigger();
+    // The focus goes back to the card.
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(window->denma()->grdDenmaMain())) << name;
+  }
+  window->jobs().runner().Unsubscribe(id);
+  EXPECT_EQ(jobs, (std::vector<std::string>{"オッズ取得", "速報取得"}));
+  EXPECT_TRUE(import);
+  EXPECT_EQ(window->CentralImportWindow(), import.data());
+  for (const auto& shown : dialogs_.shown())
+    EXPECT_EQ(shown.text.find("キャッシュ"), std::string::npos) << shown.text;
+}
+
+TEST_F(WindowTest, TheCardsFetchesAndTheStartUpUseTheLinksWithoutAnImportWindow) {
+  Prepare(1, 1, true, true);
+  StoreMeetingFile();
+  auto window = Start(false);
+  // The start-up checked both links without opening an import window.
+  EXPECT_TRUE(window->findChildren<TfrmImport*>().isEmpty());
+  ImportEverything(*window);
+  ASSERT_FALSE(window->denma()->isHidden());
+  for (TfrmImport* import : window->findChildren<TfrmImport*>())
+    delete import;
+  std::vector<std::string> jobs;
+  const int id = window->jobs().runner().Subscribe([&](bool busy) {
+    if (busy)
+      jobs.push_back(window->jobs().runner().job());
+  });
+  window->denma()->btnOddsGetClick(true);
+  window->denma()->btnSokuhoGetClick(true);
+  window->jobs().runner().Unsubscribe(id);
+  EXPECT_EQ(jobs, (std::vector<std::string>{"オッズ取得", "速報取得"}));
+  EXPECT_TRUE(window->findChildren<TfrmImport*>().isEmpty());
+  // An import window opened afterwards shows the same link.
+  TfrmImport* import = window->CentralImportWindow();
+  ASSERT_NE(import, nullptr);
+  import->btnExecDownloadClick();
+  EXPECT_TRUE(import->findChild<QPlainTextEdit*>(QStringLiteral("memLog"))
+                  ->toPlainText()
+                  .contains(QStringLiteral("インポート開始")));
+}
+
+TEST_F(WindowTest, DepositsShowTheirOutcomeAndRefreshTheAccountPanel) {
+  Prepare(1, 1, true, true);
+  StoreIpatAccount();
+  StoreMeetingFile();
+  DefaultFileSystem().CreateDirectories(home_.Path("Sandbox"));
+  WriteFileBytes(home_.Path("Sandbox/sandbox.ini"), "[Control]\nIPATDLLSokuPatNyukin=0,-5\n");
+  with_accounts_ = true;
+  auto window = Start(false);
+  ImportEverything(*window);
+  TfraBakenNavi& navi = *window->denma()->navigator();
+  const struct {
+    std::optional<int> amount;
+    std::vector<std::string> shown;
+    const char* limit;
+  } cases[] = {
+      {20000, {"即PAT入金が完了しました"}, "120,000"},
+      {5000, {"即PAT入金に失敗しました（-5）"}, "120,000"},
+      {std::nullopt, {}, "120,000"},  // cancelled: nothing to say
+  };
+  for (const auto& c : cases) {
+    deposit_amount_ = c.amount;
+    dialogs_.Clear();
+    window->action("actSokuPatNyukin")->trigger();
+    EXPECT_EQ(Shown(), c.shown);
+    EXPECT_EQ(navi.account_panel()->Value(3), QString::fromUtf8(c.limit));
+  }
+}
+
+TEST_F(WindowTest, HelpItemsWithoutAnAddressSaySo) {
+  Prepare(1, 1, true, false);
+  {
+    TConfig config(home_.path(), TConfig::Services{DefaultFileSystem(), clock_, quiet_});
+    config.LoadSettings();
+    config.HelpURL1 = "https://example.invalid/";
+    config.HelpURL2.clear();
+    ASSERT_TRUE(config.SaveSettings());
+  }
+  auto window = Start(false);
+  EXPECT_TRUE(window->action("actHelpHome")->isEnabled());
+  EXPECT_NE(window->action("actHelpHome")->toolTip(), QStringLiteral("アドレスが設定されていません"));
+  EXPECT_FALSE(window->action("actHelpManual")->isEnabled());
+  EXPECT_EQ(window->action("actHelpManual")->toolTip(), QStringLiteral("アドレスが設定されていません"));
 }
 
 }  // namespace

@@ -170,9 +170,11 @@ void RenderNaviWindows(ShotContext& context) {
   SaveShot(ipat, "ipat_account_dialog");
 
   // The local account form over the demo's sandbox, shown without a query so the demo stays as it is.
-  if (auto desk = TBettingDesk::Create({folder.path().toStdString(), DefaultFileSystem(), context.clock,
-                                        config, *main_window.log(), context.dialogs, *main_window.reader(),
-                                        store, protector, &main_window, nullptr})) {
+  if (auto desk = TBettingDesk::Create(
+          {{folder.path().toStdString(), DefaultFileSystem(), context.clock, config, *main_window.log(),
+            context.dialogs, *main_window.reader(), protector, nullptr},
+           store,
+           &main_window})) {
     TfrmLocalAccount local(config, desk->vote_desk(), &main_window);
     SaveShot(local, "local_account_form");
   }

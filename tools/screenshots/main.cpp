@@ -81,6 +81,11 @@ int main(int argc, char** argv) {
   main_window.resize(1024, 720);
   main_window.setEnabled(true);
   SaveShot(main_window, "main_window");
+  // While a job runs one busy state holds the menus, the tool bar, the race list and the card.
+  if (main_window.jobs().runner().Begin("インポート")) {
+    SaveShot(main_window, "main_window_busy");
+    main_window.jobs().runner().End();
+  }
   main_window.show();
 
   ShotContext context{main_window, dialogs, clock};

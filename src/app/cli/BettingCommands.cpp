@@ -20,6 +20,7 @@
 #include "foundation/General.h"
 #include "foundation/ResultCodes.h"
 #include "foundation/Text.h"
+#include "workstation/Distribution.h"
 
 namespace turfline::cli {
 
@@ -220,12 +221,12 @@ int Distribute(CliRun& run, const DistributeOptions& options) {
   for (size_t i = 0; i < options.ticked.size(); ++i)
     navi.SetTicked(i, options.ticked[i] != 0);
 
-  const TConfig& config = env.config();
-  DistributionChoice choice;
+  // What the race card would show for these settings, with the command's choices over it.
+  DistributionChoice choice = StoredDistribution(env.config());
   choice.mode = options.mode == "stake" ? DistributionChoice::kEqualStake : DistributionChoice::kEqualPayout;
-  choice.unit_price = options.unit.value_or(config.NaviHaibunTanka);
-  choice.total = options.total.value_or(config.NaviHaibunTotalKingaku);
-  choice.rounding = options.rounding.value_or(config.NaviHaibunTekichuRitsuKubun);
+  choice.unit_price = options.unit.value_or(choice.unit_price);
+  choice.total = options.total.value_or(choice.total);
+  choice.rounding = options.rounding.value_or(choice.rounding);
   if (const int code = navi.Distribute(choice, any_odds, false, env.dialogs()); code != result::kOk)
     return run.Fail(code, LastBoxText(env, "the distribution failed (see the error log)"));
 

@@ -2,15 +2,13 @@
 #include <iostream>
 #include <memory>
 
-#include "acquisition/ImportDriver.h"
-#include "acquisition/RecordTables.h"
-#include "acquisition/SetupFinisher.h"
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliEnvironment.h"
 #include "app/cli/CliProgress.h"
 #include "app/cli/ConsoleImportSink.h"
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
+#include "workstation/LinkStack.h"
 
 namespace turfline::cli {
 namespace {
@@ -47,19 +45,12 @@ int Import(CliRun& run, const ImportOptions& options) {
   if (int code = reader.OpenAll(); code != result::kOk)
     return run.Fail(code, "cannot open the indexes under " + reader.DataPath(""));
   env.log().SetShowDialogs(false);
-  TSortFileName sorter(reader, env.dialogs());
-  TMakeIndex builder(reader);
-  std::unique_ptr<TRecordTables> tables;
-  if (local)
-    tables = std::make_unique<TNVTables>(reader, sorter, env.dialogs());
-  else
-    tables = std::make_unique<TJVTables>(reader, sorter, env.dialogs());
-  TSetupFinisher finisher(reader, sorter, builder);
   CliProgress progress = CliProgress::ForStderr();
   ConsoleImportSink sink(progress, options.poll_ms);
-  TImportDriver driver(
-      local ? kLocalImport : kCentralImport,
-      TImportDriver::Services{*link, *tables, config, env.log(), env.dialogs(), env.fs(), sink, &finisher});
+  auto stack = std::make_unique<TLinkStack>(
+      local, std::move(link),
+      LinkStackServices{config, env.log(), env.dialogs(), env.fs(), reader, sink, {}});
+  TImportDriver& driver = stack->driver();
 
   ImportChoices choices = driver.FormCreate(0);
   choices.kind = static_cast<ShoriKubun>(options.kind);
@@ -92,24 +83,26 @@ int Import(CliRun& run, const ImportOptions& options) {
   progress.Finish();
   driver.FormClose(choices);
   // The system error behind a failed write ("No space left on device"), named in the message.
-  const std::string storage_error = tables->storage_error();
-  tables.reset();
+  const std::string storage_error = stack->tables().storage_error();
+  const bool focused = !driver.focus().empty();
+  const auto refused = driver.refused_records();
+  stack.reset();  // the tables write out what they hold back
   reader.CloseAll();
   if (code != result::kOk && code != result::kRefused) {
-    if (!driver.focus().empty() && !env.dialogs().shown().empty()) {
+    if (focused && !env.dialogs().shown().empty()) {
       // The window's own box says what is wrong; it reaches stderr once, when the environment closes.
       run.answer = Json{{"result", code}, {"message", env.dialogs().shown().back().text}};
       return code;
     }
     const int failed = run.Fail(code, "import ended with " + std::to_string(code) +
                                           (storage_error.empty() ? "" : ": " + storage_error));
-    run.answer["refused"] = driver.refused_records();
+    run.answer["refused"] = refused;
     return failed;
   }
   Json& out = run.answer;
   // -908: done, but records or delivered files were refused (listed in the error log).
   out["result"] = code;
-  out["refused"] = driver.refused_records();
+  out["refused"] = refused;
   out["racing"] = options.racing;
   out["kind"] = options.kind;
   out["timestamps"] = Json::object();

@@ -12,13 +12,13 @@
 #include "app/cli/ConsoleImportSink.h"
 #include "app/cli/ValueFields.h"
 #include "database/ReadStructure.h"
-#include "database/SortFileName.h"
 #include "foundation/General.h"
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 #include "race/Haito.h"
 #include "race/OddsHistory.h"
 #include "race/Race.h"
+#include "workstation/LinkStack.h"
 
 namespace turfline::cli {
 namespace {
@@ -211,25 +211,17 @@ int Payout(CliRun& run, const RaceOptions& o) {
   return 0;
 }
 
-// A link's import-window parts and its real-time fetch, over the opened database.
+// A link's stack over the opened database, reporting on stderr.
 struct FetchSession {
-  FetchSession(RaceSession& s, bool local, IDataLink& link)
-      : sorter(s.reader, s.env.dialogs()),
-        tables(local ? std::unique_ptr<TRecordTables>(
-                           std::make_unique<TNVTables>(s.reader, sorter, s.env.dialogs()))
-                     : std::make_unique<TJVTables>(s.reader, sorter, s.env.dialogs())),
-        sink(progress, 500),
-        driver(local ? kLocalImport : kCentralImport,
-               TImportDriver::Services{link, *tables, s.env.config(), s.env.log(), s.env.dialogs(),
-                                       s.env.fs(), sink}),
-        fetch(local ? kLocalRealtime : kCentralRealtime,
-              TRealtimeFetch::Services{link, driver, *tables, s.env.log(), s.env.fs(), s.env.home(), {}}) {}
-  TSortFileName sorter;
-  std::unique_ptr<TRecordTables> tables;
+  FetchSession(RaceSession& s, bool local, std::unique_ptr<IDataLink> link)
+      : sink(progress, 500),
+        stack(std::make_unique<TLinkStack>(
+            local, std::move(link),
+            LinkStackServices{
+                s.env.config(), s.env.log(), s.env.dialogs(), s.env.fs(), s.reader, sink, {}})) {}
   CliProgress progress = CliProgress::ForStderr();
   ConsoleImportSink sink;
-  TImportDriver driver;
-  TRealtimeFetch fetch;
+  std::unique_ptr<TLinkStack> stack;  // reset to write out what its tables hold back
 };
 
 std::unique_ptr<IDataLink> OpenLink(CliRun& run, RaceSession& s, bool local) {
@@ -255,20 +247,22 @@ int Realtime(CliRun& run, const RealtimeOptions& o) {
     return result::kFailed;
   if (int code = s.reader.OpenAll(); code != result::kOk)
     return run.Fail(code, "cannot open the indexes under " + s.reader.DataPath(""));
-  FetchSession f(s, local, *link);
-  const int code = f.fetch.FetchMeetingDay(o.date, s.env.dialogs(), true);
-  const size_t flash_records = f.tables->realtime_list().size();
-  f.tables.reset();
+  FetchSession f(s, local, std::move(link));
+  const int code = f.stack->fetch().FetchMeetingDay(o.date, s.env.dialogs(), true);
+  const size_t flash_records = f.stack->tables().realtime_list().size();
+  const std::string error = code != result::kOk ? f.stack->driver().ErrorText(code) : std::string();
+  const std::string folder = f.stack->fetch().DateFolder(o.date);
+  f.stack.reset();
   s.reader.CloseAll();
   if (code != result::kOk)
-    return run.Fail(code, "速報データを取得できませんでした\r\n\r\n内容 = " + f.driver.ErrorText(code));
+    return run.Fail(code, "速報データを取得できませんでした\r\n\r\n内容 = " + error);
   Json& out = run.answer;
   out["result"] = 0;
   out["racing"] = o.racing;
   out["date"] = o.date;
   out["flash_records"] = flash_records;
   std::vector<std::string> files;
-  ListFiles(s.env.fs(), f.fetch.DateFolder(o.date), files);
+  ListFiles(s.env.fs(), folder, files);
   out["files"] = files;
   return 0;
 }
@@ -285,13 +279,15 @@ int OddsFetch(CliRun& run, const RaceOptions& o) {
     return code;
   int fetched = result::kOk;
   {
-    FetchSession f(s, local, *link);
-    fetched = f.fetch.FetchRaceOdds(s.race->RaceKey(), s.race->odds_category, s.env.dialogs(), false);
-    f.tables.reset();  // the pass's odds reach the day file before the reload
+    FetchSession f(s, local, std::move(link));
+    fetched =
+        f.stack->fetch().FetchRaceOdds(s.race->RaceKey(), s.race->odds_category, s.env.dialogs(), false);
+    const std::string error = f.stack->driver().ErrorText(fetched);
+    f.stack.reset();  // the pass's odds reach the day file before the reload
     if (fetched != result::kOk && fetched != result::kCancelled)
       return run.Fail(fetched, (local ? "地方オッズデータを取得できませんでした\r\n\r\n内容 = "
                                       : "中央オッズデータを取得できませんでした\r\n\r\n内容 = ") +
-                                   f.driver.ErrorText(fetched));
+                                   error);
   }
   std::error_code history_error;
   if (fetched == result::kOk) {

@@ -1,0 +1,101 @@
+#include "foundation/Config.h"
+#include "foundation/ResultCodes.h"
+#include "ui/FrameBakenNavi.h"
+#include "ui/FrameDenma.h"
+
+// The race card's fetches: "速報取得", "オッズ取得", the navigator's "オッズ再取得" and the latest data
+// fetched when a race opens, each under its busy flag, and the odds kind that the new odds show in.
+namespace turfline {
+
+int TfraDenma::FetchLatest() {
+  // Weights and changes of the day first, then the odds; the card reads the race again after both.
+  btnSokuhoGetClick(true);
+  return btnOddsGetClick(true);
+}
+
+int TfraDenma::RunFetch(bool& busy, const DenmaServices::FetchFunction& fetch, bool silent) {
+  if (busy) {
+    if (!silent)
+      services_->dialogs.Show(DialogKind::kWarning, "他のデータを取得中です", DialogButtons::kOk);
+    return result::kCancelled;
+  }
+  if (!fetch)
+    return result::kNothing;
+  busy = true;
+  emit FetchesEnabled(false);
+  const int code = fetch(card_->race(), silent);
+  busy = false;
+  emit FetchesEnabled(true);
+  return code;
+}
+
+int TfraDenma::btnOddsGetClick(bool silent) {
+  if (!card_ || !card_->shown())
+    return result::kNothing;
+  const int code = RunFetch(odds_busy_, services_->fetch_odds, silent);
+  if (code == result::kOk && !silent)
+    OddsArrived();
+  return code;
+}
+
+int TfraDenma::btnSokuhoGetClick(bool silent) {
+  if (!card_ || !card_->shown())
+    return result::kNothing;
+  const int code = RunFetch(flash_busy_, services_->fetch_flash, silent);
+  if (code == result::kOk && !silent) {
+    const RunnerField before = card_->selection().field();
+    card_->ReloadRace();
+    Redraw();
+    StartDeadline();  // a start-time change moves the deadline
+    // A new scratch starts the ticks over: the combinations follow them, not only the odds.
+    if (card_->selection().field() == before)
+      navi_->RefreshOdds();
+    else
+      RunNavigator();
+    emit FlashArrived();
+  }
+  return code;
+}
+
+void TfraDenma::rgrOddsKubunClick(int id) {
+  services_->config.DisplayOddsKubun = id;
+  card_->SetOddsMode(id);
+  OddsArrived();
+}
+
+void TfraDenma::OddsArrived() {
+  if (!card_ || !card_->shown())
+    return;
+  card_->ReloadOdds();
+  Redraw();
+  navi_->RefreshOdds();
+}
+
+void TfraDenma::NaviOddsRefetch() {
+  if (!card_ || !card_->shown())
+    return;
+  // The navigator lists the card's race: the fetch is the card's, with the navigator's own messages.
+  const TRace& race = card_->race();
+  IUserDialogs& dialogs = services_->dialogs;
+  if (race.odds_category == '4' || race.odds_category == '5') {
+    dialogs.Show(DialogKind::kInformation, "すでに確定オッズを表示中です", DialogButtons::kOk);
+    return;
+  }
+  if (!services_->fetch_odds || (services_->has_link && !services_->has_link(race))) {
+    dialogs.Show(
+        DialogKind::kWarning,
+        race.IsLocal() ? "UmaConnがインストールされていません" : "JV-Linkがインストールされていません",
+        DialogButtons::kOk);
+    return;
+  }
+  const int code = RunFetch(odds_busy_, services_->fetch_odds, true);
+  if (code == result::kCancelled)
+    return;  // another fetch of the card runs
+  if (code != result::kOk) {
+    dialogs.Show(DialogKind::kWarning, "オッズデータを取得できませんでした", DialogButtons::kOk);
+    return;
+  }
+  OddsArrived();
+}
+
+}  // namespace turfline
