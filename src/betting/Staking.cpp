@@ -85,10 +85,17 @@ int64_t StakeReturning(int64_t wanted, double odds) {
   return amount;
 }
 
-template <typename Plan>
-StakePlan Guarded(Plan&& plan) {
+// Runs a plan's body on the plan with the fixed rows in place, after the checks every plan makes:
+// fixed amounts in hundreds and something to buy (a row to share the money, unless fixed rows suffice).
+template <typename Body>
+StakePlan Planned(std::span<const StakeRow> rows, bool needs_shared_row, Body&& body) {
   try {
-    return plan();
+    StakePlan plan = Start(rows);
+    if (plan.code != result::kOk)
+      return plan;
+    if (FreeCount(rows) == 0 && (needs_shared_row || FixedSum(rows) == 0))
+      return Refuse(plan, "配分すべき買い目がありません");
+    return body(plan);
   } catch (const std::exception&) {
     StakePlan failed;
     failed.code = result::kException;
@@ -138,12 +145,7 @@ PayoutSpread SpreadOf(std::span<const StakeRow> rows, std::span<const int64_t> a
 }
 
 StakePlan PlanEqualStake(std::span<const StakeRow> rows, int64_t unit, int rounding, int64_t minimum) {
-  return Guarded([&] {
-    StakePlan plan = Start(rows);
-    if (plan.code != result::kOk)
-      return plan;
-    if (FreeCount(rows) == 0 && FixedSum(rows) == 0)
-      return Refuse(plan, "配分すべき買い目がありません");
+  return Planned(rows, false, [&](StakePlan& plan) -> StakePlan {
     const int clamped = static_cast<int>(std::clamp<int64_t>(unit, 0, std::numeric_limits<int>::max()));
     const int64_t amount = std::max<int64_t>(RoundTo100(clamped, rounding), MinimumOf(minimum));
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -155,13 +157,8 @@ StakePlan PlanEqualStake(std::span<const StakeRow> rows, int64_t unit, int round
 }
 
 StakePlan PlanEqualPayout(std::span<const StakeRow> rows, int64_t total, int64_t minimum) {
-  return Guarded([&] {
-    StakePlan plan = Start(rows);
-    if (plan.code != result::kOk)
-      return plan;
+  return Planned(rows, true, [&](StakePlan& plan) -> StakePlan {
     const size_t free = FreeCount(rows);
-    if (free == 0)
-      return Refuse(plan, "配分すべき買い目がありません");
     const int64_t floor = MinimumOf(minimum);
     int64_t rest = CeilToUnit(total) - FixedSum(rows);
     if (rest < floor * static_cast<int64_t>(free))
@@ -194,14 +191,9 @@ StakePlan PlanEqualPayout(std::span<const StakeRow> rows, int64_t total, int64_t
 }
 
 StakePlan PlanTargetProfit(std::span<const StakeRow> rows, int64_t target, int64_t minimum) {
-  return Guarded([&] {
-    StakePlan plan = Start(rows);
-    if (plan.code != result::kOk)
-      return plan;
+  return Planned(rows, false, [&](StakePlan& plan) -> StakePlan {
     const size_t free = FreeCount(rows);
     const int64_t fixed = FixedSum(rows);
-    if (free == 0 && fixed == 0)
-      return Refuse(plan, "配分すべき買い目がありません");
     const char* const unreachable = "目標利益に届く配分はありません";
     const int64_t floor = MinimumOf(minimum);
     double inverse_sum = 0;
@@ -240,10 +232,7 @@ StakePlan PlanTargetProfit(std::span<const StakeRow> rows, int64_t target, int64
 }
 
 StakePlan PlanKelly(std::span<const StakeRow> rows, const KellySettings& settings, int64_t minimum) {
-  return Guarded([&] {
-    StakePlan plan = Start(rows);
-    if (plan.code != result::kOk)
-      return plan;
+  return Planned(rows, false, [&](StakePlan& plan) -> StakePlan {
     const int64_t floor = MinimumOf(minimum);
     std::vector<double> stakes(rows.size(), 0);
     double sum = 0;
