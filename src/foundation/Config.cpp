@@ -255,6 +255,12 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   v(section, s("ValueLambda3"), ValueLambda3, 65);
   v(section, s("ValueIndexTemperature"), ValueIndexTemperature, 10);
 
+  section = "Staking";
+  v(section, s("StakeBankroll"), StakeBankroll, 100000);
+  v(section, s("StakeKellyFraction"), StakeKellyFraction, 25);
+  v(section, s("StakeRowCap"), StakeRowCap, 10000);
+  v(section, s("StakeRaceCap"), StakeRaceCap, 30000);
+
   section = "ColWidths";
   for (auto [key, member, fallback] :
        {std::tuple{"ColShushiKanriDetailUkeNo", &ColShushiKanriDetailUkeNo, 56},

@@ -156,6 +156,11 @@ class TConfig {
   int ValueLambda2;           // discount exponent of second place, in hundredths
   int ValueLambda3;           // of third place, in hundredths
   int ValueIndexTemperature;  // index points per factor e of the index values' softmax
+  // ---- Staking: the Kelly plan
+  int StakeBankroll;       // yen
+  int StakeKellyFraction;  // percent of the full Kelly stake
+  int StakeRowCap;         // yen per row
+  int StakeRaceCap;        // yen per race
   // ---- ColWidths (vote history detail columns)
   int16_t ColShushiKanriDetailUkeNo, ColShushiKanriDetailTime, ColShushiKanriDetailJomei,
       ColShushiKanriDetailRaceNo, ColShushiKanriDetailKaime, ColShushiKanriDetailTensu,

@@ -195,5 +195,81 @@ TEST_F(BettingCommandsTest, DistributeStartsFromTheValuesTheRaceCardShows) {
   }
 }
 
+TEST_F(BettingCommandsTest, DistributeStakingPlansAnswerWithTheirSpread) {
+  // The navigator's equal payout gains each row's return and the spread, and keeps its fields.
+  ProcessResult run = Run({"distribute", "--mode", "payout", "--total", "1050", "--odds", "2.0,4.0,0,8.0",
+                           "--ticked", "1,1,1,0", "--prob", "0.5,0.2,0.1,0.1"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  nlohmann::json answer = Answer(run);
+  EXPECT_EQ(answer["amounts"], nlohmann::json({800, 300, 0, 0}));
+  EXPECT_EQ(answer["count"], 3);
+  EXPECT_EQ(answer["returns"], nlohmann::json({1600, 1200, 0, 0}));
+  EXPECT_EQ(answer["spread"]["min"], 1200);
+  EXPECT_EQ(answer["spread"]["max"], 1600);
+  EXPECT_DOUBLE_EQ(answer["spread"]["mean"].get<double>(), 1400);
+  EXPECT_DOUBLE_EQ(answer["spread"]["expected_return"].get<double>(), 0.5 * 1600 + 0.2 * 1200);
+
+  const struct {
+    std::vector<std::string> args;
+    std::vector<int64_t> amounts;
+    int64_t total;
+  } plans[] = {
+      {{"--mode", "target", "--target", "1000", "--odds", "3.0,4.0"}, {800, 600}, 1400},
+      {{"--mode", "payout", "--total", "1500", "--odds", "2.0,4.0,3.0", "--fixed", "3:500", "--min", "300"},
+       {700, 300, 500},
+       1500},
+      {{"--mode", "kelly", "--odds", "3.0,10.0,5.0,2.0", "--prob", "0.4,0.05,0.3,0.5", "--fraction", "0.5",
+        "--bankroll", "20000", "--fixed", "2:300"},
+       {1000, 300, 1200, 0},
+       2500},
+  };
+  for (const auto& plan : plans) {
+    std::vector<std::string> args = {"distribute"};
+    args.insert(args.end(), plan.args.begin(), plan.args.end());
+    run = Run(args);
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    answer = Answer(run);
+    EXPECT_EQ(answer["amounts"], nlohmann::json(plan.amounts)) << plan.args[1];
+    EXPECT_EQ(answer["total_amount"], plan.total);
+    EXPECT_EQ(answer["returns"].size(), plan.amounts.size());
+    EXPECT_TRUE(answer["spread"].contains("expected_return"));
+  }
+
+  const struct {
+    std::vector<std::string> args;
+    int exit_code;
+    std::string message;
+  } refusals[] = {
+      {{"--mode", "target", "--target", "100", "--odds", "2.0,2.0"}, 1, "目標利益に届く配分はありません"},
+      {{"--mode", "kelly", "--odds", "2.0,10.0", "--prob", "0.5,0.05"},
+       1,
+       "期待値が1を超える買い目がありません"},
+      {{"--mode", "target", "--odds", "2.0"}, 2, "--mode target needs --target"},
+      {{"--mode", "kelly", "--odds", "2.0"}, 2, "--mode kelly needs --prob"},
+      {{"--mode", "kelly", "--odds", "2.0", "--prob", "1.5"},
+       2,
+       "--prob: 1.5 is not a probability from 0 to 1"},
+      {{"--mode", "stake", "--odds", "2.0", "--prob", "0.5,0.5"},
+       2,
+       "--prob needs one probability per odds value"},
+      {{"--mode", "stake", "--odds", "2.0", "--fixed", "2:100"},
+       2,
+       "--fixed: 2:100 is not ROW:YEN with a row of the list and yen in hundreds"},
+      {{"--mode", "stake", "--odds", "2.0", "--fixed", "1:150"},
+       2,
+       "--fixed: 1:150 is not ROW:YEN with a row of the list and yen in hundreds"},
+      {{"--mode", "kelly", "--odds", "3.0", "--prob", "0.5", "--fraction", "1.5"},
+       2,
+       "--fraction: 1.5 is not a fraction above 0 and at most 1"},
+  };
+  for (const auto& refusal : refusals) {
+    std::vector<std::string> args = {"distribute"};
+    args.insert(args.end(), refusal.args.begin(), refusal.args.end());
+    run = Run(args);
+    EXPECT_EQ(run.exit_code, refusal.exit_code) << refusal.message;
+    EXPECT_EQ(Answer(run)["message"], refusal.message);
+  }
+}
+
 }  // namespace
 }  // namespace turfline

@@ -518,8 +518,10 @@ TEST_F(NaviTest, TheDeskSettlesABlockACrashLeftUnknownWhenItStarts) {
   const std::string journal = dir_.Path("TohyoLog/pending/261216100005-0.jnl");
   ASSERT_FALSE(WritePendingBlock(DefaultFileSystem(), journal, block));
 
-  const auto desk = TBettingDesk::Create({dir_.path(), DefaultFileSystem(), clock_, config_, log_, dialogs_,
-                                          reader_, store_, protector_, nullptr, nullptr});
+  const auto desk = TBettingDesk::Create(
+      {{dir_.path(), DefaultFileSystem(), clock_, config_, log_, dialogs_, reader_, protector_, nullptr},
+       store_,
+       nullptr});
   ASSERT_TRUE(desk);
   EXPECT_FALSE(std::filesystem::exists(journal));
   EXPECT_EQ(LogLines("ipat261216100005.log"), block.lines);

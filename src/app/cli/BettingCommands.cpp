@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "betting/NaviList.h"
 #include "betting/RaceCombinations.h"
 #include "betting/SelectionModel.h"
+#include "betting/Staking.h"
 #include "betting/TohyoKaime.h"
 #include "database/ReadStructure.h"
 #include "foundation/DateTime.h"
@@ -199,11 +201,55 @@ struct DistributeOptions {
   std::optional<int> rounding;
   std::vector<std::string> odds;
   std::vector<int> ticked;
+  std::optional<int64_t> target, minimum, bankroll;
+  std::vector<std::string> fixed, probabilities;
+  std::string fraction;
 };
+
+// --fixed N:YEN,… onto the rows (N counts from 1); an error text, or empty.
+std::string ApplyFixedRows(const std::vector<std::string>& texts, std::vector<StakeRow>& rows) {
+  for (const std::string& text : texts) {
+    const size_t colon = text.find(':');
+    const auto number = ParseInteger(text.substr(0, colon));
+    const auto amount = colon == std::string::npos ? std::nullopt : ParseInteger(text.substr(colon + 1));
+    if (!number || !amount || *number < 1 || static_cast<size_t>(*number) > rows.size() || *amount < 0 ||
+        *amount % 100 != 0)
+      return "--fixed: " + text + " is not ROW:YEN with a row of the list and yen in hundreds";
+    rows[static_cast<size_t>(*number - 1)].fixed = *amount;
+  }
+  return {};
+}
+
+// The plan's spread and each row's return, beside the amounts.
+void AddSpread(Json& out, const PayoutSpread& spread) {
+  out["returns"] = spread.returns;
+  Json& fields = out["spread"];
+  fields = {{"min", spread.min}, {"max", spread.max}, {"mean", spread.mean}};
+  fields["expected_return"] = spread.expected_return ? Json(*spread.expected_return) : Json(nullptr);
+}
+
+// The plans beyond the navigator's own two distributions.
+StakePlan PlanOf(const DistributeOptions& options, const TConfig& config, const DistributionChoice& stored,
+                 std::span<const StakeRow> rows, double fraction) {
+  const int64_t minimum = options.minimum.value_or(100);
+  if (options.mode == "target")
+    return PlanTargetProfit(rows, *options.target, minimum);
+  if (options.mode == "kelly") {
+    KellySettings kelly = KellySettings::FromConfig(config);
+    kelly.bankroll = options.bankroll.value_or(kelly.bankroll);
+    kelly.fraction = fraction > 0 ? fraction : kelly.fraction;
+    return PlanKelly(rows, kelly, minimum);
+  }
+  if (options.mode == "stake")
+    return PlanEqualStake(rows, options.unit.value_or(stored.unit_price),
+                          options.rounding.value_or(stored.rounding), minimum);
+  return PlanEqualPayout(rows, options.total.value_or(stored.total), minimum);
+}
 
 int Distribute(CliRun& run, const DistributeOptions& options) {
   CliEnvironment env(run.home());
   std::vector<NaviRow> rows;
+  std::vector<StakeRow> stakes;
   bool any_odds = false;
   for (const std::string& text : options.odds) {
     NaviRow row;
@@ -213,33 +259,74 @@ int Distribute(CliRun& run, const DistributeOptions& options) {
     row.odds = odds;
     any_odds = any_odds || odds > 0;
     rows.push_back(row);
+    stakes.push_back({odds, 0, true, std::nullopt});
   }
   if (!options.ticked.empty() && options.ticked.size() != rows.size())
     return run.UsageFail("--ticked needs one 1 or 0 per odds value");
-  TNaviList navi(&env.log(), nullptr);
-  navi.Show(std::move(rows));
+  if (!options.probabilities.empty() && options.probabilities.size() != rows.size())
+    return run.UsageFail("--prob needs one probability per odds value");
+  for (size_t i = 0; i < options.probabilities.size(); ++i) {
+    double& p = stakes[i].probability;
+    if (!ParseDecimalText(options.probabilities[i], p) || p < 0 || p > 1)
+      return run.UsageFail("--prob: " + options.probabilities[i] + " is not a probability from 0 to 1");
+  }
   for (size_t i = 0; i < options.ticked.size(); ++i)
-    navi.SetTicked(i, options.ticked[i] != 0);
+    stakes[i].ticked = options.ticked[i] != 0;
+  if (const std::string error = ApplyFixedRows(options.fixed, stakes); !error.empty())
+    return run.UsageFail(error);
+  double fraction = 0;
+  if (!options.fraction.empty() &&
+      (!ParseDecimalText(options.fraction, fraction) || fraction <= 0 || fraction > 1))
+    return run.UsageFail("--fraction: " + options.fraction + " is not a fraction above 0 and at most 1");
+  if (options.mode == "target" && !options.target)
+    return run.UsageFail("--mode target needs --target");
+  if (options.mode == "kelly" && options.probabilities.empty())
+    return run.UsageFail("--mode kelly needs --prob");
 
-  // What the race card would show for these settings, with the command's choices over it.
-  DistributionChoice choice = StoredDistribution(env.config());
-  choice.mode = options.mode == "stake" ? DistributionChoice::kEqualStake : DistributionChoice::kEqualPayout;
-  choice.unit_price = options.unit.value_or(choice.unit_price);
-  choice.total = options.total.value_or(choice.total);
-  choice.rounding = options.rounding.value_or(choice.rounding);
-  if (const int code = navi.Distribute(choice, any_odds, false, env.dialogs()); code != result::kOk)
-    return run.Fail(code, LastBoxText(env, "the distribution failed (see the error log)"));
-
+  const TConfig& config = env.config();
+  // What the race card would show for these settings; the command's choices go over it.
+  const DistributionChoice stored = StoredDistribution(config);
   Json& out = run.answer;
+  // Without a minimum or fixed rows, equal stake and equal payout stay the navigator's own distribution.
+  const bool navigator =
+      (options.mode == "stake" || options.mode == "payout") && !options.minimum && options.fixed.empty();
+  std::vector<int64_t> amounts;
+  if (navigator) {
+    TNaviList navi(&env.log(), nullptr);
+    navi.Show(std::move(rows));
+    for (size_t i = 0; i < options.ticked.size(); ++i)
+      navi.SetTicked(i, options.ticked[i] != 0);
+    DistributionChoice choice = stored;
+    choice.mode =
+        options.mode == "stake" ? DistributionChoice::kEqualStake : DistributionChoice::kEqualPayout;
+    choice.unit_price = options.unit.value_or(choice.unit_price);
+    choice.total = options.total.value_or(choice.total);
+    choice.rounding = options.rounding.value_or(choice.rounding);
+    if (const int code = navi.Distribute(choice, any_odds, false, env.dialogs()); code != result::kOk)
+      return run.Fail(code, LastBoxText(env, "the distribution failed (see the error log)"));
+    for (const NaviRow& row : navi.rows())
+      amounts.push_back(row.amount);
+  } else {
+    const StakePlan plan = PlanOf(options, config, stored, stakes, fraction);
+    if (plan.code != result::kOk)
+      return run.Fail(plan.code, plan.message);
+    amounts = plan.amounts;
+  }
+
   out["result"] = 0;
   out["amounts"] = Json::array();
   out["payouts"] = Json::array();
-  for (const NaviRow& row : navi.rows()) {
-    out["amounts"].push_back(row.amount);
-    out["payouts"].push_back(row.payout);
+  int count = 0;
+  int64_t total = 0;
+  for (size_t i = 0; i < amounts.size(); ++i) {
+    out["amounts"].push_back(amounts[i]);
+    out["payouts"].push_back(DisplayedPayout(amounts[i], stakes[i].odds));
+    count += stakes[i].ticked || amounts[i] > 0 ? 1 : 0;  // a fixed row counts even when not ticked
+    total += amounts[i];
   }
-  out["total_amount"] = navi.totals().amount;
-  out["count"] = navi.totals().count;
+  out["total_amount"] = total;
+  out["count"] = count;
+  AddSpread(out, SpreadOf(stakes, amounts));
   return 0;
 }
 
@@ -373,9 +460,10 @@ void AddBettingCommands(CliRegistry& cli) {
   auto distribute = std::make_shared<DistributeOptions>();
   CLI::App& d = cli.Add("distribute", "the automatic money distribution over rows of odds",
                         [distribute](CliRun& run) { return Distribute(run, *distribute); });
-  d.add_option("--mode", distribute->mode, "stake (均等買い) or payout (均等払い戻し)")
+  d.add_option("--mode", distribute->mode,
+               "stake (均等買い), payout (均等払い戻し), target (a profit on every hit row) or kelly")
       ->required()
-      ->check(CLI::IsMember({"stake", "payout"}));
+      ->check(CLI::IsMember({"stake", "payout", "target", "kelly"}));
   d.add_option("--unit", distribute->unit, "unit price in yen (均等買い)")->transform(WholeNumber(0, 999999));
   d.add_option("--total", distribute->total, "total in yen (均等払い戻し)")
       ->transform(WholeNumber(0, 99999999));
@@ -385,6 +473,18 @@ void AddBettingCommands(CliRegistry& cli) {
       ->required()
       ->delimiter(',');
   AddNumberList(d, "--ticked", distribute->ticked, 0, 1, "1 or 0 per row (default: every row ticked)");
+  d.add_option("--target", distribute->target, "profit in yen on every hit row (target)")
+      ->check(WholeNumber(0, 99999999));
+  d.add_option("--min", distribute->minimum, "the least amount of a bought row in yen (default 100)")
+      ->check(WholeNumber(100, 99999999));
+  d.add_option("--fixed", distribute->fixed, "ROW:YEN,... rows (from 1) that keep the amount given")
+      ->delimiter(',');
+  d.add_option("--prob", distribute->probabilities, "the probability of a hit per row, as a fraction")
+      ->delimiter(',');
+  d.add_option("--fraction", distribute->fraction, "of the full Kelly stake (default: StakeKellyFraction)");
+  d.add_option("--bankroll", distribute->bankroll,
+               "yen the Kelly stakes are a part of (default: StakeBankroll)")
+      ->check(WholeNumber(0, 2000000000));
 
   auto tickets = std::make_shared<TicketsOptions>();
   CLI::App& t = cli.Add("tickets", "the vote ticket strings of rows",
