@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,6 +29,8 @@ struct BettingServicesDeps {
   ITextProtector& protector;
   // The amount of a deposit in yen; nullopt when the user cancelled.
   std::function<std::optional<int>(bool local)> ask_amount;
+  // The window the services' own forms belong to (the main window's handle), 0 for none.
+  intptr_t owner_window = 0;
 };
 
 class TBettingServices {
