@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "foundation/ProgramFolders.h"
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 #include "platform/Reachability.h"
@@ -26,7 +27,6 @@ namespace turfline {
 namespace {
 
 constexpr std::string_view kMainPlace = "メインフォーム";
-constexpr const char* kProgramFolders[] = {"Log", "Sokuho", "Temp", "FukuImage", "CourseImage", "Data"};
 
 IUserDialogs& ChooseDialogs(IUserDialogs* given, std::unique_ptr<IUserDialogs>& own) {
   if (given != nullptr)

@@ -43,8 +43,4 @@ class CliEnvironment {
   std::unique_ptr<TErrorLog> log_;
 };
 
-// The folders the program keeps under its program folder.
-inline constexpr const char* kProgramFolders[] = {"Log",       "Sokuho",      "Temp",
-                                                  "FukuImage", "CourseImage", "Data"};
-
 }  // namespace turfline::cli

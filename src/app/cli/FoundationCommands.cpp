@@ -2,6 +2,7 @@
 // config: read or change settings of Turfline.ini from scripts.
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliEnvironment.h"
+#include "foundation/ProgramFolders.h"
 #include "foundation/ResultCodes.h"
 
 namespace turfline::cli {
