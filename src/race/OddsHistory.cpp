@@ -214,9 +214,11 @@ std::error_code TOddsHistory::Append(const OddsSnapshot& snapshot) {
     if (path != cached_path_ || size != cached_end_) {
       cached_path_.clear();
       latest_.clear();
-      std::string contents;
-      if (auto ec = ReadWholeFile(fs_, path, contents))
+      std::string contents(size, '\0');
+      size_t read = 0;
+      if (auto ec = file->ReadAt(0, contents, read))
         return ec;
+      contents.resize(read);
       end = Scan(contents, snapshot.race_key, true, latest_, nullptr);
     }
     // A torn frame from an append that was cut off: cut away, or the new frame would sit behind it.

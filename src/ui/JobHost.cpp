@@ -1,7 +1,6 @@
 #include "ui/JobHost.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
 
 namespace turfline {
@@ -32,11 +31,6 @@ bool TJobHost::Start(std::string name, std::function<void()> work, QObject* cont
   });
   thread->start();
   return true;
-}
-
-void TJobHost::WaitIdle() {
-  while (runner_.busy())
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void OnWindowThread(const std::function<void()>& f) {

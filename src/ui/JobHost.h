@@ -27,9 +27,6 @@ class TJobHost final : public QObject {
   // Begins the job called name and runs work on its own thread; when it ended, done runs on the window
   // thread unless context was deleted meanwhile. False, and nothing runs, while another job runs.
   bool Start(std::string name, std::function<void()> work, QObject* context, std::function<void()> done);
-  // Waits, pumping the window's events, until no job runs. Every action asks the busy state first, so
-  // nothing the pumped events reach can start another one.
-  void WaitIdle();
 
  private:
   TJobRunner& runner_;

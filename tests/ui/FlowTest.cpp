@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <set>
 
+#include "JobWait.h"
 #include "betting/NaviList.h"
 #include "betting/TohyoKaime.h"
 #include "database/RecordFormats.h"
@@ -177,7 +178,7 @@ class FlowTest : public ::testing::Test {
   static void Vote(TfraBakenNavi& navi, int64_t amount) {
     QSignalSpy voted(&navi, &TfraBakenNavi::voted);
     QTest::mouseClick(navi.findChild<QPushButton*>("btnTohyo"), Qt::LeftButton);
-    navi.jobs().WaitIdle();  // the vote runs as a job off the window thread
+    WaitForJobs(navi.jobs());  // the vote runs as a job off the window thread
     ASSERT_EQ(voted.size(), 1);
     EXPECT_EQ(voted[0][0].toInt(), 0);
     EXPECT_EQ(navi.findChild<QLabel*>("lblTohyoResult")->text(),

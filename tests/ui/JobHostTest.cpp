@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "JobWait.h"
 #include "ui/JobHost.h"
 #include "ui/QtUserDialogs.h"
 
@@ -40,7 +41,7 @@ TEST(JobHostTest, AJobRunsOffTheWindowThreadAndAsksItsBoxesThere) {
   // One job at a time.
   bool second_ran = false;
   EXPECT_FALSE(host.Start("投票", [&] { second_ran = true; }, &host, {}));
-  host.WaitIdle();
+  WaitForJobs(host);
   EXPECT_FALSE(second_ran);
   EXPECT_NE(job_thread, qApp->thread());
   EXPECT_EQ(box_thread, qApp->thread());

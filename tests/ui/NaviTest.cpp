@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 
+#include "JobWait.h"
 #include "betting/RaceCombinations.h"
 #include "foundation/ResultCodes.h"
 #include "history/HistoryFixture.h"
@@ -132,7 +133,7 @@ class NaviTest : public VotingFixture {
   // A click on 投票, and the vote it started (if any) run to its end.
   void ClickVote() {
     QTest::mouseClick(VoteButton(), Qt::LeftButton);
-    navi_.jobs().WaitIdle();
+    WaitForJobs(navi_.jobs());
   }
 
   TReadStructure reader_;
@@ -422,7 +423,7 @@ TEST_F(NaviTest, ASecondPressWhileTheVoteRunsSendsNothing) {
     EXPECT_FALSE(navi_.findChild<QTableView*>("grdNavi")->isEnabled()) << c.gesture;
     EXPECT_FALSE(navi_.account_panel()->btnZandaka()->isEnabled()) << c.gesture;
     ipat.Open();
-    navi_.jobs().WaitIdle();
+    WaitForJobs(navi_.jobs());
     EXPECT_EQ(ipat.bets() - bets, 1) << c.gesture;
     EXPECT_EQ(voted.size(), 1) << c.gesture;
     lines += 6;
