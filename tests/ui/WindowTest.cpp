@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <deque>
 
+#include "MainUnderTest.h"
 #include "MnemonicCheck.h"
 #include "database/RecordFormats.h"
 #include "feedgen/FeedGenerator.h"
@@ -106,9 +107,10 @@ class WindowTest : public ::testing::Test {
                        [&](const std::string& line) { return line.find(text) != std::string::npos; });
   }
   // connected: nullopt asks the meeting-list endpoint, as the program does.
-  std::unique_ptr<TfrmMain> Start(std::optional<bool> connected, int expected = 0) {
-    MainServices services{home_.path(), DefaultFileSystem(), clock_, &dialogs_};
-    services.alarm = [this](const AlarmDialog& dialog) {
+  MainUnderTest Start(std::optional<bool> connected, int expected = 0) {
+    WorkstationServices services{home_.path(), DefaultFileSystem(), clock_, dialogs_};
+    MainWindowOptions options;
+    options.alarm = [this](const AlarmDialog& dialog) {
       alarms_.push_back(dialog.text);
       if (answers_.empty())
         return -1;
@@ -118,13 +120,13 @@ class WindowTest : public ::testing::Test {
     };
     if (connected)
       services.is_connected = [online = *connected] { return online; };
-    services.splash_minimum_ms = 0;
-    services.ask_deposit_amount = [this](bool) { return deposit_amount_; };
+    options.splash_minimum_ms = 0;
+    options.ask_deposit_amount = [this](bool) { return deposit_amount_; };
     if (with_accounts_) {
       services.user_values = &store_;
       services.protector = &protector_;
     }
-    auto window = std::make_unique<TfrmMain>(services);
+    MainUnderTest window(services, std::move(options));
     EXPECT_EQ(window->FormCreate(), expected);
     return window;
   }
@@ -250,14 +252,16 @@ TEST_F(WindowTest, AFreshFolderStartsIntoTheFirstRunSetup) {
     SCOPED_TRACE(c.name);
     dialogs_.Clear();
     alarms_.clear();
-    MainServices services{home_.path(), DefaultFileSystem(), clock_, &dialogs_};
-    services.alarm = [this](const AlarmDialog& dialog) {
+    WorkstationServices services{home_.path(), DefaultFileSystem(), clock_, dialogs_};
+    services.network_reachability = [network = c.network] { return network; };
+    MainWindowOptions options;
+    options.alarm = [this](const AlarmDialog& dialog) {
       alarms_.push_back(dialog.text);
       return -1;
     };
-    services.network_reachability = [network = c.network] { return network; };
-    services.splash_minimum_ms = 0;
-    TfrmMain window(services);
+    options.splash_minimum_ms = 0;
+    TWorkstation workstation(services);
+    TfrmMain window(workstation, options);
     EXPECT_EQ(window.FormCreate(), -1);
     EXPECT_EQ(window.connected(), *c.network);
     EXPECT_EQ(alarms_, c.alarms);
@@ -499,7 +503,7 @@ TEST_F(WindowTest, TheRaceCardsNavigatorHasTheBettingServiceOfTheStart) {
   StoreMeetingFile();
   with_accounts_ = true;
   auto window = Start(false);
-  ASSERT_NE(window->betting_desk(), nullptr);
+  ASSERT_NE(window->betting(), nullptr);
   // The card started with the start-up's first race list, before any race was imported.
   ImportEverything(*window);
   ASSERT_FALSE(window->denma()->isHidden());
