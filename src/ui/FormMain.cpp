@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMenuBar>
@@ -13,10 +12,8 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "foundation/ProgramFolders.h"
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
-#include "platform/Reachability.h"
 #include "ui/FormIndexRemake.h"
 #include "ui/FormKakoRaceShow.h"
 #include "ui/FormOptionSetting.h"

@@ -8,6 +8,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/ProgramFolders.h"
+#include "support/ScriptedAlarms.h"
 #include "support/TempDir.h"
 
 namespace turfline::testing {
@@ -20,16 +21,9 @@ constexpr char kNoInternet[] =
 constexpr char kNotSetUp[] = "セットアップが完了していませんのでこのソフトを終了します";
 
 // Writes down what the start-up shows and answers its alarms from a queue (-1 when it is empty).
-class FakeWindow final : public IWorkstationWindow {
+class FakeWindow final : public IWorkstationWindow, public ScriptedAlarms {
  public:
-  int ShowAlarm(const AlarmDialog& dialog) override {
-    alarms.push_back(dialog.text);
-    if (answers.empty())
-      return -1;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
+  int ShowAlarm(const AlarmDialog& dialog) override { return Answer(dialog); }
   void ShowProgress(std::string_view) override {}
   void CloseProgress() override {}
   bool ShowLinkSettings(bool) override { return accept_link_settings; }
@@ -51,9 +45,7 @@ class FakeWindow final : public IWorkstationWindow {
    public:
     bool Run() override { return false; }
   } account_dialog;
-  std::deque<int> answers;
   bool accept_link_settings = false;
-  std::vector<std::string> alarms;
   std::vector<std::string> steps;
 };
 
@@ -79,12 +71,6 @@ class WorkstationTest : public ::testing::Test {
     services.network_reachability = [online] { return online; };
     return services;
   }
-  std::vector<std::string> Shown() const {
-    std::vector<std::string> texts;
-    for (const auto& shown : dialogs_.shown())
-      texts.push_back(shown.text);
-    return texts;
-  }
 
   TempDir home_;
   FixedClock clock_{DateTime{2024, 3, 9, 9, 0, 0}};
@@ -103,12 +89,12 @@ TEST_F(WorkstationTest, TheStartUpTakesItsPathFromTheSetupAndTheNetwork) {
     std::deque<int> answers;
     int result;
     std::vector<std::string> alarms;
-    std::vector<std::string> shown;
+    const char* box;  // the one message box shown; null: none
     std::vector<std::string> steps;
     bool has_services;
   } cases[] = {
       // A folder made by init on a machine with a network: the first-run question comes first.
-      {"fresh folder, setup cancelled", 0, 0, true, {-1}, -1, {kFirstRun}, {}, before_setup, true},
+      {"fresh folder, setup cancelled", 0, 0, true, {-1}, -1, {kFirstRun}, nullptr, before_setup, true},
       {"fresh folder, both kinds declined",
        0,
        0,
@@ -116,14 +102,14 @@ TEST_F(WorkstationTest, TheStartUpTakesItsPathFromTheSetupAndTheNetwork) {
        {1, 0, 0},
        -1,
        {kFirstRun, "中央競馬やりますか？", "地方競馬やりますか？"},
-       {kNotSetUp},
+       kNotSetUp,
        before_setup,
        true},
       // Never set up and no network: the box, and nothing made.
-      {"never set up, offline", 0, 0, false, {}, -1, {}, {kNoInternet}, {}, false},
-      {"central declined before, offline", 2, 0, false, {}, -1, {}, {kNoInternet}, {}, false},
+      {"never set up, offline", 0, 0, false, {}, -1, {}, kNoInternet, {}, false},
+      {"central declined before, offline", 2, 0, false, {}, -1, {}, kNoInternet, {}, false},
       // Set up before: the program starts without a network, from the stored meeting list.
-      {"set up, offline", 1, 1, false, {}, 0, {}, {}, whole_start, true},
+      {"set up, offline", 1, 1, false, {}, 0, {}, nullptr, whole_start, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +124,10 @@ TEST_F(WorkstationTest, TheStartUpTakesItsPathFromTheSetupAndTheNetwork) {
     EXPECT_EQ(workstation.Start(), c.result);
     EXPECT_EQ(workstation.connected(), c.online);
     EXPECT_EQ(window.alarms, c.alarms);
-    EXPECT_EQ(Shown(), c.shown);
+    ASSERT_EQ(dialogs_.shown().size(), c.box != nullptr ? 1u : 0u);
+    if (c.box != nullptr) {
+      EXPECT_EQ(dialogs_.shown()[0].text, c.box);
+    }
     EXPECT_EQ(window.steps, c.steps);
     EXPECT_EQ(workstation.log() != nullptr, c.has_services);
     EXPECT_EQ(workstation.reader() != nullptr, c.has_services);
