@@ -269,6 +269,42 @@ TEST_F(WindowTest, AFreshFolderStartsIntoTheFirstRunSetup) {
   }
 }
 
+// Answers the link settings dialog once the start-up shows it: the feed folder typed in, OK pressed.
+void ChooseFeedFolderWhenAsked(const std::string& folder, int tries = 500) {
+  QTimer::singleShot(10, [folder, tries] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<TfrmLinkSettings*>(widget);
+      if (dialog != nullptr && dialog->isVisible()) {
+        dialog->findChild<QLineEdit*>("edtFeedFolder")->setText(QString::fromStdString(folder));
+        dialog->findChild<QPushButton*>("btnOK")->click();
+        return;
+      }
+    }
+    if (tries > 1)
+      ChooseFeedFolderWhenAsked(folder, tries - 1);
+  });
+}
+
+TEST_F(WindowTest, TheFirstRunSetupOfAFreshFolderLetsTheUserChooseTheFeedFolder) {
+  const testing::ProcessResult init = testing::RunProcess(std::string(TURFLINE_BINARY_DIR) + "/turfline-cli",
+                                                          {"--home", home_.path(), "init"});
+  ASSERT_EQ(init.exit_code, 0) << init.err;
+  // はい to the setup and to central racing, which has no link yet: its settings come up and the user names
+  // the feed folder; the link's check passes, the IPAT codes are left for later and local racing declined.
+  answers_ = {1, 1, 0, 0};
+  const std::string feed = SharedFeed().Path("central");
+  ChooseFeedFolderWhenAsked(feed);
+  auto window = Start(true);
+  EXPECT_EQ(alarms_,
+            (std::vector<std::string>{"これからTurflineの初期セットアップを行います", "中央競馬やりますか？",
+                                      "中央競馬初期セットアップを行います", "地方競馬やりますか？"}));
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  EXPECT_EQ(std::pair(window->config().SetupKubunJRA, window->config().SetupKubunNAR), std::pair(1, 2));
+  EXPECT_EQ(window->config().CentralFeedFolder, feed);
+  EXPECT_NE(window->workstation().Link(false), nullptr);
+  EXPECT_EQ(window->config().RaceBrowseDispArea, "中央");
+}
+
 TEST_F(WindowTest, ASecondInstanceBringsTheFirstForward) {
   const QString key = QStringLiteral("turfline-test-%1").arg(QCoreApplication::applicationPid());
   TSingleInstance first(key);
