@@ -30,6 +30,7 @@
 #include "platform/UserValueStore.h"
 #include "support/LoopbackServer.h"
 #include "support/ProcessRun.h"
+#include "support/ScriptedAlarms.h"
 #include "support/TempDir.h"
 #include "ui/AccountPanel.h"
 #include "ui/DeadlineLabel.h"
@@ -110,14 +111,7 @@ class WindowTest : public ::testing::Test {
   MainUnderTest Start(std::optional<bool> connected, int expected = 0) {
     WorkstationServices services{home_.path(), DefaultFileSystem(), clock_, dialogs_};
     MainWindowOptions options;
-    options.alarm = [this](const AlarmDialog& dialog) {
-      alarms_.push_back(dialog.text);
-      if (answers_.empty())
-        return -1;
-      const int answer = answers_.front();
-      answers_.pop_front();
-      return answer;
-    };
+    options.alarm = [this](const AlarmDialog& dialog) { return alarm_script_.Answer(dialog); };
     if (connected)
       services.is_connected = [online = *connected] { return online; };
     options.splash_minimum_ms = 0;
@@ -175,8 +169,9 @@ class WindowTest : public ::testing::Test {
   FixedClock clock_{kNow};
   RecordingUserDialogs dialogs_;
   RecordingUserDialogs quiet_;
-  std::deque<int> answers_;
-  std::vector<std::string> alarms_;
+  ScriptedAlarms alarm_script_;
+  std::deque<int>& answers_ = alarm_script_.answers;
+  std::vector<std::string>& alarms_ = alarm_script_.alarms;
   // Whether the window gets the per-user store, and with it the betting service.
   bool with_accounts_ = false;
   std::optional<int> deposit_amount_;
@@ -255,10 +250,7 @@ TEST_F(WindowTest, AFreshFolderStartsIntoTheFirstRunSetup) {
     WorkstationServices services{home_.path(), DefaultFileSystem(), clock_, dialogs_};
     services.network_reachability = [network = c.network] { return network; };
     MainWindowOptions options;
-    options.alarm = [this](const AlarmDialog& dialog) {
-      alarms_.push_back(dialog.text);
-      return -1;
-    };
+    options.alarm = [this](const AlarmDialog& dialog) { return alarm_script_.Answer(dialog); };
     options.splash_minimum_ms = 0;
     TWorkstation workstation(services);
     TfrmMain window(workstation, options);
