@@ -5,31 +5,22 @@
 #include <filesystem>
 #include <memory>
 
-#include "acquisition/ImportDriver.h"
-#include "acquisition/RecordTables.h"
-#include "acquisition/SetupFinisher.h"
 #include "feedgen/FeedGenerator.h"
 #include "platform/FileDataLink.h"
+#include "workstation/LinkStack.h"
 
 namespace turfline::bench {
 
 // The set-up import of one racing kind's feed, sort and index rebuild included.
 int SetUp(const std::string& folder, const std::string& feed, bool local, int first_year) {
   Home home(folder);
-  TSortFileName sorter(home.reader, home.dialogs);
-  TMakeIndex builder(home.reader);
-  TSetupFinisher finisher(home.reader, sorter, builder);
-  TFileDataLink link(DefaultFileSystem(),
-                     DataLinkSettings{feed, JoinPath(folder, local ? "LinkL" : "LinkC"), "0420"});
   QuietImportSink sink;
-  std::unique_ptr<TRecordTables> tables;
-  if (local)
-    tables = std::make_unique<TNVTables>(home.reader, sorter, home.dialogs);
-  else
-    tables = std::make_unique<TJVTables>(home.reader, sorter, home.dialogs);
-  TImportDriver driver(local ? kLocalImport : kCentralImport,
-                       TImportDriver::Services{link, *tables, home.config, home.log, home.dialogs,
-                                               DefaultFileSystem(), sink, &finisher});
+  TLinkStack stack(
+      local,
+      std::make_unique<TFileDataLink>(
+          DefaultFileSystem(), DataLinkSettings{feed, JoinPath(folder, local ? "LinkL" : "LinkC"), "0420"}),
+      LinkStackServices{home.config, home.log, home.dialogs, DefaultFileSystem(), home.reader, sink, {}});
+  TImportDriver& driver = stack.driver();
   ImportChoices choices = driver.FormCreate(0);
   choices.not_get_odds = false;
   choices.kind = ShoriKubun::kSetup;

@@ -24,12 +24,11 @@
 #include <vector>
 
 #include "acquisition/ImportDriver.h"
-#include "acquisition/RecordTables.h"
-#include "acquisition/SetupFinisher.h"
 #include "database/RecordFormats.h"
 #include "feedgen/FeedGenerator.h"
 #include "foundation/Text.h"
 #include "platform/FileDataLink.h"
+#include "workstation/LinkStack.h"
 
 namespace {
 
@@ -77,20 +76,14 @@ int Import(const std::string& home, const std::string& feed, bool local, ShoriKu
   config.LoadSettings();
   TReadStructure reader(home, DefaultFileSystem(), log, config);
   reader.OpenAll();
-  TSortFileName sorter(reader, dialogs);
-  TMakeIndex builder(reader);
-  TSetupFinisher finisher(reader, sorter, builder);
-  TFileDataLink link(DefaultFileSystem(),
-                     DataLinkSettings{feed, JoinPath(home, local ? "LinkLocal" : "LinkCentral"), "0420"});
   NullSink sink;
-  std::unique_ptr<TRecordTables> tables;
-  if (local)
-    tables = std::make_unique<TNVTables>(reader, sorter, dialogs);
-  else
-    tables = std::make_unique<TJVTables>(reader, sorter, dialogs);
-  TImportDriver driver(
-      local ? kLocalImport : kCentralImport,
-      TImportDriver::Services{link, *tables, config, log, dialogs, DefaultFileSystem(), sink, &finisher});
+  auto stack = std::make_unique<TLinkStack>(
+      local,
+      std::make_unique<TFileDataLink>(
+          DefaultFileSystem(),
+          DataLinkSettings{feed, JoinPath(home, local ? "LinkLocal" : "LinkCentral"), "0420"}),
+      LinkStackServices{config, log, dialogs, DefaultFileSystem(), reader, sink, {}});
+  TImportDriver& driver = stack->driver();
   ImportChoices choices = driver.FormCreate(0);
   choices.not_get_odds = false;
   choices.kind = kind;
@@ -100,7 +93,7 @@ int Import(const std::string& home, const std::string& feed, bool local, ShoriKu
   (local ? config.DIFFNV : config.DIFF) = "20000101000000";
   const int code = driver.btnExecDownloadClick(choices);
   config.SaveSettings();
-  tables.reset();
+  stack.reset();
   reader.CloseAll();
   return code;
 }

@@ -154,10 +154,12 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 7; ++round) {
     QElapsedTimer timer;
     timer.start();
-    MainServices services{home, DefaultFileSystem(), clock, &dialogs};
+    WorkstationServices services{home, DefaultFileSystem(), clock, dialogs};
     services.is_connected = [] { return false; };
-    services.splash_minimum_ms = 0;
-    TfrmMain window(services);
+    TWorkstation workstation(services);
+    MainWindowOptions options;
+    options.splash_minimum_ms = 0;
+    TfrmMain window(workstation, options);
     if (window.FormCreate() != 0) {
       std::fprintf(stderr, "the program folder is not set up\n");
       return 1;

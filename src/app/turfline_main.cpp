@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
   turfline::SystemClock clock;
   turfline::UserValueStore user_values(turfline::UserValueStore::DefaultUserConfigFolder());
   turfline::DataProtection protector(turfline::UserValueStore::DefaultUserConfigFolder());
-  turfline::MainServices services{home, turfline::DefaultFileSystem(), clock};
+  turfline::QtUserDialogs dialogs;
+  turfline::WorkstationServices services{home, turfline::DefaultFileSystem(), clock, dialogs};
   services.user_values = &user_values;
   services.protector = &protector;
   // The system's own view of the network where Qt has a backend for it; without one the routes decide.
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
       return std::nullopt;
     return reachability == Info::Reachability::Online;
   };
-  turfline::TfrmMain window(services);
+  turfline::TWorkstation workstation(services);
+  turfline::TfrmMain window(workstation);
   QObject::connect(&instance, &turfline::TSingleInstance::ActivationRequested, &window, [&window] {
     window.showNormal();
     window.raise();

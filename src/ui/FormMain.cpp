@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QMenuBar>
@@ -13,10 +12,8 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "foundation/ProgramFolders.h"
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
-#include "platform/Reachability.h"
 #include "ui/FormIndexRemake.h"
 #include "ui/FormKakoRaceShow.h"
 #include "ui/FormOptionSetting.h"
@@ -27,13 +24,6 @@ namespace turfline {
 namespace {
 
 constexpr std::string_view kMainPlace = "メインフォーム";
-
-IUserDialogs& ChooseDialogs(IUserDialogs* given, std::unique_ptr<IUserDialogs>& own) {
-  if (given != nullptr)
-    return *given;
-  own = std::make_unique<QtUserDialogs>();
-  return *own;
-}
 
 struct CacheTexts {
   const char* confirmation;
@@ -52,21 +42,17 @@ constexpr CacheTexts kCacheTexts[2] = {
 
 }  // namespace
 
-TfrmMain::TfrmMain(MainServices services)
-    : services_(std::move(services)),
-      dialogs_(ChooseDialogs(services_.dialogs, own_dialogs_)),
-      config_(std::make_unique<TConfig>(
-          services_.home, TConfig::Services{services_.fs, services_.clock, dialogs_, services_.user_values,
-                                            services_.protector})),
-      startup_(*config_, services_.fs, dialogs_, *this) {
+TfrmMain::TfrmMain(TWorkstation& workstation, MainWindowOptions options)
+    : ws_(workstation), options_(std::move(options)), dialogs_(ws_.dialogs()), runner_(ws_.runner()) {
+  ws_.Attach(this);
   setObjectName(QStringLiteral("frmMain"));
   setWindowTitle(QStringLiteral("Turfline"));
   auto* central = new QWidget(this);
   auto* layout = new QHBoxLayout(central);
   layout->setContentsMargins(2, 2, 2, 2);
   race_browse_ = new TfraRaceBrowse(
-      RaceBrowseServices{*config_, services_.clock, startup_, [this] { LoadMeetingList(); },
-                         [this](const QString& text) { SplashStatus(text); }},
+      RaceBrowseServices{ws_.config(), ws_.services().clock, ws_.startup(), [this] { ws_.LoadMeetingList(); },
+                         [this](const QString& text) { SplashStatus(text.toStdString()); }},
       central);
   denma_ = new TfraDenma(central);
   layout->addWidget(race_browse_);
@@ -87,9 +73,9 @@ TfrmMain::TfrmMain(MainServices services)
 }
 
 TfrmMain::~TfrmMain() {
+  ws_.Attach(nullptr);
   runner_.Unsubscribe(busy_subscription_);
-  // The import windows and the card use the reader, the settings and the jobs, which go before the
-  // window's children do.
+  // The import windows and the card use the jobs, which go before the window's children do.
   for (auto& window : import_windows_)
     delete window.data();
   delete takeCentralWidget();
@@ -188,8 +174,8 @@ void TfrmMain::BuildActions() {
   QAction* about = AddAction("actAboutShow", QStringLiteral("バージョン情報(&A)"), &TfrmMain::actAboutShow);
   QAction* help1 = AddAction("actHelpHome", QStringLiteral("Turflineホームページ(&H)"), nullptr);
   QAction* help2 = AddAction("actHelpManual", QStringLiteral("操作マニュアル(&M)"), nullptr);
-  ConnectAction(help1, [this] { OpenUrl(config_->HelpURL1); });
-  ConnectAction(help2, [this] { OpenUrl(config_->HelpURL2); });
+  ConnectAction(help1, [this] { OpenUrl(ws_.config().HelpURL1); });
+  ConnectAction(help2, [this] { OpenUrl(ws_.config().HelpURL2); });
   tqv->setIconText(QStringLiteral("新TQ値→印(&A)"));
   // Link properties follow the link checks of the start-up.
   jv_properties->setEnabled(false);
@@ -230,106 +216,58 @@ void TfrmMain::BuildActions() {
 }
 
 void TfrmMain::Info(std::string_view text) {
-  if (log_)
-    log_->AddInfo(kMainPlace, text);
-}
-
-void TfrmMain::SplashStatus(const QString& text) {
-  if (splash_)
-    splash_->SetStatus(text);
-}
-
-void TfrmMain::LoadMeetingList() {
-  meeting_list_->Load(connected_);
-  race_browse_->SetMeetingLines(meeting_list_->lines(), meeting_list_->flags());
-}
-
-void TfrmMain::FetchDayRealtime() {
-  const std::vector<StartupRealtimeFetch> fetches =
-      StartupRealtimeFetches(*config_, meeting_list_->flags(), services_.clock.Now());
-  for (const StartupRealtimeFetch& fetch : fetches) {
-    TLinkStack* stack = Link(fetch.local);
-    if (stack == nullptr)
-      continue;
-    // Each reflected record shows on the splash; failures are logged by the fetch and never stop the start.
-    stack->tables().SetSplashHook([this](std::string_view text) { SplashStatus(ToQt(text)); });
-    if (fetch.meeting_day)
-      stack->fetch().RequestSokuhoInfo(FormatYmd(fetch.date));
-    else
-      stack->fetch().RequestSokuhoInfoRace(fetch.date);
-    stack->tables().SetSplashHook({});
-  }
+  if (TErrorLog* log = ws_.log())
+    log->AddInfo(kMainPlace, text);
 }
 
 int TfrmMain::FormCreate() {
-  QElapsedTimer elapsed;
-  elapsed.start();
-  config_->LoadSettings();
-  startup_.CheckCentralLink();
-  startup_.CheckLocalLink();
-  // A desktop program runs with the user's own rights; there is no administrator check to pass.
-  connected_ = services_.is_connected
-                   ? services_.is_connected()
-                   : IsMachineConnected(
-                         *config_, services_.fs,
-                         services_.network_reachability ? services_.network_reachability() : std::nullopt);
-  if (!connected_ && config_->SetupKubunJRA != 1 && config_->SetupKubunNAR != 1) {
-    dialogs_.Show(DialogKind::kError,
-                  "インターネットに接続されていません。\r\nセットアップ完了前は必ずインターネットに接続してく"
-                  "ださい。\r\n"
-                  "ソフトを終了します。",
-                  DialogButtons::kOk);
-    return -1;
-  }
-  log_ = std::make_unique<TErrorLog>(JoinPath(services_.home, "Log"), config_->LogOutput, services_.fs,
-                                     services_.clock, dialogs_);
-  const WebServices web{*config_, services_.fs, dialogs_, *log_, services_.clock};
-  meeting_list_ = std::make_unique<TMeetingList>(web);
-  index_values_ = std::make_unique<TIndexValues>(web);
-  reader_ = std::make_unique<TReadStructure>(services_.home, services_.fs, *log_, *config_);
-  links_ =
-      std::make_unique<TWorkstationLinks>(LinksServices{*config_, *log_, dialogs_, services_.fs, *reader_});
-  race_browse_->SetReader(reader_.get());
-  LoadMeetingList();
-  if (connected_)
-    startup_.RecheckLinks();
-  race_browse_->RebuildAreaItems();
-  if (startup_.RunFirstSetup() == -1) {
-    config_->SaveSettings();
-    return -1;
-  }
-  QCoreApplication::processEvents();
+  return ws_.Start();
+}
 
-  splash_ = new TfrmSplash(nullptr, services_.splash_minimum_ms);
+// ---- The start-up's window steps
+
+void TfrmMain::ShowServices() {
+  race_browse_->SetReader(ws_.reader());
+}
+
+void TfrmMain::ShowMeetingList() {
+  const TMeetingList& list = *ws_.meeting_list();
+  race_browse_->SetMeetingLines(list.lines(), list.flags());
+}
+
+void TfrmMain::ShowAreaChoices() {
+  race_browse_->RebuildAreaItems();
+}
+
+void TfrmMain::ShowSplash() {
+  QCoreApplication::processEvents();
+  splash_ = new TfrmSplash(nullptr, options_.splash_minimum_ms);
   connect(splash_, &TfrmSplash::Finished, this, [this] { setEnabled(true); });
   splash_->show();
   QCoreApplication::processEvents();
-  SplashStatus(QStringLiteral("インデックスファイルロード中"));
-  reader_->OpenAll();
-  if (connected_)
-    FetchDayRealtime();
-  for (const char* folder : kProgramFolders)
-    services_.fs.CreateDirectories(JoinPath(services_.home, folder));
-  index_values_->FetchIndexServerAddress();
-  // Before the list shows its first race: the race card takes the betting service when it starts.
-  if (services_.user_values != nullptr && services_.protector != nullptr)
-    betting_ = TBettingDesk::Create(
-        {{services_.home, services_.fs, services_.clock, *config_, *log_, dialogs_, *reader_,
-          *services_.protector, [this](bool local) { return AskDepositAmount(local); }},
-         *services_.user_values,
-         this});
-  race_browse_->SetOrder(config_->SortRaceBrowseIndex);
+}
+
+void TfrmMain::SplashStatus(std::string_view text) {
+  if (splash_)
+    splash_->SetStatus(ToQt(text));
+}
+
+void TfrmMain::ShowRaceList() {
+  const TConfig& config = ws_.config();
+  race_browse_->SetOrder(config.SortRaceBrowseIndex);
   race_browse_->BuildWholeList();
-  resize(config_->FormMainWidth, config_->FormMainHeight);
+  resize(config.FormMainWidth, config.FormMainHeight);
   setEnabled(false);
-  startup_seconds_ = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
+}
+
+void TfrmMain::StartupFinished() {
   splash_->MarkStartupFinished();
-  action("actJvLinkProperties")->setEnabled(config_->central_link_present);
-  action("actNvLinkProperties")->setEnabled(config_->local_betting_available);
-  action("actRakutenAccountChange")->setEnabled(config_->local_betting_available);
-  action("actRakutenNyukin")->setEnabled(config_->local_betting_available);
+  const TConfig& config = ws_.config();
+  action("actJvLinkProperties")->setEnabled(config.central_link_present);
+  action("actNvLinkProperties")->setEnabled(config.local_betting_available);
+  action("actRakutenAccountChange")->setEnabled(config.local_betting_available);
+  action("actRakutenNyukin")->setEnabled(config.local_betting_available);
   ShowHelpAddresses();
-  return 0;
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -347,27 +285,24 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   denma_->Close();
   if (history_window_)
     history_window_->close();  // it stores its sizes in the settings saved below
-  if (reader_)
-    reader_->CloseAll();
-  config_->SaveSettings();
-  if (log_)
-    log_->Flush();
+  ws_.Shutdown();
   QMainWindow::closeEvent(event);
 }
 
 void TfrmMain::ShowRace(std::optional<_DenmaRaceKey> race) {
-  if (!denma_->started() && reader_)
+  if (!denma_->started() && ws_.reader() != nullptr)
     StartDenma();
   denma_->ShowRace(race, race_browse_->ListBoxRace()->currentRow());
 }
 
 void TfrmMain::StartDenma() {
-  DenmaServices services({*reader_, *config_, *log_, dialogs_, services_.fs, services_.clock});
-  services.index_values = index_values_.get();
+  DenmaServices services(
+      {*ws_.reader(), ws_.config(), *ws_.log(), dialogs_, ws_.services().fs, ws_.services().clock});
+  services.index_values = ws_.index_values();
   services.jobs = jobs_.get();
   // The link of the race's racing kind; a missing one is named in a warning unless silent.
   const auto realtime_of = [this](const TRace& race, bool silent) -> TRealtimeFetch* {
-    TLinkStack* stack = Link(race.IsLocal());
+    TLinkStack* stack = ws_.Link(race.IsLocal());
     if (stack == nullptr && !silent) {
       const char* text =
           race.IsLocal() ? "地方競馬ＤＡＴＡに登録する必要があります" : "JV-Linkがインストールされていません";
@@ -394,13 +329,13 @@ void TfrmMain::StartDenma() {
     });
     return code;
   };
-  services.has_link = [this](const TRace& race) { return Link(race.IsLocal()) != nullptr; };
+  services.has_link = [this](const TRace& race) { return ws_.Link(race.IsLocal()) != nullptr; };
   services.pictures = [this](const TRace& race) {
     PictureSources sources;
-    const PictureLinks links = QualifiedPictureLinks(*config_, race.IsLocal());
+    const PictureLinks links = QualifiedPictureLinks(ws_.config(), race.IsLocal());
     const auto silks_of = [this](bool local) -> PictureSources::Silks {
       return [this, local](std::string_view silks, const std::string&) {
-        TLinkStack* stack = Link(local);
+        TLinkStack* stack = ws_.Link(local);
         std::string path;
         return stack != nullptr ? stack->driver().SilksImage(silks, path) : result::kFailed;
       };
@@ -411,7 +346,7 @@ void TfrmMain::StartDenma() {
       sources.local_silks = silks_of(true);
     if (links.course) {
       sources.course = [this, &race](std::string& path) {
-        TLinkStack* stack = Link(race.IsLocal());
+        TLinkStack* stack = ws_.Link(race.IsLocal());
         const RaceHeader& h = race.header;
         return stack != nullptr
                    ? stack->driver().CourseImage(FormatYmd(h.date), h.course, h.distance, h.track, path)
@@ -421,8 +356,8 @@ void TfrmMain::StartDenma() {
     return sources;
   };
   denma_->Start(std::move(services));
-  if (betting_)
-    denma_->SetVoteDesk(&betting_->vote_desk());
+  if (TBettingServices* betting = ws_.betting())
+    denma_->SetVoteDesk(&betting->vote_desk());
 }
 
 // ---- Actions
@@ -432,11 +367,12 @@ void TfrmMain::actTerminate() {
 }
 
 void TfrmMain::actKakoRaceShow() {
-  if (!reader_)
+  if (ws_.reader() == nullptr)
     return;
   try {
     setEnabled(false);
-    TfrmKakoRaceShow dialog(*reader_, *config_, dialogs_, DateOnly(services_.clock.Now()), this);
+    TfrmKakoRaceShow dialog(*ws_.reader(), ws_.config(), dialogs_, DateOnly(ws_.services().clock.Now()),
+                            this);
     dialog.setEnabled(true);
     const int answer = dialog.exec();
     setEnabled(true);
@@ -444,19 +380,19 @@ void TfrmMain::actKakoRaceShow() {
       race_browse_->ShowPastDate(dialog.date(), dialog.lines());
   } catch (const std::exception& e) {
     setEnabled(true);
-    log_->ReportError(result::kException, "FormMain - 過去レース表示", "", e.what());
+    ws_.log()->ReportError(result::kException, "FormMain - 過去レース表示", "", e.what());
   }
 }
 
 // The vote history is a window of its own beside the main window; a second request brings it forward.
 void TfrmMain::actShushiKanriShow() {
   Info("「投票履歴」起動");
-  if (!reader_ || !log_)
+  if (ws_.reader() == nullptr || ws_.log() == nullptr)
     return;
   if (!history_window_) {
+    const WorkstationServices& s = ws_.services();
     history_window_ = new TfrmShushiKanri(
-        ShushiKanriServices{
-            services_.home, services_.fs, *config_, *log_, dialogs_, *reader_, services_.clock, {}},
+        ShushiKanriServices{s.home, s.fs, ws_.config(), *ws_.log(), dialogs_, *ws_.reader(), s.clock, {}},
         this);
     history_window_->setAttribute(Qt::WA_DeleteOnClose);
   }
@@ -467,12 +403,12 @@ void TfrmMain::actShushiKanriShow() {
 
 void TfrmMain::actJvLinkProperties() {
   Info("「JV-Linkプロパティ」起動");
-  ShowLinkSettings(false);
+  ws_.EditLinkSettings(false);
 }
 
 void TfrmMain::actNvLinkProperties() {
   Info("「UmaConnプロパティ」起動");
-  ShowLinkSettings(true);
+  ws_.EditLinkSettings(true);
 }
 
 void TfrmMain::actJvImport() {
@@ -505,9 +441,10 @@ void TfrmMain::DeleteCache(bool local) {
       DialogAnswer::kYes)
     return;
   progress_->ShowProgress(QStringLiteral("キャッシュファイル削除中"), false, false);
-  const DataLinkSettings settings = local ? LocalLinkSettings(*config_) : CentralLinkSettings(*config_);
+  const DataLinkSettings settings =
+      local ? LocalLinkSettings(ws_.config()) : CentralLinkSettings(ws_.config());
   int code = result::kFailed;
-  runner_.Run("キャッシュ削除", [&] { code = DeleteLinkCache(services_.fs, settings.storage_folder); });
+  runner_.Run("キャッシュ削除", [&] { code = DeleteLinkCache(ws_.services().fs, settings.storage_folder); });
   if (code == result::kOk)
     dialogs_.Show(DialogKind::kInformation, texts.done, DialogButtons::kOk);
   else if (code == result::kNothing)
@@ -519,15 +456,15 @@ void TfrmMain::DeleteCache(bool local) {
 
 void TfrmMain::actIndexRemake() {
   Info("「インデックス再作成」起動");
-  if (!reader_ || !log_)
+  if (ws_.reader() == nullptr || ws_.log() == nullptr)
     return;
-  TfrmIndexRemake window(*reader_, *log_, dialogs_, this, &runner_);
+  TfrmIndexRemake window(*ws_.reader(), *ws_.log(), dialogs_, this, &runner_);
   window.exec();
 }
 
 void TfrmMain::actOptionSettingShow() {
   Info("「オプション設定」起動");
-  TfrmOptionSetting dialog(*config_, dialogs_, this);
+  TfrmOptionSetting dialog(ws_.config(), dialogs_, this);
   connect(&dialog, &TfrmOptionSetting::ReloadRace, race_browse_, &TfraRaceBrowse::ListBoxRaceClick);
   dialog.exec();
 }
@@ -552,20 +489,17 @@ TfrmImport* TfrmMain::ImportWindow(bool local, bool recreate) {
   if (window && (!recreate || window->running() || runner_.busy()))
     return window;
   delete window.data();
-  TLinkStack* stack = Link(local);
+  TLinkStack* stack = ws_.Link(local);
   if (stack == nullptr)
     return nullptr;
-  const ImportWindowServices services{*config_, *log_, dialogs_, services_.fs, *reader_, &runner_};
+  const ImportWindowServices services{ws_.config(),      *ws_.log(),    dialogs_,
+                                      ws_.services().fs, *ws_.reader(), &runner_};
   if (local)
-    window = new TfrmNVLink(*stack, links_->relay(local), services, this);
+    window = new TfrmNVLink(*stack, *ws_.Relay(local), services, this);
   else
-    window = new TfrmJVLink(*stack, links_->relay(local), services, this);
+    window = new TfrmJVLink(*stack, *ws_.Relay(local), services, this);
   connect(window, &TfrmImport::ImportFinished, this, &TfrmMain::actBroadcastConfigChange);
   return window;
-}
-
-TLinkStack* TfrmMain::Link(bool local) {
-  return links_ ? links_->Get(local) : nullptr;
 }
 
 TfrmImport* TfrmMain::CentralImportWindow() {

@@ -7,74 +7,57 @@
 #include <memory>
 #include <optional>
 
-#include "acquisition/IndexValues.h"
-#include "acquisition/MeetingList.h"
-#include "acquisition/Startup.h"
-#include "database/ReadStructure.h"
-#include "foundation/ErrorLog.h"
-#include "ui/BettingDesk.h"
 #include "ui/CommonDialogs.h"
 #include "ui/FormImport.h"
+#include "ui/FormIpatNinshoCode.h"
 #include "ui/FormShushiKanri.h"
 #include "ui/FrameDenma.h"
 #include "ui/FrameRaceBrowse.h"
 #include "ui/JobHost.h"
-#include "workstation/JobRunner.h"
-#include "workstation/Links.h"
+#include "workstation/Workstation.h"
 
-// TfrmMain: the program's only permanent window. It owns, for the whole run, the settings, the error log,
-// the database reader, the data links of both racing kinds (TWorkstationLinks), the meeting list, the
-// index values' server address, the job runner whose busy state governs every action, the progress
-// window, the start-up checks and the two import windows (views of the links, created on first need),
-// runs the start-up sequence (FormCreate) and the shutdown (closeEvent), and carries every action of the
-// menus and the tool bar.
+// TfrmMain: the program's only permanent window, a view of the workstation (TWorkstation), which owns the
+// services and runs the start-up. The window shows the start-up (IWorkstationWindow), keeps the progress
+// window, the splash, the race list, the card and the two import windows (views of the links, created on
+// first need), and carries every action of the menus and the tool bar; the workstation's job runner's
+// busy state governs them all.
 namespace turfline {
 
-struct MainServices {
-  MainServices(std::string program_folder, IFileSystem& file_system, const IClock& now,
-               IUserDialogs* given_dialogs = nullptr)
-      : home(std::move(program_folder)), fs(file_system), clock(now), dialogs(given_dialogs) {}
-
-  std::string home;  // the program folder
-  IFileSystem& fs;
-  const IClock& clock;
-  IUserDialogs* dialogs = nullptr;               // null: message boxes
+// What the window asks the user for, replaceable by tests.
+struct MainWindowOptions {
   std::function<int(const AlarmDialog&)> alarm;  // null: the alarm dialog window
-  std::function<bool()> is_connected;            // null: IsMachineConnected with network_reachability
-  std::function<std::optional<bool>()> network_reachability;  // null or nullopt: the default route decides
-  IUserValueStore* user_values = nullptr;
-  ITextProtector* protector = nullptr;
   int splash_minimum_ms = 2000;
   // The amount of a sandbox deposit; null: asked in an input dialog.
   std::function<std::optional<int>(bool local)> ask_deposit_amount;
 };
 
-class TfrmMain final : public QMainWindow, private IStartupWindows {
+class TfrmMain final : public QMainWindow, private IWorkstationWindow {
   Q_OBJECT
  public:
-  explicit TfrmMain(MainServices services);
+  // REQUIRES: workstation outlives the window.
+  explicit TfrmMain(TWorkstation& workstation, MainWindowOptions options = {});
   ~TfrmMain() override;
 
-  // The start-up sequence: 0 show the window, -1 end the program without it.
+  // The workstation's start-up shown in this window: 0 show the window, -1 end the program without it.
   int FormCreate();
 
-  TConfig& config() { return *config_; }
-  TErrorLog* log() { return log_.get(); }
-  TReadStructure* reader() { return reader_.get(); }
-  // Both exist once the start-up has passed its admission checks.
-  TMeetingList* meeting_list() { return meeting_list_.get(); }
-  TIndexValues* index_values() { return index_values_.get(); }
+  TWorkstation& workstation() { return ws_; }
+  TConfig& config() { return ws_.config(); }
+  TErrorLog* log() { return ws_.log(); }
+  TReadStructure* reader() { return ws_.reader(); }
+  TMeetingList* meeting_list() { return ws_.meeting_list(); }
+  TIndexValues* index_values() { return ws_.index_values(); }
   TfraRaceBrowse* race_browse() { return race_browse_; }
   TfraDenma* denma() { return denma_; }
   TfrmSplash* splash() { return splash_; }
   TfrmProgress* progress() { return progress_; }
   QAction* action(const std::string& name) const;
-  bool connected() const { return connected_; }
+  bool connected() const { return ws_.connected(); }
   // Seconds the start-up took before the splash was told it is done (the splash's minimum aside).
-  double startup_seconds() const { return startup_seconds_; }
+  double startup_seconds() const { return ws_.startup_seconds(); }
 
   // The betting service behind the navigator's vote and the account actions; null without a sandbox.
-  TBettingDesk* betting_desk() { return betting_.get(); }
+  TBettingServices* betting() { return ws_.betting(); }
 
   TfrmShushiKanri* history_window() const { return history_window_; }
 
@@ -109,16 +92,24 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // IStartupWindows
+  // IWorkstationWindow
   int ShowAlarm(const AlarmDialog& dialog) override;
   void ShowProgress(std::string_view message) override;
   void CloseProgress() override;
-  int CheckCentralOpen() override;
-  int CheckLocalOpen() override;
-  std::string LinkErrorText(bool local, int code) override;
-  void ShowLinkSettings(bool local) override;
+  bool ShowLinkSettings(bool local) override;
+  void ReleaseLink(bool local) override;
   void ShowIpatAccountDialog() override;
   void OpenUrl(const std::string& url) override;
+  void ShowServices() override;
+  void ShowMeetingList() override;
+  void ShowAreaChoices() override;
+  void ShowSplash() override;
+  void SplashStatus(std::string_view text) override;
+  void ShowRaceList() override;
+  void StartupFinished() override;
+  IIpatAccountDialog& AccountDialog() override;
+  std::optional<int> AskDepositAmount(bool local) override;
+  intptr_t OwnerWindow() override;
 
   void BuildActions();
   // The race card's start, once the database reader exists.
@@ -130,40 +121,24 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   // The busy state shown: menus, tool bar, race list and card off while a job runs.
   void ShowBusy(bool busy);
   TfrmImport* ImportWindow(bool local, bool recreate);
-  // The kind's data-link stack; null before the start-up made the reader, or without a link.
-  TLinkStack* Link(bool local);
   void DeleteCache(bool local);
-  // The meeting list from the endpoint when online, else from the stored file, into the race list.
-  void LoadMeetingList();
-  void FetchDayRealtime();
-  void SplashStatus(const QString& text);
   void Info(std::string_view text);
   // ---- Betting accounts
-  bool RequireBettingDesk();
+  bool RequireBettingServices();
   // 即PAT入金 / 楽天入金: the outcome shown, the account panel refreshed after a deposit.
   void Deposit(bool local);
   // The help items whose address is empty are off, and say why.
   void ShowHelpAddresses();
-  std::optional<int> AskDepositAmount(bool local);
 
-  MainServices services_;
-  std::unique_ptr<IUserDialogs> own_dialogs_;
+  TWorkstation& ws_;
+  MainWindowOptions options_;
   IUserDialogs& dialogs_;
-  std::unique_ptr<TConfig> config_;
-  std::unique_ptr<TErrorLog> log_;
-  std::unique_ptr<TReadStructure> reader_;
-  std::unique_ptr<TBettingDesk> betting_;  // uses the reader, the log and the settings
-  std::unique_ptr<TMeetingList> meeting_list_;
-  std::unique_ptr<TIndexValues> index_values_;
-  std::unique_ptr<TWorkstationLinks> links_;  // uses the reader, the log and the settings
-  // After the services its jobs use, so that a job ends before they go.
-  TJobRunner runner_;
+  TJobRunner& runner_;
   std::unique_ptr<TJobHost> jobs_;
+  // Made when the betting services first need it (they exist only with an account store).
+  std::unique_ptr<TQtIpatAccountDialog> account_dialog_;
   int busy_subscription_ = 0;
   bool close_when_idle_ = false;  // the user asked to end while a job ran
-  TStartup startup_;
-  bool connected_ = false;
-  double startup_seconds_ = 0;
   std::map<std::string, QAction*> actions_;
   TfraRaceBrowse* race_browse_;
   TfraDenma* denma_;

@@ -9,8 +9,8 @@
 #include "ui/FrameBakenNavi.h"
 #include "ui/QtUserDialogs.h"
 
-// The main window as the start-up checks see it (IStartupWindows), its betting-account actions and the
-// web addresses it opens.
+// The main window's dialogs as the workstation's start-up asks for them, its betting-account actions and
+// the web addresses it opens.
 namespace turfline {
 
 namespace {
@@ -19,11 +19,11 @@ constexpr char kNoAddress[] = "アドレスが設定されていません";
 
 }  // namespace
 
-// ---- IStartupWindows
+// ---- The workstation's dialogs
 
 int TfrmMain::ShowAlarm(const AlarmDialog& dialog) {
-  if (services_.alarm)
-    return services_.alarm(dialog);
+  if (options_.alarm)
+    return options_.alarm(dialog);
   TfrmAlarm window(dialog, this);
   window.exec();
   return window.pressed();
@@ -37,29 +37,14 @@ void TfrmMain::CloseProgress() {
   progress_->hide();
 }
 
-int TfrmMain::CheckCentralOpen() {
-  TLinkStack* stack = Link(false);
-  return stack != nullptr ? stack->driver().CheckOpen(services_.clock) : link::kNotInitialized;
+bool TfrmMain::ShowLinkSettings(bool local) {
+  TfrmLinkSettings dialog(ws_.config(), local, this);
+  return dialog.exec() == QDialog::Accepted;
 }
 
-int TfrmMain::CheckLocalOpen() {
-  TLinkStack* stack = Link(true);
-  return stack != nullptr ? stack->driver().CheckOpen(services_.clock) : link::kNotInitialized;
-}
-
-std::string TfrmMain::LinkErrorText(bool local, int code) {
-  TLinkStack* stack = Link(local);
-  return stack != nullptr ? stack->driver().ErrorText(code) : std::string();
-}
-
-void TfrmMain::ShowLinkSettings(bool local) {
-  TfrmLinkSettings dialog(*config_, local, this);
-  if (dialog.exec() == QDialog::Accepted && !runner_.busy()) {
-    // The link serves another folder now.
-    delete import_windows_[local ? 1 : 0].data();
-    if (links_)
-      links_->Reset(local);
-  }
+void TfrmMain::ReleaseLink(bool local) {
+  // The import window is a view of the old link.
+  delete import_windows_[local ? 1 : 0].data();
 }
 
 void TfrmMain::ShowIpatAccountDialog() {
@@ -70,9 +55,10 @@ void TfrmMain::ShowIpatAccountDialog() {
 
 void TfrmMain::actIpatNinshoCodeShow() {
   Info("「IPAT認証コード設定」起動");
-  if (services_.user_values == nullptr || services_.protector == nullptr)
+  const WorkstationServices& s = ws_.services();
+  if (s.user_values == nullptr || s.protector == nullptr)
     return;
-  TfrmIpatNinshoCode dialog({*config_, dialogs_, *services_.user_values, *services_.protector}, this);
+  TfrmIpatNinshoCode dialog({ws_.config(), dialogs_, *s.user_values, *s.protector}, this);
   dialog.exec();
 }
 
@@ -87,9 +73,10 @@ void TfrmMain::actRakutenNyukin() {
 }
 
 void TfrmMain::Deposit(bool local) {
-  if (!RequireBettingDesk())
+  if (!RequireBettingServices())
     return;
-  const int code = betting_->Deposit(local);
+  TBettingServices& betting = *ws_.betting();
+  const int code = betting.Deposit(local);
   if (code == result::kCancelled)
     return;
   const std::string what = local ? "楽天入金" : "即PAT入金";
@@ -99,35 +86,49 @@ void TfrmMain::Deposit(bool local) {
     return;
   }
   // The account panel shows the balance with the deposit in it.
-  if (betting_->vote_desk().QueryBalance(local) == result::kOk && denma_->navigator() != nullptr)
+  if (betting.vote_desk().QueryBalance(local) == result::kOk && denma_->navigator() != nullptr)
     denma_->navigator()->RedrawAccountPanel();
   dialogs_.Show(DialogKind::kInformation, what + "が完了しました", DialogButtons::kOk);
 }
 
 void TfrmMain::actRakutenAccountChange() {
   Info("「楽天アカウント変更」起動");
-  if (!RequireBettingDesk())
+  if (!RequireBettingServices())
     return;
-  betting_->ChangeLocalAccount();
-  TfrmLocalAccount form(*config_, betting_->vote_desk(), this);
+  ws_.betting()->ChangeLocalAccount();
+  TfrmLocalAccount form(ws_.config(), ws_.betting()->vote_desk(), this);
   form.exec();
 }
 
-bool TfrmMain::RequireBettingDesk() {
-  if (betting_)
+bool TfrmMain::RequireBettingServices() {
+  if (ws_.betting() != nullptr)
     return true;
   dialogs_.Show(DialogKind::kWarning, "投票サービスが設定されていません", DialogButtons::kOk);
   return false;
 }
 
 std::optional<int> TfrmMain::AskDepositAmount(bool local) {
-  if (services_.ask_deposit_amount)
-    return services_.ask_deposit_amount(local);
+  if (options_.ask_deposit_amount)
+    return options_.ask_deposit_amount(local);
   bool ok = false;
   const int amount =
       QInputDialog::getInt(this, local ? QStringLiteral("楽天入金") : QStringLiteral("即PAT入金"),
                            QStringLiteral("入金額（円）："), 10000, 100, 9999900, 100, &ok);
   return ok ? std::optional<int>(amount) : std::nullopt;
+}
+
+IIpatAccountDialog& TfrmMain::AccountDialog() {
+  if (!account_dialog_) {
+    const WorkstationServices& s = ws_.services();
+    account_dialog_ = std::make_unique<TQtIpatAccountDialog>(
+        IpatDialogServices{ws_.config(), dialogs_, *s.user_values, *s.protector}, this);
+  }
+  return *account_dialog_;
+}
+
+intptr_t TfrmMain::OwnerWindow() {
+  // The services' own forms belong to the main window, as the betting library expects its parent window.
+  return static_cast<intptr_t>(winId());
 }
 
 void TfrmMain::OpenUrl(const std::string& url) {
@@ -139,8 +140,9 @@ void TfrmMain::OpenUrl(const std::string& url) {
 }
 
 void TfrmMain::ShowHelpAddresses() {
-  const std::pair<const char*, const std::string*> items[] = {{"actHelpHome", &config_->HelpURL1},
-                                                              {"actHelpManual", &config_->HelpURL2}};
+  const TConfig& config = ws_.config();
+  const std::pair<const char*, const std::string*> items[] = {{"actHelpHome", &config.HelpURL1},
+                                                              {"actHelpManual", &config.HelpURL2}};
   for (const auto& [name, url] : items) {
     action(name)->setEnabled(!url->empty());
     action(name)->setToolTip(url->empty() ? QString::fromUtf8(kNoAddress) : QString());

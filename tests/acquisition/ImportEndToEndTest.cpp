@@ -12,15 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/ImportDriver.h"
-#include "acquisition/RecordTables.h"
-#include "acquisition/SetupFinisher.h"
 #include "database/RecordFormats.h"
 #include "feedgen/FeedGenerator.h"
 #include "foundation/FaultInjectingFileSystem.h"
 #include "foundation/ResultCodes.h"
 #include "platform/FileDataLink.h"
 #include "support/TempDir.h"
+#include "workstation/LinkStack.h"
 
 namespace turfline {
 namespace {
@@ -38,34 +36,30 @@ class QuietSink final : public IImportSink {
   std::vector<std::string> log;
 };
 
-// One program folder with everything an import window owns, over a chosen file system.
+// One program folder with the link stack of one racing kind, assembled as the program does, over a chosen
+// file system (the link's own cache stays on the real one).
 struct Workstation {
   Workstation(const std::string& home, IFileSystem& fs, const std::string& feed, bool local)
       : clock(DateTime{2024, 3, 20, 10, 0, 0}),
         log(JoinPath(home, "Log"), false, DefaultFileSystem(), clock, dialogs),
         config(home, TConfig::Services{fs, clock, dialogs}),
         reader(home, fs, log, config),
-        sorter(reader, dialogs),
-        builder(reader),
-        finisher(reader, sorter, builder),
-        link(DefaultFileSystem(),
-             DataLinkSettings{feed, JoinPath(home, local ? "LinkLocal" : "LinkCentral"), "0420"}) {
+        builder(reader) {
     log.SetShowDialogs(false);
     config.LoadSettings();
     reader.OpenAll();
-    if (local)
-      tables = std::make_unique<TNVTables>(reader, sorter, dialogs);
-    else
-      tables = std::make_unique<TJVTables>(reader, sorter, dialogs);
-    driver = std::make_unique<TImportDriver>(
-        local ? kLocalImport : kCentralImport,
-        TImportDriver::Services{link, *tables, config, log, dialogs, fs, sink, &finisher});
+    stack = std::make_unique<TLinkStack>(
+        local,
+        std::make_unique<TFileDataLink>(
+            DefaultFileSystem(),
+            DataLinkSettings{feed, JoinPath(home, local ? "LinkLocal" : "LinkCentral"), "0420"}),
+        LinkStackServices{config, log, dialogs, fs, reader, sink, {}});
+    driver = &stack->driver();
     choices = driver->FormCreate(0);
     choices.not_get_odds = false;
   }
   ~Workstation() {
-    driver.reset();
-    tables.reset();
+    stack.reset();
     reader.CloseAll();
   }
 
@@ -81,13 +75,10 @@ struct Workstation {
   TErrorLog log;
   TConfig config;
   TReadStructure reader;
-  TSortFileName sorter;
-  TMakeIndex builder;
-  TSetupFinisher finisher;
-  TFileDataLink link;
+  TMakeIndex builder;  // the index rebuild's own
   QuietSink sink;
-  std::unique_ptr<TRecordTables> tables;
-  std::unique_ptr<TImportDriver> driver;
+  std::unique_ptr<TLinkStack> stack;
+  TImportDriver* driver = nullptr;
   ImportChoices choices;
 };
 

@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "acquisition/RecordTables.h"
 #include "database/RecordFormats.h"
-#include "database/SortFileName.h"
 #include "foundation/ResultCodes.h"
 #include "platform/FileDataLink.h"
 #include "support/TempDir.h"
+#include "workstation/LinkStack.h"
 
 namespace turfline {
 namespace {
@@ -42,7 +41,8 @@ class BrokenCursor : public IUserDialogs {
   }
 };
 
-// A program folder and a feed folder with one link's import window parts and its real-time fetch.
+// A program folder and a feed folder with one link's stack, assembled as the program does, and its
+// real-time fetch.
 class RealtimeFetchTest : public ::testing::Test {
  protected:
   explicit RealtimeFetchTest(bool local = false)
@@ -50,14 +50,12 @@ class RealtimeFetchTest : public ::testing::Test {
         log_(home_.Path("Log"), false, DefaultFileSystem(), clock_, dialogs_),
         config_(home_.path(), TConfig::Services{DefaultFileSystem(), clock_, dialogs_}),
         reader_(home_.path(), DefaultFileSystem(), log_, config_),
-        sorter_(reader_, dialogs_),
-        link_(DefaultFileSystem(), DataLinkSettings{feed_.path(), home_.Path("Link"), "0420"}),
-        tables_(reader_, sorter_, dialogs_),
-        driver_(kCentralImport,
-                TImportDriver::Services{link_, tables_, config_, log_, dialogs_, DefaultFileSystem(), sink_}),
-        fetch_(local ? kLocalRealtime : kCentralRealtime,
-               TRealtimeFetch::Services{link_, driver_, tables_, log_, DefaultFileSystem(), home_.path(),
-                                        [this](int ms) { waited_ += ms; }}) {
+        stack_(local,
+               std::make_unique<TFileDataLink>(DefaultFileSystem(),
+                                               DataLinkSettings{feed_.path(), home_.Path("Link"), "0420"}),
+               LinkStackServices{config_, log_, dialogs_, DefaultFileSystem(), reader_, sink_,
+                                 [this](int ms) { waited_ += ms; }}),
+        fetch_(stack_.fetch()) {
     log_.SetShowDialogs(false);
     config_.LoadSettings();
     reader_.OpenAll();
@@ -112,12 +110,9 @@ class RealtimeFetchTest : public ::testing::Test {
   TErrorLog log_;
   TConfig config_;
   TReadStructure reader_;
-  TSortFileName sorter_;
-  TFileDataLink link_;
-  TJVTables tables_;
   QuietImportSink sink_;
-  TImportDriver driver_;
-  TRealtimeFetch fetch_;
+  TLinkStack stack_;
+  TRealtimeFetch& fetch_;
   int waited_ = 0;
 };
 

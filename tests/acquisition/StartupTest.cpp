@@ -7,22 +7,16 @@
 #include "foundation/Clock.h"
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
+#include "support/ScriptedAlarms.h"
 #include "support/TempDir.h"
 
 namespace turfline::testing {
 namespace {
 
 // Answers the alarm dialogs and link checks from queues and records what was shown.
-class ScriptedWindows final : public IStartupWindows {
+class ScriptedWindows final : public IStartupWindows, public ScriptedAlarms {
  public:
-  int ShowAlarm(const AlarmDialog& dialog) override {
-    alarms.push_back(dialog.text);
-    if (answers.empty())
-      return -1;
-    const int answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
+  int ShowAlarm(const AlarmDialog& dialog) override { return Answer(dialog); }
   void ShowProgress(std::string_view) override { ++progress_shown; }
   void CloseProgress() override { ++progress_closed; }
   int CheckCentralOpen() override { return Next(central_codes); }
@@ -38,9 +32,8 @@ class ScriptedWindows final : public IStartupWindows {
   void ShowIpatAccountDialog() override { ++ipat_dialogs; }
   void OpenUrl(const std::string& url) override { urls.push_back(url); }
 
-  std::deque<int> answers;  // 1 = the right button ("はい"), 0 the left one
   std::deque<int> central_codes, local_codes;
-  std::vector<std::string> alarms, urls;
+  std::vector<std::string> urls;
   std::vector<bool> settings_shown;
   std::function<void(bool)> on_settings;
   int progress_shown = 0, progress_closed = 0, ipat_dialogs = 0;

@@ -19,6 +19,7 @@
 #include <set>
 
 #include "JobWait.h"
+#include "MainUnderTest.h"
 #include "betting/NaviList.h"
 #include "betting/TohyoKaime.h"
 #include "database/RecordFormats.h"
@@ -92,14 +93,15 @@ class FlowTest : public ::testing::Test {
     evening_results_ = ReadFileBytes(evening.Path("central/realtime/0B12/20240309.jvd"));
   }
 
-  std::unique_ptr<TfrmMain> Start() {
-    MainServices services{home_.path(), DefaultFileSystem(), clock_, &dialogs_};
-    services.alarm = [](const AlarmDialog&) { return -1; };
+  MainUnderTest Start() {
+    WorkstationServices services{home_.path(), DefaultFileSystem(), clock_, dialogs_};
     services.is_connected = [] { return false; };
-    services.splash_minimum_ms = 0;
     services.user_values = &store_;
     services.protector = &protector_;
-    auto window = std::make_unique<TfrmMain>(services);
+    MainWindowOptions options;
+    options.alarm = [](const AlarmDialog&) { return -1; };
+    options.splash_minimum_ms = 0;
+    MainUnderTest window(services, std::move(options));
     EXPECT_EQ(window->FormCreate(), 0);
     return window;
   }

@@ -276,10 +276,12 @@ TEST_F(HistoryWindowTest, TheMainWindowsActionOpensOneWindowOnItsDatabase) {
     settings.SetupKubunNAR = 1;
     ASSERT_TRUE(settings.SaveSettings());
   }
-  MainServices services{dir_.path(), DefaultFileSystem(), clock_, &dialogs_};
+  WorkstationServices services{dir_.path(), DefaultFileSystem(), clock_, dialogs_};
   services.is_connected = [] { return false; };  // whatever the machine's network, no link checks
-  services.splash_minimum_ms = 0;
-  TfrmMain main_window(services);
+  TWorkstation workstation(services);
+  MainWindowOptions options;
+  options.splash_minimum_ms = 0;
+  TfrmMain main_window(workstation, options);
   ASSERT_EQ(main_window.FormCreate(), 0);
   QAction* action = main_window.action("actShushiKanriShow");
   ASSERT_TRUE(action->isEnabled());

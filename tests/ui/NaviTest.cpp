@@ -25,7 +25,6 @@
 #include "race/Haito.h"
 #include "race/Race.h"
 #include "ui/AccountPanel.h"
-#include "ui/BettingDesk.h"
 #include "ui/DeadlineLabel.h"
 #include "ui/FormIpatNinshoCode.h"
 #include "ui/FormLocalAccount.h"
@@ -34,6 +33,7 @@
 #include "ui/NaviModel.h"
 #include "voting/VoteJournal.h"
 #include "voting/VotingFixture.h"
+#include "workstation/BettingServices.h"
 
 namespace turfline::testing {
 namespace {
@@ -475,16 +475,16 @@ TEST_F(NaviTest, ABalanceErrorShowsItsMessage) {
 
 TEST_F(NaviTest, DepositsAskTheAmountFirstAndTheLocalFormShowsTheBalance) {
   std::optional<int> amount = 30000;
+  TQtIpatAccountDialog account_dialog({config_, dialogs_, store_, protector_}, nullptr);
   const auto create = [&] {
-    return TBettingDesk::Create({{dir_.path(), DefaultFileSystem(), clock_, config_, log_, dialogs_, reader_,
-                                  protector_, [&](bool) { return amount; }},
-                                 store_,
-                                 nullptr});
+    return TBettingServices::Create({dir_.path(), DefaultFileSystem(), clock_, config_, log_, dialogs_,
+                                     reader_, protector_, [&](bool) { return amount; }},
+                                    account_dialog);
   };
   config_.SandboxFolder.clear();
   EXPECT_FALSE(create());  // no betting service
   config_.SandboxFolder = "Sandbox";
-  const std::unique_ptr<TBettingDesk> desk = create();
+  const std::unique_ptr<TBettingServices> desk = create();
   ASSERT_TRUE(desk);
   for (bool local : {false, true}) {
     EXPECT_EQ(desk->Deposit(local), 0) << local;
@@ -519,10 +519,10 @@ TEST_F(NaviTest, TheDeskSettlesABlockACrashLeftUnknownWhenItStarts) {
   const std::string journal = dir_.Path("TohyoLog/pending/261216100005-0.jnl");
   ASSERT_FALSE(WritePendingBlock(DefaultFileSystem(), journal, block));
 
-  const auto desk = TBettingDesk::Create(
-      {{dir_.path(), DefaultFileSystem(), clock_, config_, log_, dialogs_, reader_, protector_, nullptr},
-       store_,
-       nullptr});
+  TQtIpatAccountDialog account_dialog({config_, dialogs_, store_, protector_}, nullptr);
+  const auto desk = TBettingServices::Create(
+      {dir_.path(), DefaultFileSystem(), clock_, config_, log_, dialogs_, reader_, protector_, nullptr},
+      account_dialog);
   ASSERT_TRUE(desk);
   EXPECT_FALSE(std::filesystem::exists(journal));
   EXPECT_EQ(LogLines("ipat261216100005.log"), block.lines);

@@ -20,6 +20,7 @@
 #include <QTreeWidget>
 #include <deque>
 
+#include "MainUnderTest.h"
 #include "MnemonicCheck.h"
 #include "database/RecordFormats.h"
 #include "feedgen/FeedGenerator.h"
@@ -29,6 +30,7 @@
 #include "platform/UserValueStore.h"
 #include "support/LoopbackServer.h"
 #include "support/ProcessRun.h"
+#include "support/ScriptedAlarms.h"
 #include "support/TempDir.h"
 #include "ui/AccountPanel.h"
 #include "ui/DeadlineLabel.h"
@@ -106,25 +108,19 @@ class WindowTest : public ::testing::Test {
                        [&](const std::string& line) { return line.find(text) != std::string::npos; });
   }
   // connected: nullopt asks the meeting-list endpoint, as the program does.
-  std::unique_ptr<TfrmMain> Start(std::optional<bool> connected, int expected = 0) {
-    MainServices services{home_.path(), DefaultFileSystem(), clock_, &dialogs_};
-    services.alarm = [this](const AlarmDialog& dialog) {
-      alarms_.push_back(dialog.text);
-      if (answers_.empty())
-        return -1;
-      const int answer = answers_.front();
-      answers_.pop_front();
-      return answer;
-    };
+  MainUnderTest Start(std::optional<bool> connected, int expected = 0) {
+    WorkstationServices services{home_.path(), DefaultFileSystem(), clock_, dialogs_};
+    MainWindowOptions options;
+    options.alarm = [this](const AlarmDialog& dialog) { return alarm_script_.Answer(dialog); };
     if (connected)
       services.is_connected = [online = *connected] { return online; };
-    services.splash_minimum_ms = 0;
-    services.ask_deposit_amount = [this](bool) { return deposit_amount_; };
+    options.splash_minimum_ms = 0;
+    options.ask_deposit_amount = [this](bool) { return deposit_amount_; };
     if (with_accounts_) {
       services.user_values = &store_;
       services.protector = &protector_;
     }
-    auto window = std::make_unique<TfrmMain>(services);
+    MainUnderTest window(services, std::move(options));
     EXPECT_EQ(window->FormCreate(), expected);
     return window;
   }
@@ -173,8 +169,9 @@ class WindowTest : public ::testing::Test {
   FixedClock clock_{kNow};
   RecordingUserDialogs dialogs_;
   RecordingUserDialogs quiet_;
-  std::deque<int> answers_;
-  std::vector<std::string> alarms_;
+  ScriptedAlarms alarm_script_;
+  std::deque<int>& answers_ = alarm_script_.answers;
+  std::vector<std::string>& alarms_ = alarm_script_.alarms;
   // Whether the window gets the per-user store, and with it the betting service.
   bool with_accounts_ = false;
   std::optional<int> deposit_amount_;
@@ -250,19 +247,54 @@ TEST_F(WindowTest, AFreshFolderStartsIntoTheFirstRunSetup) {
     SCOPED_TRACE(c.name);
     dialogs_.Clear();
     alarms_.clear();
-    MainServices services{home_.path(), DefaultFileSystem(), clock_, &dialogs_};
-    services.alarm = [this](const AlarmDialog& dialog) {
-      alarms_.push_back(dialog.text);
-      return -1;
-    };
+    WorkstationServices services{home_.path(), DefaultFileSystem(), clock_, dialogs_};
     services.network_reachability = [network = c.network] { return network; };
-    services.splash_minimum_ms = 0;
-    TfrmMain window(services);
+    MainWindowOptions options;
+    options.alarm = [this](const AlarmDialog& dialog) { return alarm_script_.Answer(dialog); };
+    options.splash_minimum_ms = 0;
+    TWorkstation workstation(services);
+    TfrmMain window(workstation, options);
     EXPECT_EQ(window.FormCreate(), -1);
     EXPECT_EQ(window.connected(), *c.network);
     EXPECT_EQ(alarms_, c.alarms);
     EXPECT_EQ(Shown(), c.shown);
   }
+}
+
+// Answers the link settings dialog once the start-up shows it: the feed folder typed in, OK pressed.
+void ChooseFeedFolderWhenAsked(const std::string& folder, int tries = 500) {
+  QTimer::singleShot(10, [folder, tries] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<TfrmLinkSettings*>(widget);
+      if (dialog != nullptr && dialog->isVisible()) {
+        dialog->findChild<QLineEdit*>("edtFeedFolder")->setText(QString::fromStdString(folder));
+        dialog->findChild<QPushButton*>("btnOK")->click();
+        return;
+      }
+    }
+    if (tries > 1)
+      ChooseFeedFolderWhenAsked(folder, tries - 1);
+  });
+}
+
+TEST_F(WindowTest, TheFirstRunSetupOfAFreshFolderLetsTheUserChooseTheFeedFolder) {
+  const testing::ProcessResult init = testing::RunProcess(std::string(TURFLINE_BINARY_DIR) + "/turfline-cli",
+                                                          {"--home", home_.path(), "init"});
+  ASSERT_EQ(init.exit_code, 0) << init.err;
+  // はい to the setup and to central racing, which has no link yet: its settings come up and the user names
+  // the feed folder; the link's check passes, the IPAT codes are left for later and local racing declined.
+  answers_ = {1, 1, 0, 0};
+  const std::string feed = SharedFeed().Path("central");
+  ChooseFeedFolderWhenAsked(feed);
+  auto window = Start(true);
+  EXPECT_EQ(alarms_,
+            (std::vector<std::string>{"これからTurflineの初期セットアップを行います", "中央競馬やりますか？",
+                                      "中央競馬初期セットアップを行います", "地方競馬やりますか？"}));
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+  EXPECT_EQ(std::pair(window->config().SetupKubunJRA, window->config().SetupKubunNAR), std::pair(1, 2));
+  EXPECT_EQ(window->config().CentralFeedFolder, feed);
+  EXPECT_NE(window->workstation().Link(false), nullptr);
+  EXPECT_EQ(window->config().RaceBrowseDispArea, "中央");
 }
 
 TEST_F(WindowTest, ASecondInstanceBringsTheFirstForward) {
@@ -499,7 +531,7 @@ TEST_F(WindowTest, TheRaceCardsNavigatorHasTheBettingServiceOfTheStart) {
   StoreMeetingFile();
   with_accounts_ = true;
   auto window = Start(false);
-  ASSERT_NE(window->betting_desk(), nullptr);
+  ASSERT_NE(window->betting(), nullptr);
   // The card started with the start-up's first race list, before any race was imported.
   ImportEverything(*window);
   ASSERT_FALSE(window->denma()->isHidden());

@@ -19,7 +19,6 @@
 #include "platform/UserValueStore.h"
 #include "race/Haito.h"
 #include "race/Race.h"
-#include "ui/BettingDesk.h"
 #include "ui/DeadlineLabel.h"
 #include "ui/DenmaModel.h"
 #include "ui/FormIpatNinshoCode.h"
@@ -27,6 +26,7 @@
 #include "ui/FormMain.h"
 #include "ui/FrameBakenNavi.h"
 #include "ui/FrameDenma.h"
+#include "workstation/BettingServices.h"
 
 namespace {
 
@@ -170,11 +170,11 @@ void RenderNaviWindows(ShotContext& context) {
   SaveShot(ipat, "ipat_account_dialog");
 
   // The local account form over the demo's sandbox, shown without a query so the demo stays as it is.
-  if (auto desk = TBettingDesk::Create(
-          {{folder.path().toStdString(), DefaultFileSystem(), context.clock, config, *main_window.log(),
-            context.dialogs, *main_window.reader(), protector, nullptr},
-           store,
-           &main_window})) {
+  TQtIpatAccountDialog account_dialog({config, context.dialogs, store, protector}, &main_window);
+  if (auto desk = TBettingServices::Create(
+          {folder.path().toStdString(), DefaultFileSystem(), context.clock, config, *main_window.log(),
+           context.dialogs, *main_window.reader(), protector, nullptr},
+          account_dialog)) {
     TfrmLocalAccount local(config, desk->vote_desk(), &main_window);
     SaveShot(local, "local_account_form");
   }

@@ -60,10 +60,11 @@ int main(int argc, char** argv) {
 
   turfline::SystemClock clock;
   turfline::RecordingUserDialogs dialogs;
-  turfline::MainServices services{parser.value(home).toStdString(), turfline::DefaultFileSystem(), clock,
-                                  &dialogs};
-  services.splash_minimum_ms = 0;
-  turfline::TfrmMain main_window(services);
+  turfline::TWorkstation workstation(
+      {parser.value(home).toStdString(), turfline::DefaultFileSystem(), clock, dialogs});
+  turfline::MainWindowOptions options;
+  options.splash_minimum_ms = 0;
+  turfline::TfrmMain main_window(workstation, options);
   if (main_window.FormCreate() != 0) {
     std::fprintf(stderr, "the program folder is not set up\n");
     return 1;
