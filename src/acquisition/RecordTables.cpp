@@ -32,8 +32,10 @@ namespace rf = records;
 constexpr size_t kMaxOpenFiles = 128;
 // Writes held per data file before they go out; append mode writes blocks of this size.
 constexpr uint64_t kMaxHeldBytes = 4 << 20;
-// Odds day files held (each mapped) before they are written out ahead of the pass's end.
+// Odds day files held (each mapped), and bytes of their changed races, before they are written out ahead
+// of the pass's end (a day's ３連単 file alone changes about 3 MB).
 constexpr size_t kMaxPendingOdds = 64;
+constexpr size_t kMaxPendingOddsBytes = 32 << 20;
 // Records held for their stored record's read before they are weighed ahead of the target's close.
 constexpr size_t kMaxStoredKeys = 4096;
 constexpr const char* kNotOpen = "出力ファイルが開かれていません";
@@ -289,9 +291,10 @@ std::error_code TRecordTables::WriteOddsDay(const Target& target, IFile& out) {
 void TRecordTables::Close(Target& target) {
   WeighStoredKeys(target);
   if (target.has_image && !target.changed_races.empty()) {
+    pending_odds_bytes_ += target.changed_races.size() * static_cast<size_t>(rf::RecordLength(target.type));
     const std::string path = target.path;
     pending_odds_.insert_or_assign(path, std::move(target));
-    if (pending_odds_.size() >= kMaxPendingOdds)
+    if (pending_odds_.size() >= kMaxPendingOdds || pending_odds_bytes_ >= kMaxPendingOddsBytes)
       WriteOut(false);
   }
   target = Target{};
@@ -339,6 +342,7 @@ void TRecordTables::WriteOut(bool with_data) {
     written.push_back({path, std::move(out)});
   }
   pending_odds_.clear();
+  pending_odds_bytes_ = 0;
   const std::vector<std::error_code> synced = fs.SyncTogether(syncs);
   std::set<std::string> folders;
   for (size_t i = 0; i < written.size(); ++i) {

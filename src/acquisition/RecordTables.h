@@ -143,8 +143,9 @@ class TRecordTables : public IRecordReflector {
   // Odds day files closed with changes, by path: written out together at the pass's end (or when many
   // wait), taken back when the pass opens one again.
   std::map<std::string, Target> pending_odds_;
-  int64_t refused_ = 0;        // records logged and not stored, since ResetCounts
-  std::string storage_error_;  // the first system error of a write, since ResetCounts
+  size_t pending_odds_bytes_ = 0;  // their changed races' (a file taken back counts again: a bound)
+  int64_t refused_ = 0;            // records logged and not stored, since ResetCounts
+  std::string storage_error_;      // the first system error of a write, since ResetCounts
   std::string record_;
   std::string type_;
   bool append_mode_ = false;

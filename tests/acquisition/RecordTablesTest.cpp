@@ -269,35 +269,6 @@ TEST_F(RecordTablesTest, OddsDayFilesOpenedAgainOrManyInOnePassKeepEveryChange) 
   }
 }
 
-// A day file that cannot be replaced stays as it was, leaves no temporary file, and the pass is not
-// complete, so its data is fetched again.
-TEST_F(RecordTablesTest, AnOddsDayFileNotReplacedMakesThePassIncomplete) {
-  const std::string stored = Odds("O1", "20240316", 5, 1, "20240316", "03160900");
-  ASSERT_EQ(Pass(jv_, {stored}), 0);
-  const std::string later = Odds("O1", "20240316", 5, 1, "20240316", "03161000", '4');
-  const struct {
-    FaultInjectingFileSystem::Op op;
-    int nth;
-  } cases[] = {{FaultInjectingFileSystem::Op::kWrite, 2},  // the records into the temporary file
-               {FaultInjectingFileSystem::Op::kSync, 1},   // the temporary file
-               {FaultInjectingFileSystem::Op::kRename, 1}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.op));
-    FaultInjectingFileSystem fault(DefaultFileSystem());
-    TReadStructure reader(dir_.path(), fault, log_, config_);
-    ASSERT_EQ(reader.OpenAll(), 0);
-    TSortFileName sorter(reader, dialogs_);
-    TJVTables tables(reader, sorter, dialogs_);
-    fault.FailNth(c.op, c.nth);
-    EXPECT_EQ(Pass(tables, {later}), result::kCancelled);
-    EXPECT_EQ(ReadData("O1/2024/0316.DAT"), stored);
-    EXPECT_FALSE(DefaultFileSystem().Exists(TemporaryPathFor(Data("O1/2024/0316.DAT"))));
-    reader.CloseAll();
-  }
-  EXPECT_EQ(Pass(jv_, {later}), 0);
-  EXPECT_EQ(ReadData("O1/2024/0316.DAT"), later);
-}
-
 TEST_F(RecordTablesTest, StartTimeAndCourseChanges) {
   const std::string card = RaceRecord("RA", "20240316", 5, 1, '2');
   const std::string result = RaceRecord("RA", "20240316", 5, 2, '3');
@@ -397,28 +368,48 @@ TEST_F(RecordTablesTest, RealtimeRecordsAndRefusedRecords) {
 }
 
 TEST_F(RecordTablesTest, StorageFailuresMakeThePassIncomplete) {
+  // A day file that cannot be replaced stays as it was and leaves no temporary file.
+  const std::string day_file = "O1/2024/0316.DAT";
+  const std::string stored_odds = Odds("O1", "20240316", 5, 1, "20240316", "03160900");
+  const std::string later_odds = Odds("O1", "20240316", 5, 1, "20240316", "03161000", '4');
+  ASSERT_EQ(Pass(jv_, {stored_odds}), 0);
   const struct {
     FaultInjectingFileSystem::Op op;
     int nth;
-  } cases[] = {{FaultInjectingFileSystem::Op::kWrite, 1},    // the record itself
-               {FaultInjectingFileSystem::Op::kSync, 1},     // the data file before the merge
-               {FaultInjectingFileSystem::Op::kRename, 1}};  // the merged index
+    bool odds;
+  } cases[] = {{FaultInjectingFileSystem::Op::kWrite, 1, false},   // the record itself
+               {FaultInjectingFileSystem::Op::kSync, 1, false},    // the data file before the merge
+               {FaultInjectingFileSystem::Op::kRename, 1, false},  // the merged index
+               {FaultInjectingFileSystem::Op::kWrite, 2, true},    // the records into the temporary file
+               {FaultInjectingFileSystem::Op::kSync, 1, true},     // the temporary file
+               {FaultInjectingFileSystem::Op::kRename, 1, true}};  // the temporary file renamed in
   // Each race sorts before the ones stored, so the index is merged through a temporary file.
   int race = 10;
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.op));
+    SCOPED_TRACE(static_cast<int>(c.op) + (c.odds ? 10 : 0));
     FaultInjectingFileSystem fault(DefaultFileSystem());
     TReadStructure reader(dir_.path(), fault, log_, config_);
     ASSERT_EQ(reader.OpenAll(), 0);
     TSortFileName sorter(reader, dialogs_);
     TJVTables tables(reader, sorter, dialogs_);
     fault.FailNth(c.op, c.nth);
-    const std::string record = RaceRecord("RA", "20240316", 5, --race, '2');
+    const std::string record = c.odds ? later_odds : RaceRecord("RA", "20240316", 5, --race, '2');
+    const std::string key(rf::RecordView(record).MakeRaceKey().view());
     EXPECT_EQ(Pass(tables, {record}), result::kCancelled);
-    EXPECT_EQ(reader.FindRA(std::string(rf::RecordView(record).MakeRaceKey().view())), -1);
+    if (c.odds) {
+      EXPECT_EQ(ReadData(day_file), stored_odds);
+      EXPECT_FALSE(DefaultFileSystem().Exists(TemporaryPathFor(Data(day_file))));
+    } else {
+      EXPECT_EQ(reader.FindRA(key), -1);
+    }
     // The same delivery again, storage healthy: stored and indexed.
     EXPECT_EQ(Pass(tables, {record}), 0);
-    EXPECT_GE(reader.FindRA(std::string(rf::RecordView(record).MakeRaceKey().view())), 0);
+    if (c.odds) {
+      EXPECT_EQ(ReadData(day_file), later_odds);
+      WriteData(day_file, stored_odds);
+    } else {
+      EXPECT_GE(reader.FindRA(key), 0);
+    }
     reader.CloseAll();
   }
 }
