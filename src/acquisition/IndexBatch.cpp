@@ -166,12 +166,30 @@ int TIndexBatch::Commit() {
       code = result::kFailed;
     held.clear();
   }
+  if (SyncAppends() != result::kOk)
+    code = result::kFailed;
   if (runners) {
     // Behind after a crash is harmless: the counters are reconciled with the file sizes when a runner
     // file is opened.
-    if (reader_.SaveSEMaxRow() != result::kOk || reader_.SaveSDMaxRow() != result::kOk)
+    if (reader_.SaveMaxRows() != result::kOk)
       code = result::kFailed;
   }
+  return code;
+}
+
+int TIndexBatch::SyncAppends() {
+  std::vector<std::function<std::error_code()>> syncs;
+  for (const Unsynced& appended : unsynced_)
+    syncs.push_back([&appended] { return appended.file->Sync(); });
+  const std::vector<std::error_code> synced = reader_.fs().SyncTogether(syncs);
+  int code = result::kOk;
+  for (size_t i = 0; i < synced.size(); ++i) {
+    if (synced[i]) {
+      reader_.log().ReportError(result::kFailed, unsynced_[i].place, unsynced_[i].path, synced[i].message());
+      code = result::kFailed;
+    }
+  }
+  unsynced_.clear();
   return code;
 }
 
@@ -188,7 +206,7 @@ int TIndexBatch::MergeIndex(IndexKind kind, HeldLines& held) {
   if (TReadStructure::HasDelta(kind))
     return CommitThroughDelta(kind, new_lines);
   reader_.CloseIndex(kind);
-  const std::error_code ec = StreamMerge(path, line_length, key_length, new_lines);
+  const std::error_code ec = StreamMerge(spec.place, path, line_length, key_length, new_lines);
   const int reopened = reader_.ReopenIndex(kind);
   if (ec || reopened != result::kOk) {
     reader_.log().ReportError(result::kFailed, spec.place, path, ec ? ec.message() : "reopen failed");
@@ -210,18 +228,24 @@ int TIndexBatch::CommitThroughDelta(IndexKind kind, const std::vector<std::strin
     std::string lines;
     for (const std::string& line : new_lines)
       lines += line;
-    return reader_.AppendDelta(kind, lines);
+    std::unique_ptr<IFile> unsynced;
+    const int appended = reader_.AppendDelta(kind, lines, &unsynced);
+    if (unsynced)
+      unsynced_.push_back({spec.place, reader_.DeltaPath(kind), std::move(unsynced)});
+    return appended;
   }
   std::vector<std::string> merged = reader_.DeltaLines(kind);
   merged.insert(merged.end(), new_lines.begin(), new_lines.end());
   std::sort(merged.begin(), merged.end());
   reader_.CloseIndex(kind);
-  const std::error_code ec = StreamMerge(path, line_length, static_cast<size_t>(spec.key_length), merged);
-  // Every delta line is in the index now; a crash before the delta is emptied leaves lines that loading
-  // skips.
-  const int cleared = ec ? result::kOk : reader_.ClearDelta(kind);
+  const std::error_code ec =
+      StreamMerge(spec.place, path, line_length, static_cast<size_t>(spec.key_length), merged);
+  // Every delta line is in the index now (on the disk before the delta is emptied); a crash before the
+  // delta is emptied leaves lines that loading skips.
+  const bool merged_in = !ec && SyncAppends() == result::kOk;
+  const int cleared = merged_in ? reader_.ClearDelta(kind) : result::kOk;
   const int reopened = reader_.ReopenIndex(kind);
-  if (ec || cleared != result::kOk || reopened != result::kOk) {
+  if (!merged_in || cleared != result::kOk || reopened != result::kOk) {
     reader_.log().ReportError(result::kFailed, spec.place, path,
                               ec ? ec.message() : "delta or reopen failed");
     return result::kFailed;
@@ -231,8 +255,8 @@ int TIndexBatch::CommitThroughDelta(IndexKind kind, const std::vector<std::strin
 
 // The old lines and the new ones, in key order, into a temporary file that then replaces the index. The
 // old file is read and the new one written a block at a time, runs of old lines copied whole.
-std::error_code TIndexBatch::StreamMerge(const std::string& path, size_t line_length, size_t key_length,
-                                         const std::vector<std::string>& new_lines) {
+std::error_code TIndexBatch::StreamMerge(const char* place, const std::string& path, size_t line_length,
+                                         size_t key_length, const std::vector<std::string>& new_lines) {
   IFileSystem& fs = reader_.fs();
   std::unique_ptr<IFile> old_file;
   uint64_t old_size = 0;
@@ -263,7 +287,8 @@ std::error_code TIndexBatch::StreamMerge(const std::string& path, size_t line_le
         return ec;
       if (auto ec = index->WriteAt(old_size, tail))
         return ec;
-      return index->Sync();
+      unsynced_.push_back({place, path, std::move(index)});  // synced with the commit's other appends
+      return {};
     }
   }
   return WriteFileAtomically(fs, path, [&](IFile& out) -> std::error_code {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -61,12 +62,21 @@ class TIndexBatch {
   using HeldLines = std::map<std::string, Held>;
 
   int MergeIndex(IndexKind kind, HeldLines& held);
+  // Syncs the appended index files together: 0, or -900 (logged).
+  int SyncAppends();
   int CommitThroughDelta(IndexKind kind, const std::vector<std::string>& new_lines);
-  std::error_code StreamMerge(const std::string& path, size_t line_length, size_t key_length,
-                              const std::vector<std::string>& new_lines);
+  std::error_code StreamMerge(const char* place, const std::string& path, size_t line_length,
+                              size_t key_length, const std::vector<std::string>& new_lines);
   int Refuse(const char* place, std::string_view details, std::string_view message, std::string_view record);
 
   TReadStructure& reader_;
+  // Index files a merge appended to, synced together once every merge of the commit is written.
+  struct Unsynced {
+    const char* place;
+    std::string path;
+    std::unique_ptr<IFile> file;
+  };
+  std::vector<Unsynced> unsynced_;
   HeldLines held_[5];
   // Runners found in SE.IDX / SD.IDX (indexes 1 and 2 of IndexKind; 0 unused): match key -> the latest
   // record, whose horse number the line takes at the commit.

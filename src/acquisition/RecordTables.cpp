@@ -32,6 +32,12 @@ namespace rf = records;
 constexpr size_t kMaxOpenFiles = 128;
 // Writes held per data file before they go out; append mode writes blocks of this size.
 constexpr uint64_t kMaxHeldBytes = 4 << 20;
+// Odds day files held (each mapped), and bytes of their changed races, before they are written out ahead
+// of the pass's end (a day's ３連単 file alone changes about 3 MB).
+constexpr size_t kMaxPendingOdds = 64;
+constexpr size_t kMaxPendingOddsBytes = 32 << 20;
+// Records held for their stored record's read before they are weighed ahead of the target's close.
+constexpr size_t kMaxStoredKeys = 4096;
 constexpr const char* kNotOpen = "出力ファイルが開かれていません";
 constexpr const char* kBadLength = "レコード長が不正です";
 constexpr const char* kBadKey = "レコードのキー項目が不正です";
@@ -89,7 +95,8 @@ WriteBehindFile* TRecordTables::DataFile(const std::string& path, std::string_vi
         ++it;
         continue;
       }
-      SyncDataFile(it->first, *it->second);
+      if (auto ec = it->second->Sync())
+        FailWrite(it->first, ec);
       it = open_files_.erase(it);
     }
   }
@@ -204,13 +211,18 @@ void TRecordTables::Open(Target& target, std::string_view record, const std::str
       stage = exists ? "ファイル読込前" : "ファイル作成前";
       // The day file is searched through a read-only mapping: the changes are kept beside it, and the
       // file is only ever replaced by a new one, so the mapping stays what was read.
-      if (exists) {
-        Check(fs.Open(path, OpenMode::kRead, target.image_file));
-        Check(target.image_file->MapForReading(target.image));
+      if (auto pending = pending_odds_.find(path); pending != pending_odds_.end()) {
+        target = std::move(pending->second);
+        pending_odds_.erase(pending);
+      } else {
+        if (exists) {
+          Check(fs.Open(path, OpenMode::kRead, target.image_file));
+          Check(target.image_file->MapForReading(target.image));
+        }
+        // A torn last record is not a record.
+        target.image.remove_suffix(target.image.size() % static_cast<size_t>(length));
+        target.has_image = true;
       }
-      // A torn last record is not a record.
-      target.image.remove_suffix(target.image.size() % static_cast<size_t>(length));
-      target.has_image = true;
       stage = exists ? "ファイル読込後" : "ファイル作成後";
     } else {
       WriteBehindFile* file =
@@ -260,30 +272,104 @@ void TRecordTables::Check(std::error_code ec) {
   }
 }
 
+std::error_code TRecordTables::WriteOddsDay(const Target& target, IFile& out) {
+  const std::string_view image = target.image;
+  const size_t size = static_cast<size_t>(rf::RecordLength(target.type));
+  size_t written = 0;
+  for (const auto& [key, record] : target.changed_races) {
+    bool found = false;
+    const size_t at = OddsPosition(image, size, key, found) * size;
+    if (auto ec = out.Append(image.substr(written, at - written)))
+      return ec;
+    if (auto ec = out.Append(record))
+      return ec;
+    written = found ? at + size : at;
+  }
+  return out.Append(image.substr(written));
+}
+
 void TRecordTables::Close(Target& target) {
-  try {
-    // Never in place: a crash while writing leaves the old day file or the new one.
-    if (target.has_image && !target.changed_races.empty())
-      Check(WriteFileAtomically(reader_.fs(), target.path, [&target](IFile& out) -> std::error_code {
-        // The day file's records with the changed ones in their places, in key order.
-        const std::string_view image = target.image;
-        const size_t size = static_cast<size_t>(rf::RecordLength(target.type));
-        size_t written = 0;
-        for (const auto& [key, record] : target.changed_races) {
-          bool found = false;
-          const size_t at = OddsPosition(image, size, key, found) * size;
-          if (auto ec = out.Append(image.substr(written, at - written)))
-            return ec;
-          if (auto ec = out.Append(record))
-            return ec;
-          written = found ? at + size : at;
-        }
-        return out.Append(image.substr(written));
-      }));
-  } catch (const std::exception& e) {
-    reader_.log().ReportError(result::kFailed, Place("CloseOutFile"), target.path, e.what());
+  WeighStoredKeys(target);
+  if (target.has_image && !target.changed_races.empty()) {
+    pending_odds_bytes_ += target.changed_races.size() * static_cast<size_t>(rf::RecordLength(target.type));
+    const std::string path = target.path;
+    pending_odds_.insert_or_assign(path, std::move(target));
+    if (pending_odds_.size() >= kMaxPendingOdds || pending_odds_bytes_ >= kMaxPendingOddsBytes)
+      WriteOut(false);
   }
   target = Target{};
+}
+
+void TRecordTables::FailWrite(const std::string& path, std::error_code ec) {
+  reader_.log().ReportError(result::kFailed, Place("CloseOutFile"), path, ec.message());
+  NoteStorageError(ec);
+  sync_failed_ = true;
+}
+
+void TRecordTables::WriteOut(bool with_data) {
+  if (pending_odds_.empty() && (!with_data || open_files_.empty()))
+    return;
+  IFileSystem& fs = reader_.fs();
+  struct Written {
+    std::string path;
+    std::unique_ptr<IFile> replacement;  // an odds day file's, else a data file's sync
+  };
+  std::vector<Written> written;
+  std::vector<std::function<std::error_code()>> syncs;
+  if (with_data) {
+    for (auto& [path, file] : open_files_) {
+      if (auto ec = file->WriteHeld()) {
+        FailWrite(path, ec);
+        continue;
+      }
+      written.push_back({path, nullptr});
+      syncs.push_back([held = file.get()] { return held->SyncWritten(); });
+    }
+  }
+  // Never in place: a crash while writing leaves the old day file or the new one.
+  for (const auto& [path, target] : pending_odds_) {
+    std::unique_ptr<IFile> out;
+    std::error_code ec = fs.Open(TemporaryPathFor(path), OpenMode::kTruncate, out);
+    if (!ec)
+      ec = WriteOddsDay(target, *out);
+    if (ec) {
+      out.reset();
+      fs.Remove(TemporaryPathFor(path));
+      FailWrite(path, ec);
+      continue;
+    }
+    syncs.push_back([file = out.get()] { return file->Sync(); });
+    written.push_back({path, std::move(out)});
+  }
+  pending_odds_.clear();
+  pending_odds_bytes_ = 0;
+  const std::vector<std::error_code> synced = fs.SyncTogether(syncs);
+  std::set<std::string> folders;
+  for (size_t i = 0; i < written.size(); ++i) {
+    const bool replacement = written[i].replacement != nullptr;
+    written[i].replacement.reset();
+    std::error_code ec = synced[i];
+    if (replacement) {
+      const std::string temporary = TemporaryPathFor(written[i].path);
+      if (!ec)
+        ec = fs.Rename(temporary, written[i].path);
+      if (ec)
+        fs.Remove(temporary);
+      else
+        folders.insert(ParentPath(written[i].path));
+    }
+    if (ec)
+      FailWrite(written[i].path, ec);
+  }
+  std::vector<std::function<std::error_code()>> folder_syncs;
+  for (const std::string& folder : folders)
+    folder_syncs.push_back([&fs, &folder] { return fs.SyncDirectory(folder); });
+  const std::vector<std::error_code> folders_synced = fs.SyncTogether(folder_syncs);
+  auto result = folders_synced.begin();
+  for (const std::string& folder : folders) {
+    if (const std::error_code ec = *result++)
+      FailWrite(folder, ec);
+  }
 }
 
 void TRecordTables::CloseOutFile() {
@@ -298,8 +384,7 @@ int TRecordTables::FinishPass() {
   Close(primary_);
   Close(second_);
   // The data first: an index line must never name a record that is not on the disk.
-  for (auto& [path, file] : open_files_)
-    SyncDataFile(path, *file);
+  WriteOut(true);
   open_files_.clear();
   checked_files_.clear();
   // A write that failed anywhere in the pass may have left a gap under a held line: no line of the pass
@@ -312,14 +397,6 @@ int TRecordTables::FinishPass() {
   else if (!batch_.empty() && batch_.Commit() != result::kOk)
     complete = false;
   return complete ? result::kOk : result::kCancelled;
-}
-
-void TRecordTables::SyncDataFile(const std::string& path, WriteBehindFile& file) {
-  if (auto ec = file.Sync()) {
-    reader_.log().ReportError(result::kFailed, Place("CloseOutFile"), path, ec.message());
-    NoteStorageError(ec);
-    sync_failed_ = true;
-  }
 }
 
 void TRecordTables::NoteStorageError(std::error_code ec) {
@@ -415,18 +492,48 @@ void TRecordTables::ReflectIndexed(Target& target, IndexKind kind, int length, c
       target.records = std::max(target.records, number + 1);
       batch_.Add(kind, record_, number);
     } else if (answer == 2) {
-      std::string stored;
-      ReadStored(*target.file, number, length, stored);
-      const char incoming_kind = record_[rf::common::kDataKind.offset];
-      const char stored_kind = stored[rf::common::kDataKind.offset];
-      const bool runner_or_race = kind == IndexKind::kRA || kind == IndexKind::kSE || kind == IndexKind::kSD;
-      const bool refused_by_kind_a = profile_.kind_a_rule && runner_or_race &&
-                                     incoming_kind == rf::kind::kLocal && stored_kind != rf::kind::kLocal;
-      // The same bytes again (a delivery read twice) leave the page clean.
-      if (rf::RecordView(record_).CreationDate() >= rf::RecordView(stored).CreationDate() &&
-          incoming_kind != rf::kind::kDeletion && !refused_by_kind_a && record_ != stored) {
-        Check(target.file->WriteAt(static_cast<uint64_t>(number) * static_cast<uint64_t>(length), record_));
-      }
+      target.file->WillRead(static_cast<uint64_t>(number) * static_cast<uint64_t>(length),
+                            static_cast<uint64_t>(length));
+      target.stored_keys.push_back({number, record_, kind, step});
+      if (target.stored_keys.size() >= kMaxStoredKeys)
+        WeighStoredKeys(target);
+    }
+  } catch (const std::exception& e) {
+    const size_t details = kind == IndexKind::kUM ? record_.size() : 30;
+    Fail(step, std::string_view(record_).substr(0, details), e.what());
+  }
+}
+
+void TRecordTables::WeighStoredKeys(Target& target) {
+  if (target.stored_keys.empty())
+    return;
+  std::vector<Target::StoredKey> waiting;
+  waiting.swap(target.stored_keys);
+  // The record in work is put back: the steps after this one still reflect it.
+  std::string current = std::move(record_);
+  for (Target::StoredKey& key : waiting) {
+    record_ = std::move(key.record);
+    ReplaceStored(target, key.kind, key.number, key.step);
+  }
+  record_ = std::move(current);
+}
+
+void TRecordTables::ReplaceStored(Target& target, IndexKind kind, int64_t number, const char* step) {
+  try {
+    if (target.file == nullptr)
+      throw std::runtime_error(kNotOpen);
+    const int length = static_cast<int>(record_.size());
+    std::string stored;
+    ReadStored(*target.file, number, length, stored);
+    const char incoming_kind = record_[rf::common::kDataKind.offset];
+    const char stored_kind = stored[rf::common::kDataKind.offset];
+    const bool runner_or_race = kind == IndexKind::kRA || kind == IndexKind::kSE || kind == IndexKind::kSD;
+    const bool refused_by_kind_a = profile_.kind_a_rule && runner_or_race &&
+                                   incoming_kind == rf::kind::kLocal && stored_kind != rf::kind::kLocal;
+    // The same bytes again (a delivery read twice) leave the page clean.
+    if (rf::RecordView(record_).CreationDate() >= rf::RecordView(stored).CreationDate() &&
+        incoming_kind != rf::kind::kDeletion && !refused_by_kind_a && record_ != stored) {
+      Check(target.file->WriteAt(static_cast<uint64_t>(number) * static_cast<uint64_t>(length), record_));
     }
   } catch (const std::exception& e) {
     const size_t details = kind == IndexKind::kUM ? record_.size() : 30;
@@ -512,6 +619,8 @@ size_t TRecordTables::OddsPosition(std::string_view image, size_t size, std::str
 }
 
 void TRecordTables::ReflectSokuhoTC() {
+  // A race record waiting to be weighed takes its place before the patch.
+  WeighStoredKeys(primary_);
   try {
     const rf::RecordView view(record_);
     const bool course_change = type_ == "CC";

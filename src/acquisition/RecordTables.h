@@ -80,7 +80,16 @@ class TRecordTables : public IRecordReflector {
     std::string path;
     std::string type;
     WriteBehindFile* file = nullptr;  // owned by open_files_
-    int64_t records = 0;              // records in the data file (indexed types)
+    // Records whose key is stored, with its record number: their stored records lie scattered through
+    // a large file, so the reads are started as they come and the records weighed at the close.
+    struct StoredKey {
+      int64_t number;
+      std::string record;
+      IndexKind kind;
+      const char* step;
+    };
+    std::vector<StoredKey> stored_keys;
+    int64_t records = 0;  // records in the data file (indexed types)
     // Odds day file, outside append mode: its records as read (mapped), and the races the pass changed.
     std::unique_ptr<IFile> image_file;
     std::string_view image;
@@ -89,7 +98,14 @@ class TRecordTables : public IRecordReflector {
   };
 
   void Open(Target& target, std::string_view record, const std::string& path, bool second);
+  // An odds day file with changes waits in pending_odds_ for the pass's end; the others are let go.
   void Close(Target& target);
+  // Makes the pass's writes durable with the fewest waits for the disk: the held data files (with_data)
+  // and the pending odds day files' replacements are synced together, then the replacements renamed in
+  // and their folders synced together.
+  void WriteOut(bool with_data);
+  // A data file or day file that did not reach the disk: the pass is not complete.
+  void FailWrite(const std::string& path, std::error_code ec);
   // The pass's held file of path (records of type; second: the by-race runner file).
   WriteBehindFile* DataFile(const std::string& path, std::string_view type, bool second);
   // On a data file's first opening in a pass: cuts a torn last record and, outside append mode, the
@@ -100,10 +116,14 @@ class TRecordTables : public IRecordReflector {
   // No rebuild of the type's index is due.
   bool IndexesCurrent(std::string_view type, bool second) const;
   void NoteStorageError(std::error_code ec);
-  // Writes out and syncs a data file; a failure makes the pass drop its index lines.
-  void SyncDataFile(const std::string& path, WriteBehindFile& file);
   void ReflectIndexed(Target& target, IndexKind kind, int length, const char* step);
+  // The data-kind and creation-date rules for record_ against the stored record at number.
+  void ReplaceStored(Target& target, IndexKind kind, int64_t number, const char* step);
+  // ReplaceStored for the target's waiting records, in their order.
+  void WeighStoredKeys(Target& target);
   void Append(Target& target, int length);
+  // The day file's records with the changed ones in their places, in key order.
+  static std::error_code WriteOddsDay(const Target& target, IFile& out);
   // The place of the race key in a sorted day-file image: its record (found), or where it would go.
   static size_t OddsPosition(std::string_view image, size_t size, std::string_view key, bool& found);
   void Fail(const char* step, std::string_view details, std::string_view message);
@@ -120,8 +140,12 @@ class TRecordTables : public IRecordReflector {
   // Data files written during the pass, kept open until it ends so they are written and synced once.
   std::map<std::string, std::unique_ptr<WriteBehindFile>> open_files_;
   std::set<std::string> checked_files_;  // data files whose tail this pass has cut
-  int64_t refused_ = 0;                  // records logged and not stored, since ResetCounts
-  std::string storage_error_;            // the first system error of a write, since ResetCounts
+  // Odds day files closed with changes, by path: written out together at the pass's end (or when many
+  // wait), taken back when the pass opens one again.
+  std::map<std::string, Target> pending_odds_;
+  size_t pending_odds_bytes_ = 0;  // their changed races' (a file taken back counts again: a bound)
+  int64_t refused_ = 0;            // records logged and not stored, since ResetCounts
+  std::string storage_error_;      // the first system error of a write, since ResetCounts
   std::string record_;
   std::string type_;
   bool append_mode_ = false;

@@ -40,6 +40,11 @@ std::error_code WriteBehindFile::ReadAt(uint64_t offset, std::string& out, size_
   return {};
 }
 
+void WriteBehindFile::WillRead(uint64_t offset, uint64_t length) {
+  if (offset < disk_size_)
+    file_->WillRead(offset, std::min(length, disk_size_ - offset));
+}
+
 std::error_code WriteBehindFile::WriteAt(uint64_t offset, std::string_view data) {
   if (failed_ || data.empty())
     return failed_;
@@ -96,7 +101,12 @@ std::error_code WriteBehindFile::WriteHeld() {
 std::error_code WriteBehindFile::Sync() {
   if (auto ec = WriteHeld())
     return ec;
-  failed_ = file_->Sync();
+  return SyncWritten();
+}
+
+std::error_code WriteBehindFile::SyncWritten() {
+  if (!failed_)
+    failed_ = file_->Sync();
   return failed_;
 }
 

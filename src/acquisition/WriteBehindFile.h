@@ -31,14 +31,18 @@ class WriteBehindFile {
   uint64_t size() const { return size_; }
   // Reads out.size() bytes at offset; bytes_read is less only at the end of the file.
   std::error_code ReadAt(uint64_t offset, std::string& out, size_t& bytes_read);
+  // Passes the hint on for the bytes the disk holds (IFile::WillRead).
+  void WillRead(uint64_t offset, uint64_t length);
   // Holds the write; writes everything held once more than max_held_bytes are held.
   std::error_code WriteAt(uint64_t offset, std::string_view data);
   // Writes what is held, then syncs the file.
   std::error_code Sync();
+  // Sync in two halves, so that several files can wait for the disk together: writes what is held, then
+  // syncs what was written (answering the first failure of either).
+  std::error_code WriteHeld();
+  std::error_code SyncWritten();
 
  private:
-  std::error_code WriteHeld();
-
   std::unique_ptr<IFile> file_;
   std::error_code failed_;
   uint64_t disk_size_;

@@ -124,17 +124,20 @@ std::optional<std::string_view> IndexDelta::Find(std::string_view key_prefix) co
   return line;
 }
 
-std::error_code IndexDelta::Append(IFileSystem& fs, const std::string& path, std::string_view lines) {
+std::error_code IndexDelta::Append(IFileSystem& fs, const std::string& path, std::string_view lines,
+                                   std::unique_ptr<IFile>* unsynced) {
   std::unique_ptr<IFile> file;
   std::error_code ec = fs.Open(path, OpenMode::kReadWrite, file);
   if (!ec)
     ec = file->Truncate(file_bytes_);
   if (!ec)
     ec = file->WriteAt(file_bytes_, lines);
-  if (!ec)
+  if (!ec && unsynced == nullptr)
     ec = file->Sync();
   if (ec)
     return ec;
+  if (unsynced != nullptr)
+    *unsynced = std::move(file);
   file_bytes_ += lines.size();
   TakeIn(lines);
   return {};

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,8 +40,10 @@ class IndexDelta {
   // The key of a line: its key parts run together.
   std::string KeyOf(std::string_view line) const;
   // Appends whole lines to the file and syncs it, then takes them in. A torn line left at the file's end
-  // is cut off first.
-  std::error_code Append(IFileSystem& fs, const std::string& path, std::string_view lines);
+  // is cut off first. With unsynced, the file is handed back written but not synced, for the caller to
+  // sync together with others.
+  std::error_code Append(IFileSystem& fs, const std::string& path, std::string_view lines,
+                         std::unique_ptr<IFile>* unsynced = nullptr);
   // Empties the file and the loaded lines.
   std::error_code Clear(IFileSystem& fs, const std::string& path);
   // The loaded lines in line order (the order of the index file).

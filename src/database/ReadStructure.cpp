@@ -210,10 +210,14 @@ std::error_code TRecordCounters::Load(IFileSystem& fs, const std::string& path) 
 }
 
 std::error_code TRecordCounters::Save(IFileSystem& fs, const std::string& path) const {
+  return WriteFileIfChanged(fs, path, Text());
+}
+
+std::string TRecordCounters::Text() const {
   std::string contents;
   for (const auto& [stem, count] : counters_)
     contents += stem + FormatIndexNumber(count) + kCrLf;
-  return WriteFileIfChanged(fs, path, contents);
+  return contents;
 }
 
 int64_t TRecordCounters::Count(const std::string& stem) const {
@@ -356,6 +360,13 @@ int TReadStructure::SaveSEMaxRow() {
 }
 int TReadStructure::SaveSDMaxRow() {
   return sd_counters_.Save(fs_, DataPath("SD/SDMaxRow.IDX")) ? result::kException : result::kOk;
+}
+
+int TReadStructure::SaveMaxRows() {
+  return WriteFilesIfChanged(fs_, {{DataPath("SE/SEMaxRow.IDX"), se_counters_.Text()},
+                                   {DataPath("SD/SDMaxRow.IDX"), sd_counters_.Text()}})
+             ? result::kException
+             : result::kOk;
 }
 
 int TReadStructure::OpenAll() {
@@ -578,8 +589,8 @@ std::error_code TReadStructure::LoadDelta(IndexKind kind) {
       [&](std::string_view line) { return Lookup(index, WholeKey(line.substr(0, 10)), 10) >= 0; });
 }
 
-int TReadStructure::AppendDelta(IndexKind kind, std::string_view lines) {
-  if (auto ec = Delta(kind).Append(fs_, DeltaPath(kind), lines)) {
+int TReadStructure::AppendDelta(IndexKind kind, std::string_view lines, std::unique_ptr<IFile>* unsynced) {
+  if (auto ec = Delta(kind).Append(fs_, DeltaPath(kind), lines, unsynced)) {
     log_.ReportError(result::kFailed,
                      kind == IndexKind::kSE ? "FormMain - SetIndexSE" : "FormMain - SetIndexUM",
                      DeltaPath(kind), ec.message());

@@ -50,6 +50,8 @@ class TRecordCounters {
   std::error_code Load(IFileSystem& fs, const std::string& path);
   // Replaces the file atomically.
   std::error_code Save(IFileSystem& fs, const std::string& path) const;
+  // The file's contents.
+  std::string Text() const;
   // The stem's counter, then counts it up; a new stem answers 0 and gets the counter 1.
   int64_t Next(const std::string& stem);
   // The stem's counter (0 for a new stem), unchanged.
@@ -94,6 +96,8 @@ class TReadStructure {
   int CloseUMIndex();
   int SaveSEMaxRow();
   int SaveSDMaxRow();
+  // Both at once (the two files wait for the disk together).
+  int SaveMaxRows();
   // All of the above in start-up order (creating Data/ and the index folders), and at close.
   int OpenAll();
   int CloseAll();
@@ -138,7 +142,8 @@ class TReadStructure {
   int64_t IndexLines(IndexKind kind);
   // Appends whole lines (keys absent from the index, or a delta runner's new horse number) and syncs
   // them: 0, or -900 (the lines may be partly on the disk; the loaded delta keeps them only on success).
-  int AppendDelta(IndexKind kind, std::string_view lines);
+  // With unsynced, the delta file is handed back unsynced, for the caller to sync with others.
+  int AppendDelta(IndexKind kind, std::string_view lines, std::unique_ptr<IFile>* unsynced = nullptr);
   // Empties the delta file and the loaded lines, after their keys went into the index: 0, or -900.
   int ClearDelta(IndexKind kind);
 

@@ -28,6 +28,7 @@ class FaultInjectingFile final : public IFile {
   }
   std::error_code Size(uint64_t& size) override { return base_->Size(size); }
   std::error_code MapForReading(std::string_view& bytes) override { return base_->MapForReading(bytes); }
+  void WillRead(uint64_t offset, uint64_t length) override { base_->WillRead(offset, length); }
   std::error_code Sync() override {
     if (auto ec = fs_.Check(FaultInjectingFileSystem::Op::kSync))
       return ec;

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
 
 namespace turfline {
 namespace {
@@ -84,6 +86,10 @@ class PosixFile final : public IFile {
   }
 
   std::error_code Sync() override { return ::fdatasync(fd_) == 0 ? std::error_code{} : LastError(); }
+
+  void WillRead(uint64_t offset, uint64_t length) override {
+    ::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
+  }
 
   std::error_code MapForReading(std::string_view& bytes) override {
     bytes = {};
@@ -224,6 +230,24 @@ class PosixFileSystem final : public IFileSystem {
     ::close(fd);
     return ec;
   }
+
+  // Syncs waiting side by side join one journal commit: a dozen cost about what one costs.
+  std::vector<std::error_code> SyncTogether(
+      const std::vector<std::function<std::error_code()>>& syncs) override {
+    std::vector<std::error_code> results(syncs.size());
+    std::vector<std::jthread> waiting;
+    for (size_t i = 1; i < syncs.size(); ++i) {
+      try {
+        waiting.emplace_back([&syncs, &results, i] { results[i] = syncs[i](); });
+      } catch (const std::system_error&) {
+        results[i] = syncs[i]();  // no thread to spare: this one waits on its own
+      }
+    }
+    if (!syncs.empty())
+      results[0] = syncs[0]();
+    waiting.clear();  // joins
+    return results;
+  }
 };
 
 }  // namespace
@@ -235,6 +259,15 @@ std::error_code IFileSystem::ReadRange(const std::string& path, uint64_t offset,
   if (auto ec = Open(path, OpenMode::kRead, file))
     return ec;
   return file->ReadAt(offset, out, bytes_read);
+}
+
+std::vector<std::error_code> IFileSystem::SyncTogether(
+    const std::vector<std::function<std::error_code()>>& syncs) {
+  std::vector<std::error_code> results;
+  results.reserve(syncs.size());
+  for (const auto& sync : syncs)
+    results.push_back(sync());
+  return results;
 }
 
 IFileSystem& DefaultFileSystem() {
@@ -273,6 +306,57 @@ std::error_code WriteFileIfChanged(IFileSystem& fs, const std::string& path, std
   if (!ReadWholeFile(fs, path, current) && current == contents)
     return {};
   return WriteFileAtomically(fs, path, contents, access);
+}
+
+std::error_code WriteFilesIfChanged(IFileSystem& fs,
+                                    const std::vector<std::pair<std::string, std::string>>& files) {
+  std::vector<std::unique_ptr<IFile>> temporaries;
+  std::vector<std::string> paths;
+  std::error_code first;
+  const auto note = [&first](std::error_code ec) {
+    if (!first)
+      first = ec;
+  };
+  for (const auto& [path, contents] : files) {
+    std::string current;
+    if (!ReadWholeFile(fs, path, current) && current == contents)
+      continue;
+    std::unique_ptr<IFile> file;
+    std::error_code ec = fs.Open(TemporaryPathFor(path), OpenMode::kTruncate, file);
+    if (!ec)
+      ec = file->WriteAt(0, contents);
+    if (ec) {
+      file.reset();
+      fs.Remove(TemporaryPathFor(path));
+      note(ec);
+      continue;
+    }
+    temporaries.push_back(std::move(file));
+    paths.push_back(path);
+  }
+  std::vector<std::function<std::error_code()>> syncs;
+  for (const auto& file : temporaries)
+    syncs.push_back([&file] { return file->Sync(); });
+  const std::vector<std::error_code> synced = fs.SyncTogether(syncs);
+  temporaries.clear();
+  std::vector<std::string> folders;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    std::error_code ec = synced[i];
+    if (!ec)
+      ec = fs.Rename(TemporaryPathFor(paths[i]), paths[i]);
+    if (ec) {
+      fs.Remove(TemporaryPathFor(paths[i]));
+      note(ec);
+    } else if (std::find(folders.begin(), folders.end(), ParentPath(paths[i])) == folders.end()) {
+      folders.push_back(ParentPath(paths[i]));
+    }
+  }
+  syncs.clear();
+  for (const std::string& folder : folders)
+    syncs.push_back([&fs, &folder] { return fs.SyncDirectory(folder); });
+  for (const std::error_code& ec : fs.SyncTogether(syncs))
+    note(ec);
+  return first;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 // All file I/O of the core goes through IFileSystem, so tests can fail a chosen write or sync, or drop
@@ -25,6 +26,9 @@ class IFile {
   virtual std::error_code Size(uint64_t& size) = 0;
   // Flushes the file's data to the disk.
   virtual std::error_code Sync() = 0;
+  // A hint that the bytes will be read soon, so the disk can fetch scattered ones side by side instead of
+  // one read after another. The default ignores it.
+  virtual void WillRead(uint64_t /*offset*/, uint64_t /*length*/) {}
   // Maps the file's current bytes read-only into memory, so a search reads them without a system call
   // per probe. The view stays valid until the file is closed or mapped again; writes through this
   // object inside the mapped range show in it, growth does not (map again). Shrinking the file below the
@@ -84,6 +88,11 @@ class IFileSystem {
   virtual std::error_code List(const std::string& folder, std::vector<DirectoryEntry>& entries) = 0;
   // Makes renames and creations inside the folder durable.
   virtual std::error_code SyncDirectory(const std::string& folder) = 0;
+  // Runs syncs of different files and folders of this file system (each an IFile::Sync or a
+  // SyncDirectory) at once, so that the disk makes them durable in one commit instead of one after
+  // another; answers each one's result, in order. The default runs them one after another.
+  virtual std::vector<std::error_code> SyncTogether(
+      const std::vector<std::function<std::error_code()>>& syncs);
 };
 
 // The file system of the machine.
@@ -106,6 +115,11 @@ std::error_code ReplaceFileUnsynced(IFileSystem& fs, const std::string& path,
 // nothing costs a small read instead of two syncs.
 std::error_code WriteFileIfChanged(IFileSystem& fs, const std::string& path, std::string_view contents,
                                    FileAccess access = FileAccess::kShared);
+// WriteFileIfChanged for several files (path, contents), with one wait for the disk for all their
+// temporary files and one for all their folders. Each file is the old or the new one after a crash; the
+// first failure is answered, and a file whose temporary file failed keeps its old contents.
+std::error_code WriteFilesIfChanged(IFileSystem& fs,
+                                    const std::vector<std::pair<std::string, std::string>>& files);
 // The same for contents written piece by piece into the temporary file by `write`.
 std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path,
                                     const std::function<std::error_code(IFile& file)>& write,

@@ -11,6 +11,7 @@
 
 #include "database/DatabaseFixture.h"
 #include "database/SortFileName.h"
+#include "foundation/DateTime.h"
 #include "foundation/FaultInjectingFileSystem.h"
 #include "foundation/ResultCodes.h"
 
@@ -240,6 +241,34 @@ TEST_F(RecordTablesTest, OddsDayFileStaysSortedWithOneRecordPerRace) {
   EXPECT_FALSE(DefaultFileSystem().Exists(TemporaryPathFor(Data("O1/2024/0316.DAT"))));
 }
 
+// Day files closed with changes are written at the pass's end: a file the pass opens again keeps what
+// it took before, and a pass over more day files than are held at once writes every one.
+TEST_F(RecordTablesTest, OddsDayFilesOpenedAgainOrManyInOnePassKeepEveryChange) {
+  const std::string first = Odds("O1", "20240316", 5, 1, "20240316", "03160900");
+  const std::string quinella = Odds("O2", "20240316", 5, 1, "20240316", "03160900");
+  const std::string second = Odds("O1", "20240316", 6, 2, "20240316", "03160900");
+  const std::string later_first = Odds("O1", "20240316", 5, 1, "20240316", "03161000", '4');
+  EXPECT_EQ(Pass(jv_, {first, quinella, second, quinella, later_first}), 0);
+  EXPECT_EQ(ReadData("O1/2024/0316.DAT"), later_first + second);
+  EXPECT_EQ(ReadData("O2/2024/0316.DAT"), quinella);
+
+  std::vector<std::string> days;
+  DateTime day{2023, 1, 1, 0, 0, 0};
+  for (int i = 0; i < 150; ++i, day = AddDays(day, 1)) {
+    char date[9];
+    std::snprintf(date, sizeof date, "%04d%02d%02d", day.year, day.month, day.day);
+    days.push_back(Odds(i % 2 == 0 ? "O3" : "O4", date, 5, 1 + i % 12, date, "01010900"));
+  }
+  EXPECT_EQ(Pass(jv_, days), 0);
+  for (const std::string& record : days) {
+    const rf::RecordView view(record);
+    const std::string path = std::string(view.Type()) + "/" +
+                             std::string(view.Text(rf::common::kDate)).substr(0, 4) + "/" +
+                             std::string(view.Text(rf::common::kDate)).substr(4) + ".DAT";
+    EXPECT_EQ(ReadData(path), record) << path;
+  }
+}
+
 TEST_F(RecordTablesTest, StartTimeAndCourseChanges) {
   const std::string card = RaceRecord("RA", "20240316", 5, 1, '2');
   const std::string result = RaceRecord("RA", "20240316", 5, 2, '3');
@@ -263,6 +292,40 @@ TEST_F(RecordTablesTest, StartTimeAndCourseChanges) {
   EXPECT_EQ(StoredRace("202403160502").substr(rf::ra::kStartTime.offset, 4), "1600");
   EXPECT_EQ(nv_.realtime_list().size(), 1u);
   EXPECT_EQ(nv_.realtime_list()[0].size(), static_cast<size_t>(rf::cc::kLength - 2));
+}
+
+// Records of stored keys are weighed against their stored records later than they are read: a start-time
+// change of the same race in the same pass still patches the record that won, and a pass with more such
+// runners than are held at once replaces every one in both files.
+TEST_F(RecordTablesTest, StoredKeysWeighedLaterKeepTheOrderOfThePass) {
+  Pass(jv_, {RaceRecord("RA", "20240316", 5, 1, '2', "20240301")});
+  const std::string newer = RaceRecord("RA", "20240316", 5, 1, '2', "20240310");
+  EXPECT_EQ(Pass(jv_, {newer, StartTimeChange("TC", "20240316", 5, 1, "1545  ")}), 0);
+  std::string patched = newer;
+  patched.replace(rf::ra::kStartTime.offset, rf::ra::kStartTime.length, "1545");
+  EXPECT_EQ(StoredRace("202403160501"), patched);
+
+  std::vector<std::string> cards, results;
+  for (int race = 1; race <= 12; ++race) {
+    for (int horse = 1; horse <= 18; ++horse) {
+      for (int course = 1; course <= 20; ++course) {
+        char registration[11];
+        std::snprintf(registration, sizeof registration, "2019%.2d%.2d%.2d", course, race, horse);
+        cards.push_back(RunnerRecord("20240317", course, race, horse, registration, '2', "20240310"));
+        results.push_back(RunnerRecord("20240317", course, race, horse, registration, '7', "20240317"));
+      }
+    }
+  }
+  ASSERT_GT(results.size(), 4096u);
+  ASSERT_EQ(Pass(jv_, cards), 0);
+  ASSERT_EQ(Pass(jv_, results), 0);
+  std::string by_horse = ReadData("SE/201.DAT"), by_race = ReadData("SD/202.DAT");
+  ASSERT_EQ(by_horse.size(), results.size() * rf::se::kLength);
+  ASSERT_EQ(by_race.size(), results.size() * rf::se::kLength);
+  for (size_t at = 0; at < by_horse.size(); at += rf::se::kLength) {
+    ASSERT_EQ(by_horse[at + 2], '7') << at / rf::se::kLength;
+    ASSERT_EQ(by_race[at + 2], '7') << at / rf::se::kLength;
+  }
 }
 
 TEST_F(RecordTablesTest, AppendModeAppendsUnsortedAndDropsUndrawnCentralRunners) {
@@ -305,28 +368,48 @@ TEST_F(RecordTablesTest, RealtimeRecordsAndRefusedRecords) {
 }
 
 TEST_F(RecordTablesTest, StorageFailuresMakeThePassIncomplete) {
+  // A day file that cannot be replaced stays as it was and leaves no temporary file.
+  const std::string day_file = "O1/2024/0316.DAT";
+  const std::string stored_odds = Odds("O1", "20240316", 5, 1, "20240316", "03160900");
+  const std::string later_odds = Odds("O1", "20240316", 5, 1, "20240316", "03161000", '4');
+  ASSERT_EQ(Pass(jv_, {stored_odds}), 0);
   const struct {
     FaultInjectingFileSystem::Op op;
     int nth;
-  } cases[] = {{FaultInjectingFileSystem::Op::kWrite, 1},    // the record itself
-               {FaultInjectingFileSystem::Op::kSync, 1},     // the data file before the merge
-               {FaultInjectingFileSystem::Op::kRename, 1}};  // the merged index
+    bool odds;
+  } cases[] = {{FaultInjectingFileSystem::Op::kWrite, 1, false},   // the record itself
+               {FaultInjectingFileSystem::Op::kSync, 1, false},    // the data file before the merge
+               {FaultInjectingFileSystem::Op::kRename, 1, false},  // the merged index
+               {FaultInjectingFileSystem::Op::kWrite, 2, true},    // the records into the temporary file
+               {FaultInjectingFileSystem::Op::kSync, 1, true},     // the temporary file
+               {FaultInjectingFileSystem::Op::kRename, 1, true}};  // the temporary file renamed in
   // Each race sorts before the ones stored, so the index is merged through a temporary file.
   int race = 10;
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.op));
+    SCOPED_TRACE(static_cast<int>(c.op) + (c.odds ? 10 : 0));
     FaultInjectingFileSystem fault(DefaultFileSystem());
     TReadStructure reader(dir_.path(), fault, log_, config_);
     ASSERT_EQ(reader.OpenAll(), 0);
     TSortFileName sorter(reader, dialogs_);
     TJVTables tables(reader, sorter, dialogs_);
     fault.FailNth(c.op, c.nth);
-    const std::string record = RaceRecord("RA", "20240316", 5, --race, '2');
+    const std::string record = c.odds ? later_odds : RaceRecord("RA", "20240316", 5, --race, '2');
+    const std::string key(rf::RecordView(record).MakeRaceKey().view());
     EXPECT_EQ(Pass(tables, {record}), result::kCancelled);
-    EXPECT_EQ(reader.FindRA(std::string(rf::RecordView(record).MakeRaceKey().view())), -1);
+    if (c.odds) {
+      EXPECT_EQ(ReadData(day_file), stored_odds);
+      EXPECT_FALSE(DefaultFileSystem().Exists(TemporaryPathFor(Data(day_file))));
+    } else {
+      EXPECT_EQ(reader.FindRA(key), -1);
+    }
     // The same delivery again, storage healthy: stored and indexed.
     EXPECT_EQ(Pass(tables, {record}), 0);
-    EXPECT_GE(reader.FindRA(std::string(rf::RecordView(record).MakeRaceKey().view())), 0);
+    if (c.odds) {
+      EXPECT_EQ(ReadData(day_file), later_odds);
+      WriteData(day_file, stored_odds);
+    } else {
+      EXPECT_GE(reader.FindRA(key), 0);
+    }
     reader.CloseAll();
   }
 }

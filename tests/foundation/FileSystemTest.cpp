@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "foundation/FaultInjectingFileSystem.h"
 #include "foundation/ForwardingFileSystem.h"
 #include "support/TempDir.h"
@@ -110,6 +115,74 @@ TEST(FileSystemTest, AtomicWriteSurvivesACrashAtEveryStep) {
     }
     ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), path, "old contents"));
   }
+}
+
+// Syncs run together answer each one's own result in its place, on the machine's file system (side by
+// side) and on a wrapper (one after another).
+TEST(FileSystemTest, SyncTogetherAnswersEachResultInItsPlace) {
+  TempDir dir;
+  FaultInjectingFileSystem faulty(DefaultFileSystem());
+  const std::error_code no_space(ENOSPC, std::generic_category());
+  for (IFileSystem* fs : {&DefaultFileSystem(), static_cast<IFileSystem*>(&faulty)}) {
+    std::vector<std::unique_ptr<IFile>> files(6);
+    std::vector<std::function<std::error_code()>> syncs;
+    for (size_t i = 0; i < files.size(); ++i) {
+      ASSERT_FALSE(fs->Open(dir.Path("f" + std::to_string(i)), OpenMode::kTruncate, files[i]));
+      ASSERT_FALSE(files[i]->Append("record " + std::to_string(i)));
+      IFile* file = files[i].get();
+      syncs.push_back(i == 3 ? std::function<std::error_code()>([no_space] { return no_space; })
+                             : std::function<std::error_code()>([file] { return file->Sync(); }));
+    }
+    syncs.push_back([fs, &dir] { return fs->SyncDirectory(dir.Path("")); });
+    syncs.push_back([fs, &dir] { return fs->SyncDirectory(dir.Path("missing")); });
+    const std::vector<std::error_code> results = fs->SyncTogether(syncs);
+    ASSERT_EQ(results.size(), syncs.size());
+    for (size_t i = 0; i < results.size(); ++i) {
+      if (i == 3)
+        EXPECT_EQ(results[i], no_space);
+      else if (i == results.size() - 1)
+        EXPECT_EQ(results[i], std::make_error_code(std::errc::no_such_file_or_directory));
+      else
+        EXPECT_FALSE(results[i]) << i;
+    }
+    EXPECT_TRUE(fs->SyncTogether({}).empty());
+  }
+}
+
+// Files replaced together: after a crash at any step each is its old or its new contents, all new once
+// the call succeeded; a file already holding its new contents is not written at all.
+TEST(FileSystemTest, FilesReplacedTogetherSurviveACrashAtEveryStep) {
+  TempDir dir;
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {dir.Path("a.idx"), "new a"}, {dir.Path("b.idx"), "new b, longer"}, {dir.Path("c.idx"), "same"}};
+  const auto reset = [&] {
+    ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), files[0].first, "old a"));
+    ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), files[1].first, "old b"));
+    ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), files[2].first, "same"));
+  };
+  reset();
+  FaultInjectingFileSystem counting(DefaultFileSystem());
+  ASSERT_FALSE(WriteFilesIfChanged(counting, files));
+  const int operations = counting.mutating_operations();
+  EXPECT_EQ(operations, 2 * 4 + 1);  // per changed file creation, write, sync, rename; the folder's sync
+  for (int crash_point = 0; crash_point <= operations; ++crash_point) {
+    reset();
+    FaultInjectingFileSystem faulty(DefaultFileSystem());
+    faulty.CrashAfter(crash_point);
+    const std::error_code ec = WriteFilesIfChanged(faulty, files);
+    faulty.DropUnsyncedData();
+    EXPECT_EQ(!ec, crash_point == operations) << crash_point;
+    const std::string a = ReadFileBytes(files[0].first), b = ReadFileBytes(files[1].first);
+    EXPECT_TRUE(a == "old a" || a == "new a") << crash_point << ": " << a;
+    EXPECT_TRUE(b == "old b" || b == "new b, longer") << crash_point << ": " << b;
+    EXPECT_EQ(ReadFileBytes(files[2].first), "same");
+    if (!ec) {
+      EXPECT_EQ(a, "new a");
+      EXPECT_EQ(b, "new b, longer");
+    }
+  }
+  for (const auto& [path, contents] : files)
+    EXPECT_FALSE(DefaultFileSystem().Exists(TemporaryPathFor(path))) << path;
 }
 
 TEST(FileSystemTest, FailNthAndStickyFailures) {
