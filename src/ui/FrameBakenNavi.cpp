@@ -364,10 +364,12 @@ void TfraBakenNavi::SetScale(bool large) {
     }
     const int width = ScaledSize(normal_width, large);
     grdNavi_->setColumnWidth(column, width);
-    normal_grid += normal_width;
+    // The value columns are asked for, not insisted on: a narrow card scrolls to them.
+    if (!TNaviModel::IsValueColumn(column))
+      normal_grid += normal_width;
     grid_width += width;
   }
-  // Every column in sight, however narrow the card leaves the navigator.
+  // Every column but the value columns in sight, however narrow the card leaves the navigator.
   grdNavi_->setMinimumWidth(normal_grid);
   static_cast<NaviGrid*>(grdNavi_)->SetPreferredWidth(grid_width);
 }

@@ -387,7 +387,9 @@ TEST_F(NaviValueTest, ValueColumnsAreHiddenByDefaultAndShowTheCoresValues) {
   ShowValues(true);
   for (int column = TNaviModel::kFirstValueColumn; column < TNaviModel::kColumnCount; ++column)
     EXPECT_FALSE(grid.isColumnHidden(column)) << column;
-  EXPECT_GT(grid.minimumWidth(), default_minimum);
+  // Wanted, but not at the cost of a wider window: a narrow card scrolls to them.
+  EXPECT_EQ(grid.minimumWidth(), default_minimum);
+  EXPECT_GT(grid.sizeHint().width(), default_minimum + 5 * 40);
   EXPECT_EQ(grid.horizontalHeader()->visualIndex(TNaviModel::kFirstOdds), TNaviModel::kOdds + 1);
   const std::vector<RowValue> core = CoreValues();
   ASSERT_EQ(model().rowCount(), 5);
