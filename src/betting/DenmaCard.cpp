@@ -5,6 +5,7 @@
 #include "acquisition/WebClient.h"
 #include "betting/MarkRules.h"
 #include "betting/RaceCombinations.h"
+#include "betting/Value.h"
 #include "foundation/Config.h"
 #include "foundation/General.h"
 #include "foundation/ResultCodes.h"
@@ -186,6 +187,16 @@ bool TDenmaCard::MarksFromIndexValues() {
                               e.what());
     return false;
   }
+}
+
+std::vector<DenmaRow> TDenmaCard::Rows() const {
+  std::vector<DenmaRow> rows = BuildDenmaRows(*race_, services_.config);
+  if (services_.config.ValueColumns) {
+    TValueModel model;
+    model.Prepare(*race_, ValueSettings::FromConfig(services_.config), odds_mode_, &marks_);
+    FillValueCells(model, services_.config.ValueMarkEv / 100.0, rows);
+  }
+  return rows;
 }
 
 MarksRace TDenmaCard::MarksKey() const {

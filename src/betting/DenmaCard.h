@@ -91,7 +91,8 @@ class TDenmaCard {
   void set_marks_changed() { marks_changed_ = true; }
   bool marks_changed() const { return marks_changed_; }
   const TSeisekiTable& seiseki() const { return seiseki_; }
-  std::vector<DenmaRow> Rows() const { return BuildDenmaRows(*race_, services_.config); }
+  // The runner rows; with the value columns on, their value cells from the card's odds kind and marks.
+  std::vector<DenmaRow> Rows() const;
   IndexLineState index_state() const;
   const std::optional<IndexValueLine>& index_line() const { return index_values_->race_line(); }
   const std::optional<_DenmaRaceKey>& shown() const { return shown_; }

@@ -6,6 +6,7 @@
 
 #include "betting/Marks.h"
 #include "betting/RaceCombinations.h"
+#include "betting/Value.h"
 #include "foundation/Config.h"
 #include "foundation/General.h"
 
@@ -125,6 +126,24 @@ std::vector<DenmaRow> BuildDenmaRows(const TRace& race, const TConfig& config) {
   return rows;
 }
 
+void FillValueCells(const TValueModel& model, double mark_minimum, std::vector<DenmaRow>& rows) {
+  for (DenmaRow& row : rows) {
+    row.fair_odds.clear();
+    row.win_ev.clear();
+    row.win_ev_marked = false;
+    if (row.scratched)
+      continue;
+    const RowValue v = model.ExpectedValueOf({kTansho, row.horse, 0, 0});
+    if (!(v.probability > 0))
+      continue;
+    row.fair_odds = Format("%.1f", v.fair_odds);
+    if (v.odds > 0) {
+      row.win_ev = Format("%.0f", v.expected_value * 100);
+      row.win_ev_marked = v.expected_value >= mark_minimum;
+    }
+  }
+}
+
 int IndexValueColor(const IndexLineState& state) {
   return state.race_status == '2' ? 0xFF0000 : 0;  // 0x00BBGGRR: blue
 }
@@ -147,10 +166,10 @@ int ScaledSize(int base, bool large) {
 }
 
 int BaseColumnWidth(int column, int name_width) {
-  static constexpr int kWidths[] = {30, 42, 30, 42, 18, 32, 38, 32, 32, 30, 30};  // columns 9–19
+  static constexpr int kWidths[] = {30, 42, 30, 42, 18, 32, 38, 32, 32, 30, 30, 52, 40};  // columns 9–21
   if (column == 8)
     return name_width;
-  if (column >= 9 && column <= 19)
+  if (column >= 9 && column <= 21)
     return kWidths[column - 9];
   return 0;
 }

@@ -11,6 +11,7 @@
 namespace turfline {
 
 class TConfig;
+class TValueModel;
 struct IndexValueLine;
 
 // What the race card's runner grid shows, stated without a widget: the merged frame cells, the texts
@@ -51,6 +52,9 @@ struct DenmaRow {
   int win_color = 0, place_color = 0;
   std::string body_weight, weight_change;
   int weight_change_color = 0;
+  std::string fair_odds;  // of the runner's win probability; empty: none
+  std::string win_ev;     // expected value per 100 yen of its win odds; empty: none
+  bool win_ev_marked = false;
 };
 
 // The index-value line of the race as the card knows it: none, or its status ('1' or '2').
@@ -72,6 +76,11 @@ void FillWeightCells(const _MemberInfo& runner, std::string_view course, const T
 // scratched runner shows its scratch state's name in both.
 void FillOddsCells(const TRace& race, int horse, const TConfig& config, DenmaRow& row);
 
+// The value cells of every running runner's row from the model's price of its 単勝: fair odds "%.1f" and
+// the expected value per 100 yen "%.0f", marked from mark_minimum (per yen) up. Rows stay empty where
+// the model has no probability.
+void FillValueCells(const TValueModel& model, double mark_minimum, std::vector<DenmaRow>& rows);
+
 // Index values shown in blue once final (status '2'), black before.
 int IndexValueColor(const IndexLineState& state);
 // The two notice labels under the grid; empty texts hide them. today and race day: dates only.
@@ -82,7 +91,7 @@ std::array<std::string, 2> IndexNoticeTexts(const DateTime& race_day, const Date
 bool IsLargeDisplay(int width, int height);
 int ScaledSize(int base, bool large);
 
-// Base widths of the grid's columns 8 to 19 (column 8 the name width setting); columns 0 to 7 follow the
+// Base widths of the grid's columns 8 to 21 (column 8 the name width setting); columns 0 to 7 follow the
 // bet type's layout.
 int BaseColumnWidth(int column, int name_width);
 inline constexpr int kDenmaRowHeight = 20;

@@ -68,6 +68,38 @@ bool TOddsCondition::OddsMatch(double odds) const {
   return value >= Tenths(lower);
 }
 
+bool TValueCondition::ParseMinimum(std::string_view text, std::optional<double>& minimum,
+                                   IUserDialogs& dialogs) {
+  minimum.reset();
+  const std::string_view trimmed = TrimAsciiBlanks(text);
+  if (trimmed.empty())
+    return true;
+  double per_hundred = 0;
+  if (!ParseDecimalText(trimmed, per_hundred) || !(per_hundred >= 0) || per_hundred > 1e6) {
+    Warn(dialogs, "期待値の値が不正です");
+    return false;
+  }
+  minimum = per_hundred / 100;
+  return true;
+}
+
+bool TNaviList::Reorder(std::span<const size_t> order) {
+  if (order.size() != rows_.size())
+    return false;
+  std::vector<bool> seen(rows_.size());
+  for (size_t from : order) {
+    if (from >= rows_.size() || seen[from])
+      return false;
+    seen[from] = true;
+  }
+  std::vector<NaviRow> reordered;
+  reordered.reserve(rows_.size());
+  for (size_t from : order)
+    reordered.push_back(rows_[from]);
+  rows_ = std::move(reordered);
+  return true;
+}
+
 void TNaviList::Show(std::vector<NaviRow> rows) {
   rows_ = std::move(rows);
   for (NaviRow& row : rows_) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -48,6 +49,10 @@ struct TValueCondition {
   std::span<const double> values;
 
   bool Match(size_t row) const { return row < values.size() && values[row] >= minimum; }
+
+  // The extraction's expected-value edit: yen back per 100 yen staked, as a minimum per yen; nullopt for
+  // an empty edit. False after the warning "期待値の値が不正です" when the text is no such number.
+  static bool ParseMinimum(std::string_view text, std::optional<double>& minimum, IUserDialogs& dialogs);
 };
 
 // How the automatic distribution should split the money.
@@ -60,7 +65,7 @@ struct DistributionChoice {
 };
 
 // Where a refused action sends the focus.
-enum class NaviFocus { kNone, kUnitPrice, kTotal, kLowerOdds, kGrid };
+enum class NaviFocus { kNone, kUnitPrice, kTotal, kLowerOdds, kGrid, kExpectedValue };
 
 // TNaviList: the rows of the bet navigator as data, with the two tools that act on them (extraction
 // and automatic distribution), the manual amount rule and the totals. Messages go through the dialogs
@@ -79,6 +84,9 @@ class TNaviList {
   void Show(std::vector<NaviRow> rows);
   const std::vector<NaviRow>& rows() const { return rows_; }
   void SetTicked(size_t index, bool ticked) { rows_.at(index).ticked = ticked; }
+  // The same rows in another order: new row i is old row order[i]. False (rows kept) when order is not
+  // a permutation of the rows.
+  bool Reorder(std::span<const size_t> order);
   // New odds for every row (one per row, decimal); payouts are recomputed and, when the amounts came from
   // the distribution, it runs again silently with the last choice.
   void RefreshOdds(std::span<const double> odds, bool odds_loaded, IUserDialogs& dialogs);

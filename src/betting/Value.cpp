@@ -60,6 +60,7 @@ ValueSettings ValueSettings::FromConfig(const TConfig& config) {
   ValueSettings s;
   s.source = config.ValueWinSource == 1   ? WinSource::kShares
              : config.ValueWinSource == 2 ? WinSource::kIndex
+             : config.ValueWinSource == 3 ? WinSource::kMarks
                                           : WinSource::kWinPool;
   // An exponent of 0 or below would make the long shots the likelier placed: the default instead.
   if (config.ValueLambda2 > 0)
@@ -67,10 +68,16 @@ ValueSettings ValueSettings::FromConfig(const TConfig& config) {
   if (config.ValueLambda3 > 0)
     s.lambda3 = std::min(config.ValueLambda3, 200) / 100.0;
   s.temperature = config.ValueIndexTemperature > 0 ? config.ValueIndexTemperature : 10;
+  // A negative weight has no meaning: the default instead; 0 rules the mark's runners out.
+  for (size_t mark = 0; mark < s.mark_weights.size(); ++mark) {
+    if (config.ValueMarkWeight[mark] >= 0)
+      s.mark_weights[mark] = config.ValueMarkWeight[mark];
+  }
   return s;
 }
 
-bool WinProbabilities(const TRace& race, const ValueSettings& settings, HorseValues& win) {
+bool WinProbabilities(const TRace& race, const ValueSettings& settings, HorseValues& win,
+                      const RaceMarks* marks) {
   win.fill(0);
   const int last = std::min<int>(race.header.registered, kRaceHorses);
   double top_index = -HUGE_VAL;
@@ -96,6 +103,11 @@ bool WinProbabilities(const TRace& race, const ValueSettings& settings, HorseVal
         win[u(h)] =
             runner.index_value > 0 ? std::exp((runner.index_value - top_index) / settings.temperature) : 0;
         break;
+      case WinSource::kMarks: {
+        const int mark = marks != nullptr && h <= kMaxRunners ? (*marks)[u(h)] : kNoMark;
+        win[u(h)] = mark >= 0 && mark < kMarkCount ? settings.mark_weights[u(mark)] : 0;
+        break;
+      }
     }
   }
   return Normalise(win);
@@ -110,7 +122,8 @@ double OddsAfterStake(double odds, double pool_yen, double rate_percent, int win
   return std::max(1.0, (pool_yen + plan_stake_on_type) * rate / (winners * (on_row + row_stake)));
 }
 
-bool TValueModel::Prepare(const TRace& race, const ValueSettings& settings, int odds_mode) {
+bool TValueModel::Prepare(const TRace& race, const ValueSettings& settings, int odds_mode,
+                          const RaceMarks* marks) {
   race_ = &race;
   odds_mode_ = odds_mode;
   places_ = PlacesOf(race);
@@ -120,7 +133,8 @@ bool TValueModel::Prepare(const TRace& race, const ValueSettings& settings, int 
       row.fill(0);
   }
   const int last = std::min<int>(race.header.registered, kRaceHorses);
-  if (!WinProbabilities(race, settings, win_)) {
+  prepared_ = WinProbabilities(race, settings, win_, marks);
+  if (!prepared_) {
     third_.fill(0);
     return false;
   }

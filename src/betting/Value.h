@@ -3,10 +3,11 @@
 #include <array>
 #include <span>
 
+#include "betting/Marks.h"
 #include "betting/NaviList.h"
 #include "race/Race.h"
 
-// What a combination is worth: win probabilities of the running runners from one of three sources,
+// What a combination is worth: win probabilities of the running runners from one of four sources,
 // finishing-order probabilities by the discounted Harville model, and for every combination of every
 // bet type its probability, fair odds, the odds on offer, the expected value and the odds after the
 // plan's own stake joins the pari-mutuel pool.
@@ -19,6 +20,7 @@ enum class WinSource {
   kWinPool = 0,  // 1 / win odds, normalised over the running runners
   kShares = 1,   // the combined support shares
   kIndex = 2,    // softmax of the index values: exp(value / temperature), normalised
+  kMarks = 3,    // the weight of each runner's mark, normalised
 };
 
 struct ValueSettings {
@@ -28,6 +30,8 @@ struct ValueSettings {
   double lambda3 = 0.65;
   // Index points per factor e between two runners' weights (softmax temperature).
   double temperature = 10;
+  // Win weight per mark (MarkIndex order: none, ◎, ○, ▲, △, ×, 注).
+  std::array<double, kMarkCount> mark_weights{1, 12, 7, 5, 3, 2, 2};
 
   static ValueSettings FromConfig(const TConfig& config);
 };
@@ -36,9 +40,11 @@ struct ValueSettings {
 using HorseValues = std::array<double, kRaceHorses + 1>;
 
 // Win probabilities of the race's running runners, summing to 1; 0 for scratched runners and for
-// runners the source has no value for (no win odds, no share, no index value). False when the source
-// has a value for no running runner.
-bool WinProbabilities(const TRace& race, const ValueSettings& settings, HorseValues& win);
+// runners the source has no value for (no win odds, no share, no index value, a mark of weight 0). False
+// when the source has a value for no running runner. marks: the race's marks, needed by the marks source
+// only (null: every runner unmarked).
+bool WinProbabilities(const TRace& race, const ValueSettings& settings, HorseValues& win,
+                      const RaceMarks* marks = nullptr);
 
 // The decimal odds a combination pays after the plan's stake joins its bet type's pool. The money on
 // the combination is estimated from its odds as pool × rate ÷ (odds × winners), winners being the
@@ -64,7 +70,9 @@ class TValueModel {
  public:
   // REQUIRES: race outlives the model; odds_mode 0 when its tables hold real odds, 1 predicted ones.
   // False when no win probabilities could be formed; every probability is then 0.
-  bool Prepare(const TRace& race, const ValueSettings& settings, int odds_mode);
+  // marks as WinProbabilities takes them.
+  bool Prepare(const TRace& race, const ValueSettings& settings, int odds_mode,
+               const RaceMarks* marks = nullptr);
 
   // The plan's stake: each row's amount, summed per bet type, joins that bet type's pool.
   void SetPlan(std::span<const NaviRow> rows);
@@ -76,6 +84,8 @@ class TValueModel {
   // The one valuation of a row, used wherever a combination is priced. The row's amount is its stake.
   RowValue ExpectedValueOf(const NaviRow& row) const;
 
+  // The last Prepare formed win probabilities.
+  bool prepared() const { return prepared_; }
   const HorseValues& win() const { return win_; }
   // Probability of finishing within the race's places (複勝); 0 when the race has none.
   const HorseValues& place() const { return place_; }
@@ -89,6 +99,7 @@ class TValueModel {
   double Quinella(int a, int b) const { return exacta_[a][b] + exacta_[b][a]; }
 
   const TRace* race_ = nullptr;
+  bool prepared_ = false;
   int odds_mode_ = 0;
   int places_ = 0;
   HorseValues win_{};

@@ -254,6 +254,14 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   v(section, s("ValueLambda2"), ValueLambda2, 81);
   v(section, s("ValueLambda3"), ValueLambda3, 65);
   v(section, s("ValueIndexTemperature"), ValueIndexTemperature, 10);
+  constexpr int kMarkWeights[7] = {1, 12, 7, 5, 3, 2, 2};
+  v(section, s("ValueMarkWeightNone"), ValueMarkWeight[0], kMarkWeights[0]);
+  for (size_t i = 1; i < 7; ++i)
+    v(section, std::string("ValueMarkWeight") + kMarkWords[i - 1], ValueMarkWeight[i], kMarkWeights[i]);
+  v(section, s("ValueColumns"), ValueColumns, false);
+  v(section, s("ValueMarkEv"), ValueMarkEv, 100);
+  v(section, s("ValueAfterStake"), ValueAfterStake, false);
+  v(section, s("ValueJokenEv"), ValueJokenEv, s(""));
 
   section = "Staking";
   v(section, s("StakeBankroll"), StakeBankroll, 100000);

@@ -152,10 +152,15 @@ class TConfig {
   std::string NaviNumber1, NaviNumber2;
   bool NaviJokenNumberRange;
   // ---- Value: the probability model of the value columns
-  int ValueWinSource;         // 0 win odds, 1 support shares, 2 index values
-  int ValueLambda2;           // discount exponent of second place, in hundredths
-  int ValueLambda3;           // of third place, in hundredths
-  int ValueIndexTemperature;  // index points per factor e of the index values' softmax
+  int ValueWinSource;                  // 0 win odds, 1 support shares, 2 index values, 3 marks
+  int ValueLambda2;                    // discount exponent of second place, in hundredths
+  int ValueLambda3;                    // of third place, in hundredths
+  int ValueIndexTemperature;           // index points per factor e of the index values' softmax
+  std::array<int, 7> ValueMarkWeight;  // win weight per mark: none, ◎, ○, ▲, △, ×, 注
+  bool ValueColumns;                   // the navigator's and the card's value columns shown
+  int ValueMarkEv;                     // rows at this expected value per 100 yen or more are marked
+  bool ValueAfterStake;                // expected values at the odds after the plan's own stake
+  std::string ValueJokenEv;            // the extraction's expected-value edit
   // ---- Staking: the Kelly plan
   int StakeBankroll;       // yen
   int StakeKellyFraction;  // percent of the full Kelly stake

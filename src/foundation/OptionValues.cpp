@@ -6,8 +6,6 @@ namespace turfline {
 
 namespace {
 
-constexpr std::string_view kSection = "CustomSetting";
-
 std::vector<OptionControl> MakeOptionControls() {
   std::vector<OptionControl> controls;
   auto add = [&](std::string name, std::string key, OptionInput input, int max_length = 0) {
@@ -43,6 +41,18 @@ std::vector<OptionControl> MakeOptionControls() {
     edit("TQVToShirushi" + std::to_string(runners), OptionInput::kDigits, 2);
   add("chkDispTQVShisusa", "TQVDispShisusaCheck", OptionInput::kTick);
   add("edtDispTQVShisusa", "TQVDispShisusaNum", OptionInput::kText, 2);
+  // The value columns' page: section Value.
+  const auto value = [&](std::string name, std::string key, OptionInput input, int max_length = 0) {
+    controls.push_back({std::move(name), std::move(key), input, max_length, "Value"});
+  };
+  value("chkValueColumns", "ValueColumns", OptionInput::kTick);
+  value("rgrValueWinSource", "ValueWinSource", OptionInput::kChoice);
+  for (const char* key : {"ValueLambda2", "ValueLambda3", "ValueIndexTemperature", "ValueMarkEv"})
+    value(std::string("edt") + key, key, OptionInput::kDigits, 4);
+  value("chkValueAfterStake", "ValueAfterStake", OptionInput::kTick);
+  for (const char* mark : {"None", "Nijumaru", "Maru", "Kurosankaku", "Sankaku", "Batsu", "Chu"})
+    value(std::string("edtValueMarkWeight") + mark, std::string("ValueMarkWeight") + mark,
+          OptionInput::kDigits, 4);
   return controls;
 }
 
@@ -69,7 +79,7 @@ int OptionControlIndex(std::string_view name) {
 std::vector<std::string> ReadOptionValues(TConfig& config) {
   std::vector<std::string> values;
   for (const OptionControl& control : OptionControls())
-    values.push_back(config.ValueText(kSection, control.key).value_or(""));
+    values.push_back(config.ValueText(control.section, control.key).value_or(""));
   return values;
 }
 
@@ -81,14 +91,14 @@ bool WriteOptionValues(const std::vector<std::string>& values, TConfig& config, 
   const auto& controls = OptionControls();
   for (size_t i = 0; i < controls.size() && i < values.size(); ++i) {
     const OptionControl& control = controls[i];
-    if (config.ValueText(kSection, control.key) == values[i])
+    if (config.ValueText(control.section, control.key) == values[i])
       continue;
     if (IsNumberInput(control.input) && !ParseInteger(values[i])) {
       error = {static_cast<int>(i), NotAnIntegerMessage(values[i])};
       return false;
     }
     // A number is stored as the integer it reads as ("007" is 7).
-    config.SetValueText(kSection, control.key,
+    config.SetValueText(control.section, control.key,
                         IsNumberInput(control.input) ? std::to_string(*ParseInteger(values[i])) : values[i]);
   }
   return true;

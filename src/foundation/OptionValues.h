@@ -23,9 +23,10 @@ enum class OptionInput {
 
 struct OptionControl {
   std::string name;  // the control's name ("edtDenmaColBameiWidth", "chkKaimeRuleUmarenMaru1", …)
-  std::string key;   // its setting in section "CustomSetting"
+  std::string key;   // its setting in section
   OptionInput input;
   int max_length;  // 0: no limit
+  std::string section = "CustomSetting";
 };
 
 // Every control of the dialog in copy order.

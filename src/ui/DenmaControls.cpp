@@ -121,6 +121,14 @@ QWidget* TDenmaControls::BuildExtraction() {
   for (QWidget* widget : std::initializer_list<QWidget*>{edtOdds1, lblOdds1, edtOdds2, lblOdds2})
     row->addWidget(widget);
   layout->addLayout(row);
+  auto* value_row = new QHBoxLayout;
+  lblKitaichi = new QLabel(QStringLiteral("期待値"), group);
+  edtKitaichi = DigitsEdit("edtKitaichi", QStringLiteral("期待値の下限（100円あたり）"), 4, group);
+  lblKitaichi->setBuddy(edtKitaichi);
+  lblKitaichiIjo = new QLabel(QStringLiteral("円以上"), group);
+  for (QWidget* widget : std::initializer_list<QWidget*>{lblKitaichi, edtKitaichi, lblKitaichiIjo})
+    value_row->addWidget(widget);
+  layout->addLayout(value_row);
   auto* buttons = new QHBoxLayout;
   chkOddsRange = MakeCheckBox(QStringLiteral("範囲指定"), QStringLiteral("chkOddsRange"), group);
   btnKaimeChushutsu =
@@ -156,6 +164,8 @@ void TDenmaControls::ShowSettings(const TConfig& config, int odds_mode) {
   edtOdds2->setText(ToQt(config.NaviJokenOdds2));
   chkOddsRange->setChecked(config.NaviJokenOddsRange);
   ShowOddsRange();
+  edtKitaichi->setText(ToQt(config.ValueJokenEv));
+  ShowValueCondition(config.ValueColumns);
   const DistributionChoice stored = StoredDistribution(config);
   edtHaibunTanka->setText(QString::number(stored.unit_price));
   edtHaibunTotalKingaku->setText(QString::number(stored.total));
@@ -213,14 +223,20 @@ void TDenmaControls::ShowHaibunMode() {
 }
 
 void TDenmaControls::FocusRefused(NaviFocus focus) {
-  QLineEdit* edit = focus == NaviFocus::kUnitPrice   ? edtHaibunTanka
-                    : focus == NaviFocus::kTotal     ? edtHaibunTotalKingaku
-                    : focus == NaviFocus::kLowerOdds ? edtOdds1
-                                                     : nullptr;
+  QLineEdit* edit = focus == NaviFocus::kUnitPrice       ? edtHaibunTanka
+                    : focus == NaviFocus::kTotal         ? edtHaibunTotalKingaku
+                    : focus == NaviFocus::kLowerOdds     ? edtOdds1
+                    : focus == NaviFocus::kExpectedValue ? edtKitaichi
+                                                         : nullptr;
   if (edit == nullptr)
     return;
   edit->setFocus();
   edit->selectAll();
+}
+
+void TDenmaControls::ShowValueCondition(bool shown) {
+  for (QWidget* widget : std::initializer_list<QWidget*>{lblKitaichi, edtKitaichi, lblKitaichiIjo})
+    widget->setVisible(shown);
 }
 
 TOddsCondition TDenmaControls::OddsCondition() const {

@@ -41,6 +41,8 @@ class TDenmaControls final : public QWidget {
   void ShowHaibunMode();
   // A refused extraction or distribution puts the focus on the field at fault.
   void FocusRefused(NaviFocus focus);
+  // The expected-value condition shown with the value columns only.
+  void ShowValueCondition(bool shown);
 
   TOddsCondition OddsCondition() const;
   DistributionChoice HaibunChoice(int rounding) const;
@@ -63,6 +65,9 @@ class TDenmaControls final : public QWidget {
   QLabel* lblOdds1;
   QLabel* lblOdds2;
   QCheckBox* chkOddsRange;
+  QLabel* lblKitaichi;
+  QLineEdit* edtKitaichi;  // expected value per 100 yen, at least
+  QLabel* lblKitaichiIjo;
   QPushButton* btnKaimeChushutsu;
   QRadioButton* radHaibunKinto;
   QRadioButton* radHaibunHaraimodoshi;

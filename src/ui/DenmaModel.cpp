@@ -13,8 +13,8 @@ namespace turfline {
 namespace {
 
 constexpr const char* kHeaders[DenmaModel::kColumnCount] = {
-    "枠",   "",     "馬",     "1着", "2着",  "3着", "",     "",     "馬　　　名", "服色",
-    "騎手", "斤量", "調教師", "順",  "新TQ", "印",  "単勝", "複勝", "体重",       "増減"};
+    "枠",   "",       "馬", "1着",  "2着", "3着",  "",     "",     "馬　　　名", "服色",     "騎手",
+    "斤量", "調教師", "順", "新TQ", "印",  "単勝", "複勝", "体重", "増減",       "妥当ｵｯｽﾞ", "期待値"};
 
 // Horse names run to nine full-width characters.
 constexpr int kLongestHorseName = 9;
@@ -47,6 +47,18 @@ void DenmaModel::TicksChanged() {
   if (rows_.empty())
     return;
   emit dataChanged(index(0, kColFrameCheck), index(rowCount() - 1, kColMark));
+}
+
+void DenmaModel::ValuesChanged() {
+  if (rows_.empty())
+    return;
+  const std::vector<DenmaRow> fresh = card_.Rows();
+  for (size_t i = 0; i < rows_.size() && i < fresh.size(); ++i) {
+    rows_[i].fair_odds = fresh[i].fair_odds;
+    rows_[i].win_ev = fresh[i].win_ev;
+    rows_[i].win_ev_marked = fresh[i].win_ev_marked;
+  }
+  emit dataChanged(index(0, kColFairOdds), index(rowCount() - 1, kColWinEv));
 }
 
 void DenmaModel::SetFontPoints(int points) {
@@ -126,6 +138,10 @@ QString DenmaModel::Text(int column, const DenmaRow& row) const {
       return ToQt(row.body_weight);
     case kColChange:
       return ToQt(row.weight_change);
+    case kColFairOdds:
+      return ToQt(row.fair_odds);
+    case kColWinEv:
+      return ToQt(row.win_ev);
     default:
       return {};
   }
@@ -183,7 +199,10 @@ QVariant DenmaModel::data(const QModelIndex& index, int role) const {
     case Qt::ForegroundRole:
       return Foreground(column, row);
     case Qt::FontRole:
-      return column == kColName || column == kColIndex ? bold_ : font_;
+      return column == kColName || column == kColIndex || (column == kColWinEv && row.win_ev_marked) ? bold_
+                                                                                                     : font_;
+    case Qt::AccessibleDescriptionRole:
+      return column == kColWinEv && row.win_ev_marked ? QStringLiteral("期待値が基準以上") : QVariant();
     case Qt::TextAlignmentRole:
       if (column == kColName)
         return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);

@@ -10,9 +10,10 @@
 #include "betting/DenmaCard.h"
 
 // The runner grid grdDenmaMain as a table model over the race card: one row per runner, the 20 columns
-// of the card. Texts and colours come from the rows the card built (Refresh), ticks and marks from the
-// card itself. A check box click or a mark chosen goes to the card's rules; when the combinations must
-// be rebuilt the model says so through SelectionChanged. REQUIRES: the card outlives the model.
+// of the card and the two value columns. Texts and colours come from the rows the card built (Refresh), ticks
+// and marks from the card itself. A check box click or a mark chosen goes to the card's rules; when the
+// combinations must be rebuilt the model says so through SelectionChanged. REQUIRES: the card outlives the
+// model.
 namespace turfline {
 
 class DenmaModel final : public QAbstractTableModel {
@@ -39,6 +40,8 @@ class DenmaModel final : public QAbstractTableModel {
     kColPlace,
     kColWeight,
     kColChange,
+    kColFairOdds,  // value columns, shown by the settings
+    kColWinEv,
     kColumnCount
   };
   // The sex-age text of the name cell (drawn at an indent by the delegate) and its blinkers mark.
@@ -51,6 +54,8 @@ class DenmaModel final : public QAbstractTableModel {
   void Refresh(std::vector<QPixmap> silks, const std::array<FrameColors, 9>& frame_colors, int index_color);
   // The ticks and marks changed in the card (a rule ran): every check and mark cell repainted.
   void TicksChanged();
+  // The value cells read again from the card (its marks changed).
+  void ValuesChanged();
   void SetFontPoints(int points);
 
   // The selection column (kColumnA … kColumnF2) of a grid column, or -1.

@@ -24,7 +24,7 @@ namespace {
 
 constexpr const char* kRoot = "環境オプション";
 constexpr const char* kPageNames[] = {"出馬表設定", "オッズ設定", "買い目引きルール設定",
-                                      "新TQ値→印ルール設定"};
+                                      "新TQ値→印ルール設定", "期待値設定"};
 
 struct RuleBetType {
   const char* word;
@@ -80,7 +80,8 @@ TfrmOptionSetting::TfrmOptionSetting(TConfig& config, IUserDialogs& dialogs, QWi
   start_layout->addStretch();
   pages_->addWidget(start);
   for (auto build : {&TfrmOptionSetting::BuildDenmaPage, &TfrmOptionSetting::BuildOddsPage,
-                     &TfrmOptionSetting::BuildRulePage, &TfrmOptionSetting::BuildTqvPage}) {
+                     &TfrmOptionSetting::BuildRulePage, &TfrmOptionSetting::BuildTqvPage,
+                     &TfrmOptionSetting::BuildValuePage}) {
     pages_->addWidget((this->*build)());
   }
   body->addWidget(trvCategoly_);
@@ -328,6 +329,70 @@ QWidget* TfrmOptionSetting::BuildTqvPage() {
   gap->addWidget(Text(QStringLiteral("以上指数差があったら表示しない"), page));
   gap->addStretch();
   layout->addLayout(gap);
+  layout->addStretch();
+  return page;
+}
+
+QWidget* TfrmOptionSetting::BuildValuePage() {
+  auto* page = new QWidget(pages_);
+  auto* layout = new QVBoxLayout(page);
+  const auto tick = [&](const char* name, const QString& caption) {
+    auto* box = static_cast<QCheckBox*>(MakeControl(name, page));
+    box->setText(caption);
+    box->setAccessibleName(caption);
+    layout->addWidget(box);
+  };
+  tick("chkValueColumns", QStringLiteral("確率・妥当オッズ・期待値の列を表示する"));
+  tick("chkValueAfterStake", QStringLiteral("期待値は自分の購入額が加わった後のオッズで求める"));
+
+  auto* source = new QGroupBox(QStringLiteral("勝率の元"), page);
+  source->setObjectName(QStringLiteral("rgrValueWinSource"));
+  auto* source_layout = new QHBoxLayout(source);
+  auto* buttons = new QButtonGroup(source);
+  int id = 0;
+  for (const char* item : {"単勝オッズ", "支持率", "指数", "印"}) {
+    auto* radio = new QRadioButton(QString::fromUtf8(item), source);
+    radio->setAccessibleName(QStringLiteral("勝率の元 ") + QString::fromUtf8(item));
+    buttons->addButton(radio, id++);
+    source_layout->addWidget(radio);
+  }
+  choices_["rgrValueWinSource"] = buttons;
+  controls_["rgrValueWinSource"] = source;
+  page_of_["rgrValueWinSource"] = pages_->count();
+  layout->addWidget(source);
+
+  auto* numbers = new QGridLayout;
+  const std::pair<const char*, const char*> rows[] = {{"edtValueLambda2", "2着の補正指数（1/100）"},
+                                                      {"edtValueLambda3", "3着の補正指数（1/100）"},
+                                                      {"edtValueIndexTemperature", "指数の温度（指数差）"},
+                                                      {"edtValueMarkEv", "強調する期待値（100円あたり）"}};
+  int row = 0;
+  for (auto [name, caption] : rows) {
+    QWidget* edit = MakeControl(name, page);
+    edit->setAccessibleName(QString::fromUtf8(caption));
+    auto* label = Text(QString::fromUtf8(caption), page);
+    label->setBuddy(edit);
+    numbers->addWidget(label, row, 0);
+    numbers->addWidget(edit, row, 1);
+    ++row;
+  }
+  layout->addLayout(numbers);
+
+  auto* weights = new QGroupBox(QStringLiteral("印の重み（勝率の元が印のとき）"), page);
+  auto* weights_layout = new QGridLayout(weights);
+  const std::pair<const char*, const char*> marks[] = {
+      {"None", "無印"}, {"Nijumaru", "◎"}, {"Maru", "○"}, {"Kurosankaku", "▲"},
+      {"Sankaku", "△"}, {"Batsu", "×"},    {"Chu", "注"}};
+  int column = 0;
+  for (auto [word, text] : marks) {
+    const std::string name = std::string("edtValueMarkWeight") + word;
+    QWidget* edit = MakeControl(name.c_str(), weights);
+    edit->setAccessibleName(QString::fromUtf8(text) + QStringLiteral("の重み"));
+    weights_layout->addWidget(Text(QString::fromUtf8(text), weights), 0, column, Qt::AlignCenter);
+    weights_layout->addWidget(edit, 1, column);
+    ++column;
+  }
+  layout->addWidget(weights);
   layout->addStretch();
   return page;
 }

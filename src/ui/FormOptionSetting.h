@@ -48,6 +48,7 @@ class TfrmOptionSetting final : public QDialog {
   QWidget* BuildOddsPage();
   QWidget* BuildRulePage();
   QWidget* BuildTqvPage();
+  QWidget* BuildValuePage();
   QWidget* MakeControl(const char* name, QWidget* parent);
   void ChooseColor(const char* name);
   void FillControls();

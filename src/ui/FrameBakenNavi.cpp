@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -24,8 +25,10 @@
 #include "foundation/Config.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/ResultCodes.h"
+#include "foundation/Text.h"
 #include "race/Haito.h"
 #include "race/Race.h"
+#include "race/SnapshotOdds.h"
 #include "ui/AccountPanel.h"
 #include "ui/JobHost.h"
 #include "ui/NaviModel.h"
@@ -37,8 +40,9 @@ namespace {
 
 constexpr char kPlace[] = "馬券ナビ";
 constexpr int kRowHeight = 18;
-// The documented widths of the six columns; a column whose widest text needs more gets more.
-constexpr int kBaseWidths[TNaviModel::kColumnCount] = {30, 36, 54, 50, 46, 54};
+// The documented widths of the six columns and those of the value columns; a column whose widest text
+// needs more gets more.
+constexpr int kBaseWidths[TNaviModel::kColumnCount] = {30, 36, 54, 50, 46, 54, 50, 54, 46, 70, 54};
 // Room beside a cell's text: the style's margins and the card's cell padding, with some air.
 constexpr int kTextRoom = 12;
 constexpr int kOddsRightMargin = 2;
@@ -125,6 +129,11 @@ TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(p
   grdNavi_->setModel(model_);
   grdNavi_->setItemDelegateForColumn(TNaviModel::kAmount, new AmountDelegate(grdNavi_));
   grdNavi_->setItemDelegateForColumn(TNaviModel::kOdds, new OddsDelegate(grdNavi_));
+  grdNavi_->setItemDelegateForColumn(TNaviModel::kFirstOdds, new OddsDelegate(grdNavi_));
+  // The first snapshot's odds beside the odds now.
+  grdNavi_->horizontalHeader()->moveSection(TNaviModel::kFirstOdds, TNaviModel::kOdds + 1);
+  connect(grdNavi_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          &TfraBakenNavi::ValueHeaderClicked);
   grdNavi_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
   grdNavi_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -132,7 +141,7 @@ TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(p
   // Fixed row heights keep a list of thousands of rows as quick as a short one.
   grdNavi_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   grdNavi_->horizontalHeader()->setStretchLastSection(true);
-  SetScale(false);
+  RefreshValues();
 
   txtTotalKaimeCount_ = MakeTotalField(QStringLiteral("txtTotalKaimeCount"), QStringLiteral("点数"), this);
   txtTotalKonyuKingaku_ =
@@ -200,9 +209,13 @@ void TfraBakenNavi::Refresh(TRace& race, int race_index) {
   lblTohyoResult_->clear();
   try {
     model_->ShowRows(NaviRowsFromRace(race));
+    ShowValueColumns();
+    PrepareValues(false);
   } catch (const std::exception& e) {
     s_.log.ReportError(result::kException, "馬券ナビ - ナビ実行()", "", e.what());
   }
+  sort_column_ = -1;
+  grdNavi_->horizontalHeader()->setSortIndicatorShown(false);
   RedrawAccountPanel();
 }
 
@@ -213,15 +226,83 @@ void TfraBakenNavi::RefreshOdds() {
   try {
     model_->Change(
         [&](TNaviList& list) { list.RefreshOdds(RowOdds(race, list.rows()), OddsLoaded(race), s_.dialogs); });
+    PrepareValues(true);
   } catch (const std::exception& e) {
     s_.log.ReportError(result::kException, "馬券ナビ - オッズの反映", "", e.what());
   }
 }
 
-bool TfraBakenNavi::Extract(const TOddsCondition& condition, NaviFocus* focus) {
+bool TfraBakenNavi::Extract(const TOddsCondition& condition, NaviFocus* focus, std::string_view ev_text) {
+  std::optional<double> minimum;
+  const auto refuse_value = [&] {
+    if (focus != nullptr)
+      *focus = NaviFocus::kExpectedValue;
+    return false;
+  };
+  if (!TValueCondition::ParseMinimum(ev_text, minimum, s_.dialogs))
+    return refuse_value();
+  if (minimum && !model_->value_model().prepared()) {
+    s_.dialogs.Show(DialogKind::kWarning, "期待値を求める確率がありません", DialogButtons::kOk);
+    return refuse_value();
+  }
+  const std::vector<double> values = minimum ? model_->ShownExpectedValues() : std::vector<double>{};
+  const TValueCondition value{minimum.value_or(0), values};
   const std::array<int, 9> running =
       race_ != nullptr ? RunnerFieldOf(*race_).RunningPerFrame() : std::array<int, kMaxFrames + 1>{};
-  return model_->Change([&](TNaviList& list) { return list.Extract(condition, running, s_.dialogs, focus); });
+  const bool done = model_->Change([&](TNaviList& list) {
+    return list.Extract(condition, running, s_.dialogs, focus, minimum ? &value : nullptr);
+  });
+  if (done)
+    s_.config.ValueJokenEv = std::string(TrimAsciiBlanks(ev_text));
+  return done;
+}
+
+void TfraBakenNavi::RefreshValues() {
+  ShowValueColumns();
+  PrepareValues(true);
+}
+
+void TfraBakenNavi::ShowValueColumns() {
+  const bool shown = s_.config.ValueColumns;
+  if (value_columns_shown_ == shown)
+    return;
+  value_columns_shown_ = shown;
+  for (int column = TNaviModel::kFirstValueColumn; column < TNaviModel::kColumnCount; ++column)
+    grdNavi_->setColumnHidden(column, !shown);
+  SetScale(large_);
+}
+
+void TfraBakenNavi::PrepareValues(bool reread_history) {
+  TValueModel& values = model_->value_model();
+  const NaviValueInputs inputs = value_inputs_ ? value_inputs_() : NaviValueInputs{};
+  if (race_ == nullptr || !s_.config.ValueColumns) {
+    values = TValueModel{};
+    first_snapshot_key_.clear();
+    model_->SetFirstSnapshot(std::nullopt);
+  } else {
+    values.Prepare(*race_, ValueSettings::FromConfig(s_.config), inputs.odds_mode, inputs.marks);
+    const std::string key = race_->RaceKey();
+    if (inputs.history != nullptr && (reread_history || key != first_snapshot_key_)) {
+      OddsSnapshot first;
+      const bool found = ReadFirstSnapshot(*inputs.history, key, first);
+      model_->SetFirstSnapshot(found ? std::optional<OddsSnapshot>(std::move(first)) : std::nullopt);
+      first_snapshot_key_ = key;
+    }
+  }
+  model_->SetValueOptions(s_.config.ValueAfterStake, s_.config.ValueMarkEv / 100.0);
+}
+
+void TfraBakenNavi::ValueHeaderClicked(int column) {
+  if (!TNaviModel::IsValueColumn(column))
+    return;
+  // Largest first on the first click, as a bettor reads a value column; each click after turns it.
+  sort_order_ =
+      column == sort_column_ && sort_order_ == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
+  sort_column_ = column;
+  model_->sort(column, sort_order_);
+  QHeaderView* header = grdNavi_->horizontalHeader();
+  header->setSortIndicatorShown(true);
+  header->setSortIndicator(column, sort_order_);
 }
 
 int TfraBakenNavi::Distribute(const DistributionChoice& choice, bool silent, NaviFocus* focus) {
@@ -240,6 +321,7 @@ void TfraBakenNavi::Clear() {
   lblTohyoResult_->clear();
   model_->ShowRows({});
   model_->SetWinning({});
+  PrepareValues(false);
 }
 
 const TNaviList& TfraBakenNavi::list() const {
@@ -272,6 +354,8 @@ void TfraBakenNavi::SetScale(bool large) {
   int normal_grid = edges;
   int grid_width = edges;
   for (int column = 0; column < TNaviModel::kColumnCount; ++column) {
+    if (grdNavi_->isColumnHidden(column))
+      continue;
     int normal_width = kBaseWidths[column];
     for (const QString& text : TNaviModel::WidestTexts(column)) {
       const int large_width = enlarged.horizontalAdvance(text) + ScaledSize(kTextRoom, true);
@@ -280,10 +364,12 @@ void TfraBakenNavi::SetScale(bool large) {
     }
     const int width = ScaledSize(normal_width, large);
     grdNavi_->setColumnWidth(column, width);
-    normal_grid += normal_width;
+    // The value columns are asked for, not insisted on: a narrow card scrolls to them.
+    if (!TNaviModel::IsValueColumn(column))
+      normal_grid += normal_width;
     grid_width += width;
   }
-  // Every column in sight, however narrow the card leaves the navigator.
+  // Every column but the value columns in sight, however narrow the card leaves the navigator.
   grdNavi_->setMinimumWidth(normal_grid);
   static_cast<NaviGrid*>(grdNavi_)->SetPreferredWidth(grid_width);
 }

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
+#include "betting/Marks.h"
 #include "betting/NaviList.h"
 #include "voting/NaviVote.h"
 
@@ -22,6 +27,7 @@ class TAccountPanel;
 class TJobHost;
 class TJobRunner;
 class TNaviModel;
+class TOddsHistory;
 class TRace;
 class TSeisekiTable;
 
@@ -32,6 +38,13 @@ struct NaviServices {
   const IClock& clock;
   // The program's jobs, whose busy state the navigator's actions obey; null: a runner of its own.
   TJobHost* jobs = nullptr;
+};
+
+// What the value columns need beyond the race: the card's odds kind and marks, and the odds history.
+struct NaviValueInputs {
+  int odds_mode = 0;
+  const RaceMarks* marks = nullptr;
+  TOddsHistory* history = nullptr;
 };
 
 class TfraBakenNavi final : public QWidget {
@@ -59,8 +72,13 @@ class TfraBakenNavi final : public QWidget {
   // again; amounts that came from the automatic distribution are distributed again silently.
   void RefreshOdds();
   // The card's 買い目抽出 button: false when the condition was refused; focus: where the refusal sends
-  // the focus.
-  bool Extract(const TOddsCondition& condition, NaviFocus* focus = nullptr);
+  // the focus. ev_text: the expected-value edit (yen back per 100 yen; empty: no value condition).
+  bool Extract(const TOddsCondition& condition, NaviFocus* focus = nullptr, std::string_view ev_text = {});
+  // Where the value columns read the odds kind, the marks and the odds history; asked at every Refresh.
+  void SetValueInputs(std::function<NaviValueInputs()> inputs) { value_inputs_ = std::move(inputs); }
+  // The value columns shown or hidden and the values computed again as the settings now say (the
+  // settings or the marks changed).
+  void RefreshValues();
   // The card's 自動配分 button (silent after a new combination list): 0, -900 or -999.
   int Distribute(const DistributionChoice& choice, bool silent, NaviFocus* focus = nullptr);
   // The winning combinations of the payout panel painted; null clears the painting.
@@ -100,6 +118,12 @@ class TfraBakenNavi final : public QWidget {
   void FocusGrid(int amount_row);
   void VoteEnded(const TVoteDesk::VoteOutcome& outcome);
   void ShowBusy(bool busy);
+  // The value model prepared for the race shown (nothing while the value columns are off); with
+  // reread_history the first snapshot is read again even for the same race.
+  void PrepareValues(bool reread_history);
+  void ValueHeaderClicked(int column);
+  // The value columns shown or hidden by the settings.
+  void ShowValueColumns();
 
   NaviServices s_;
   std::unique_ptr<TJobRunner> own_runner_;
@@ -111,6 +135,11 @@ class TfraBakenNavi final : public QWidget {
   _BakenNaviRaceInfo race_info_;
   bool merge_tickets_ = false;
   bool large_ = false;
+  std::function<NaviValueInputs()> value_inputs_;
+  std::optional<bool> value_columns_shown_;
+  std::string first_snapshot_key_;  // the race whose first snapshot the model holds
+  int sort_column_ = -1;
+  Qt::SortOrder sort_order_ = Qt::DescendingOrder;
   TNaviModel* model_;
   QTableView* grdNavi_;
   QLineEdit* txtTotalKaimeCount_;

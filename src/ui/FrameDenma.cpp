@@ -148,13 +148,24 @@ void TfraDenma::Start(DenmaServices services) {
   navi_area_->layout()->addWidget(navi_);
   navi_->Start();
   navi_->SetMergeTickets(s.config.NagashiMatome);
+  odds_history_ = std::make_unique<TOddsHistory>(s.fs, s.reader.DataPath(""));
+  navi_->SetValueInputs([this] {
+    return NaviValueInputs{card_->odds_mode(), &card_->marks(), odds_history_.get()};
+  });
   connect(navi_, &TfraBakenNavi::oddsRefetchRequested, this, &TfraDenma::NaviOddsRefetch);
   deadline_ = new TDeadlineLabel(s.clock, header_);
   header_->SetDeadlineLabel(deadline_);
   model_ = new DenmaModel(*card_, this);
   grdDenmaMain_->setModel(model_);
   connect(model_, &DenmaModel::SelectionChanged, this, &TfraDenma::RunNavigator);
-  connect(model_, &DenmaModel::MarksEdited, this, [this] { card_->set_marks_changed(); });
+  connect(model_, &DenmaModel::MarksEdited, this, [this] {
+    card_->set_marks_changed();
+    // Marks may be the source of the probabilities.
+    if (services_->config.ValueColumns) {
+      model_->ValuesChanged();
+      navi_->RefreshValues();
+    }
+  });
 
   const TConfig& config = s.config;
   controls_->ShowSettings(config, card_->odds_mode());
@@ -367,6 +378,9 @@ void TfraDenma::ApplyLayout() {
         return kFrameWidth;
       case DenmaModel::kColHorse:
         return kHorseWidth;
+      case DenmaModel::kColFairOdds:
+      case DenmaModel::kColWinEv:
+        return services_->config.ValueColumns ? BaseColumnWidth(column, 0) : 0;
       default:
         return BaseColumnWidth(column, services_->config.DenmaColBameiWidth);
     }
@@ -383,6 +397,7 @@ void TfraDenma::ApplyLayout() {
   model_->SetFontPoints(ScaledSize(kDenmaFontPoints, large_));
   static_cast<DenmaDelegate*>(grdDenmaMain_->itemDelegate())
       ->SetNameLayout(model_->bold_font(), grdDenmaMain_->columnWidth(DenmaModel::kColName));
+  controls_->ShowValueCondition(services_->config.ValueColumns);
   header_->SetScale(large_);
   seiseki_->SetScale(large_);
   navi_->SetScale(large_);
@@ -517,7 +532,7 @@ void TfraDenma::btnHaibunClick() {
 
 void TfraDenma::btnKaimeChushutsuClick() {
   NaviFocus focus = NaviFocus::kNone;
-  if (navi_ != nullptr && !navi_->Extract(OddsCondition(), &focus))
+  if (navi_ != nullptr && !navi_->Extract(OddsCondition(), &focus, FromQt(controls_->edtKitaichi->text())))
     controls_->FocusRefused(focus);
 }
 

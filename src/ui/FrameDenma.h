@@ -11,6 +11,7 @@
 #include "betting/DenmaPictures.h"
 #include "betting/NaviList.h"
 #include "database/RaceList.h"
+#include "race/OddsHistory.h"
 
 class QAction;
 class QButtonGroup;
@@ -170,6 +171,7 @@ class TfraDenma final : public QWidget, private IDenmaView {
   std::optional<DenmaServices> services_;
   std::unique_ptr<TDenmaCard> card_;
   std::unique_ptr<TSilksPictures> silks_;
+  std::unique_ptr<TOddsHistory> odds_history_;  // the value columns' first snapshots
   std::map<std::string, QPixmap> pictures_;
   QPixmap course_picture_;
   bool large_ = false;

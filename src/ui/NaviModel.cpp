@@ -2,10 +2,13 @@
 
 #include <QColor>
 #include <QLocale>
+#include <algorithm>
+#include <numeric>
 
 #include "foundation/Config.h"
 #include "foundation/General.h"
 #include "race/Race.h"
+#include "race/SnapshotOdds.h"
 #include "ui/QtUserDialogs.h"
 
 namespace turfline {
@@ -19,8 +22,19 @@ QColor FromBgr(int bgr) {
   return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-constexpr const char* kCaptions[TNaviModel::kColumnCount] = {"選択", "賭式",   "買い目",
-                                                             "ｵｯｽﾞ", "購入額", "払戻額"};
+// A pale green behind the expected value of a row at the marking level or above.
+const QColor kMarkedColour(0xC8, 0xF0, 0xC8);
+// Fair odds beyond this are shown as no more than that: only the order of the long shots matters.
+constexpr double kLargestFairOdds = 999999.9;
+// Expected values per 100 yen likewise (the highest odds at certainty).
+constexpr double kLargestExpectedValue = 99999990;
+
+constexpr const char* kCaptions[TNaviModel::kColumnCount] = {
+    "選択", "賭式", "買い目", "ｵｯｽﾞ", "購入額", "払戻額", "確率", "妥当ｵｯｽﾞ", "期待値", "ｵｯｽﾞ幅", "初回ｵｯｽﾞ"};
+
+QString Decimal(double value) {
+  return value > 0 ? QString::number(value, 'f', 1) : QString();
+}
 
 std::string RowText(const NaviRow& row) {
   return CombinationText(row.bet_type, row.first, row.second, row.third).value_or("");
@@ -45,11 +59,39 @@ QString TNaviModel::Text(const NaviRow& row, int column) {
   }
 }
 
+QString TNaviModel::ValueText(int row, int column) const {
+  const RowValue v = ValueOf(row);
+  switch (column) {
+    case kProbability:
+      return v.probability > 0 ? QString::number(v.probability * 100, 'f', 2) + QLatin1Char('%') : QString();
+    case kFairOdds:
+      return Decimal(std::min(v.fair_odds, kLargestFairOdds));
+    case kExpectedValue:
+      return v.probability > 0 && v.odds > 0 ? QString::number(ShownExpectedValue(row) * 100, 'f', 1)
+                                             : QString();
+    case kOddsRange:
+      return v.odds_high > v.odds ? Decimal(v.odds) + QStringLiteral("-") + Decimal(v.odds_high) : QString();
+    case kFirstOdds:
+      return Decimal(FirstOdds(row));
+    default:
+      return {};
+  }
+}
+
 std::vector<QString> TNaviModel::WidestTexts(int column) {
   std::vector<QString> texts;
   if (column < 0 || column >= kColumnCount)
     return texts;
   texts.push_back(QString::fromUtf8(kCaptions[column]));
+  if (IsValueColumn(column)) {
+    // Odds and expected values at their limits.
+    const QString odds = Decimal(kLargestFairOdds);
+    texts.push_back(column == kProbability     ? QStringLiteral("100.00%")
+                    : column == kOddsRange     ? odds + QStringLiteral("-") + odds
+                    : column == kExpectedValue ? Decimal(kLargestExpectedValue)
+                                               : odds);
+    return texts;
+  }
   for (int bet_type = kTansho; bet_type <= kSanrentan; ++bet_type) {
     // Two-digit horse numbers and frame 8; odds, amounts (the distribution's total edit holds eight
     // digits) and payouts at their limits.
@@ -72,6 +114,7 @@ TNaviModel::TNaviModel(TErrorLog* log, TConfig* config, IUserDialogs& dialogs, Q
 void TNaviModel::ShowRows(std::vector<NaviRow> rows) {
   beginResetModel();
   list_.Show(std::move(rows));
+  UpdatePlan();
   endResetModel();
   emit totalsChanged();
 }
@@ -100,7 +143,104 @@ void TNaviModel::SetHeaderFont(const QFont& font) {
   emit headerDataChanged(Qt::Horizontal, 0, kColumnCount - 1);
 }
 
+void TNaviModel::SetValueOptions(bool after_stake, double mark_minimum) {
+  after_stake_ = after_stake;
+  mark_minimum_ = mark_minimum;
+  ValuesChanged();
+}
+
+void TNaviModel::SetFirstSnapshot(std::optional<OddsSnapshot> first) {
+  first_snapshot_ = std::move(first);
+  if (rowCount() > 0)
+    emit dataChanged(index(0, kFirstOdds), index(rowCount() - 1, kFirstOdds));
+}
+
+void TNaviModel::ValuesChanged() {
+  UpdatePlan();
+  if (rowCount() > 0)
+    emit dataChanged(index(0, kFirstValueColumn), index(rowCount() - 1, kColumnCount - 1));
+}
+
+RowValue TNaviModel::ValueOf(int row) const {
+  if (row < 0 || row >= rowCount())
+    return {};
+  NaviRow priced = list_.rows()[static_cast<size_t>(row)];
+  if (!priced.ticked)
+    priced.amount = 0;  // not bought: its stake never joins the pool
+  return value_model_.ExpectedValueOf(priced);
+}
+
+double TNaviModel::ShownExpectedValue(int row) const {
+  const RowValue v = ValueOf(row);
+  return after_stake_ ? v.expected_value_after : v.expected_value;
+}
+
+std::vector<double> TNaviModel::ShownExpectedValues() const {
+  std::vector<double> values;
+  values.reserve(list_.rows().size());
+  for (int row = 0; row < rowCount(); ++row)
+    values.push_back(ShownExpectedValue(row));
+  return values;
+}
+
+double TNaviModel::FirstOdds(int row) const {
+  if (!first_snapshot_ || row < 0 || row >= rowCount())
+    return 0;
+  const NaviRow& r = list_.rows()[static_cast<size_t>(row)];
+  return SnapshotOdds(*first_snapshot_, r.bet_type, r.first, r.second, r.third) / 10.0;
+}
+
+bool TNaviModel::IsMarked(int row) const {
+  const RowValue v = ValueOf(row);
+  return v.probability > 0 && v.odds > 0 && ShownExpectedValue(row) >= mark_minimum_;
+}
+
+void TNaviModel::UpdatePlan() {
+  // Only what is ticked is bought: the other rows' amounts never reach the pool.
+  std::vector<NaviRow> plan = list_.rows();
+  for (NaviRow& row : plan) {
+    if (!row.ticked)
+      row.amount = 0;
+  }
+  value_model_.SetPlan(plan);
+}
+
+void TNaviModel::sort(int column, Qt::SortOrder order) {
+  if (!IsValueColumn(column) || rowCount() < 2)
+    return;
+  std::vector<double> keys;
+  keys.reserve(list_.rows().size());
+  for (int row = 0; row < rowCount(); ++row) {
+    const RowValue v = ValueOf(row);
+    keys.push_back(column == kProbability     ? v.probability
+                   : column == kFairOdds      ? v.fair_odds
+                   : column == kExpectedValue ? ShownExpectedValue(row)
+                   : column == kOddsRange     ? v.odds_high
+                                              : FirstOdds(row));
+  }
+  std::vector<size_t> by(keys.size());
+  std::iota(by.begin(), by.end(), size_t{0});
+  // Rows without a value stay last either way; equal values keep their order.
+  std::stable_sort(by.begin(), by.end(), [&](size_t a, size_t b) {
+    if ((keys[a] > 0) != (keys[b] > 0))
+      return keys[a] > 0;
+    return order == Qt::AscendingOrder ? keys[a] < keys[b] : keys[a] > keys[b];
+  });
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  std::vector<int> new_row(by.size());
+  for (size_t i = 0; i < by.size(); ++i)
+    new_row[by[i]] = static_cast<int>(i);
+  list_.Reorder(by);
+  QModelIndexList after;
+  for (const QModelIndex& old : before)
+    after.push_back(index(new_row[static_cast<size_t>(old.row())], old.column()));
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 void TNaviModel::EveryCellChanged() {
+  UpdatePlan();
   if (rowCount() > 0)
     emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
   emit totalsChanged();
@@ -123,7 +263,18 @@ QVariant TNaviModel::data(const QModelIndex& index, int role) const {
     case Qt::CheckStateRole:
       return column == kSelect ? QVariant(row.ticked ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::DisplayRole:
+      if (IsValueColumn(column))
+        return ValueText(index.row(), column);
       return column == kSelect ? QVariant() : QVariant(Text(row, column));
+    case Qt::FontRole:
+      if (IsMarked(index.row())) {
+        QFont bold = header_font_;
+        bold.setBold(true);
+        return bold;
+      }
+      return {};
+    case Qt::AccessibleDescriptionRole:
+      return IsMarked(index.row()) ? QStringLiteral("期待値が基準以上") : QVariant();
     case Qt::EditRole:
       return column == kAmount ? QVariant(QString::number(row.amount)) : QVariant();
     case Qt::TextAlignmentRole:
@@ -133,6 +284,8 @@ QVariant TNaviModel::data(const QModelIndex& index, int role) const {
         return FromBgr(config_->OddsEmphasisColor(row.odds));
       return {};
     case Qt::BackgroundRole:
+      if (column == kExpectedValue && IsMarked(index.row()))
+        return kMarkedColour;
       return column == kCombination && IsWinning(index.row()) ? QVariant(kWinningColour) : QVariant();
     default:
       return {};
@@ -145,7 +298,10 @@ bool TNaviModel::setData(const QModelIndex& index, const QVariant& value, int ro
   const auto row = static_cast<size_t>(index.row());
   if (index.column() == kSelect && role == Qt::CheckStateRole) {
     list_.SetTicked(row, value.value<Qt::CheckState>() == Qt::Checked);
+    UpdatePlan();
     emit dataChanged(index, index, {Qt::CheckStateRole});
+    if (after_stake_)
+      ValuesChanged();
     emit totalsChanged();
     return true;
   }
@@ -156,6 +312,8 @@ bool TNaviModel::setData(const QModelIndex& index, const QVariant& value, int ro
   if (!number || !list_.SetManualAmount(row, amount, dialogs_))
     return false;
   emit dataChanged(index, this->index(index.row(), kPayout));
+  if (after_stake_)
+    ValuesChanged();
   emit totalsChanged();
   return true;
 }

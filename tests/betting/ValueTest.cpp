@@ -233,6 +233,36 @@ TEST_F(ValueTest, WinProbabilitiesFromEachSource) {
   EXPECT_EQ(model.ExpectedValueOf({kTansho, 1, 0, 0, 5.0}).expected_value, 0);
 }
 
+TEST_F(ValueTest, MarksGiveTheirWeightsAsWinProbabilities) {
+  memory_.Reset(6, {6});
+  ValueSettings settings = From(WinSource::kMarks);
+  settings.mark_weights = {1, 12, 7, 5, 3, 0, 2};  // × rules its runner out
+  RaceMarks marks{};
+  marks[1] = kMarkMaru;
+  marks[2] = kMarkNijumaru;
+  marks[3] = kMarkBatsu;
+  marks[5] = kMarkChu;
+  marks[6] = kMarkNijumaru;  // scratched: its mark counts for nothing
+  // 7 + 12 + 0 + 1 (unmarked) + 2 = 22
+  const std::array<double, 6> expected = {7 / 22.0, 12 / 22.0, 0, 1 / 22.0, 2 / 22.0, 0};
+  HorseValues win;
+  ASSERT_TRUE(WinProbabilities(race(), settings, win, &marks));
+  for (int h = 1; h <= 6; ++h)
+    EXPECT_NEAR(win[static_cast<size_t>(h)], expected[static_cast<size_t>(h - 1)], kTight) << "horse " << h;
+
+  // The model prices from the same weights: the 馬単 of ○ over ◎ by hand in plain Harville.
+  TValueModel model;
+  ASSERT_TRUE(model.Prepare(race(), settings, 0, &marks));
+  EXPECT_NEAR(model.Probability(kUmatan, 1, 2, 0), 7 / 22.0 * (12 / 22.0) / (15 / 22.0), kTight);
+
+  // No marks: every runner carries the unmarked weight; an unmarked weight of 0 then leaves no source.
+  ASSERT_TRUE(WinProbabilities(race(), settings, win));
+  EXPECT_NEAR(win[1], 0.2, kTight);
+  settings.mark_weights[kNoMark] = 0;
+  EXPECT_FALSE(WinProbabilities(race(), settings, win));
+  EXPECT_FALSE(model.Prepare(race(), settings, 0));
+}
+
 TEST_F(ValueTest, SettingsComeFromTheConfiguration) {
   FixedClock clock(DateTime{2026, 11, 24, 12, 0, 0});
   RecordingUserDialogs dialogs;
@@ -251,6 +281,14 @@ TEST_F(ValueTest, SettingsComeFromTheConfiguration) {
   EXPECT_DOUBLE_EQ(changed.lambda3, 0.65);  // out of range: the default
   config.ValueLambda3 = 900;
   EXPECT_DOUBLE_EQ(ValueSettings::FromConfig(config).lambda3, 2.0);
+
+  // The mark weights as the settings hold them; a negative one takes its default, 0 stays 0.
+  EXPECT_EQ(defaults.mark_weights, (std::array<double, kMarkCount>{1, 12, 7, 5, 3, 2, 2}));
+  config.ValueWinSource = 3;
+  config.ValueMarkWeight = {0, 20, 10, -1, 4, 1, 3};
+  const ValueSettings marks = ValueSettings::FromConfig(config);
+  EXPECT_EQ(marks.source, WinSource::kMarks);
+  EXPECT_EQ(marks.mark_weights, (std::array<double, kMarkCount>{0, 20, 10, 5, 4, 1, 3}));
 }
 
 TEST_F(ValueTest, ExpectedValueIsOddsTimesProbabilityInRealAndPredictedModes) {

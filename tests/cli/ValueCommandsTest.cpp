@@ -77,6 +77,35 @@ TEST_F(ValueCommandsTest, CombosRowsCarryProbabilityFairOddsAndExpectedValue) {
   EXPECT_NEAR(sum, 1, 1e-6);
 }
 
+TEST_F(ValueCommandsTest, MarksSourceWeighsTheRaceMarks) {
+  const nlohmann::json plain = Singles(1);
+  ASSERT_GE(plain["combinations"].size(), 3u);
+  const int first = plain["combinations"][0]["a"], second = plain["combinations"][1]["a"];
+  const ProcessResult marked = Run({"marks", "20240309", course_, "1", "--set",
+                                    std::to_string(first) + ":◎," + std::to_string(second) + ":▲"});
+  ASSERT_EQ(marked.exit_code, 0) << marked.out << marked.err;
+  // Default weights: ◎ 12, ▲ 5, no mark 1, over the runners' sum.
+  const nlohmann::json rows = Singles(1, {"--source", "marks"})["combinations"];
+  double sum = 0, unmarked = 0;
+  for (const auto& row : rows) {
+    sum += row["prob"].get<double>();
+    if (row["a"] != first && row["a"] != second)
+      unmarked = row["prob"];
+  }
+  EXPECT_NEAR(sum, 1, 1e-9);
+  ASSERT_GT(unmarked, 0);
+  EXPECT_NEAR(rows[0]["prob"].get<double>() / unmarked, 12, 1e-9);
+  EXPECT_NEAR(rows[1]["prob"].get<double>() / unmarked, 5, 1e-9);
+
+  // The weights are settings of their own; a weight of 0 rules its runners out.
+  ASSERT_EQ(Run({"config", "set", "Value", "ValueMarkWeightNone", "0"}).exit_code, 0);
+  ASSERT_EQ(Run({"config", "set", "Value", "ValueMarkWeightKurosankaku", "24"}).exit_code, 0);
+  const nlohmann::json reweighed = Singles(1, {"--source", "marks"})["combinations"];
+  EXPECT_NEAR(reweighed[0]["prob"].get<double>(), 1 / 3.0, 1e-9);
+  EXPECT_NEAR(reweighed[1]["prob"].get<double>(), 2 / 3.0, 1e-9);
+  EXPECT_EQ(reweighed[2]["prob"].get<double>(), 0);
+}
+
 TEST_F(ValueCommandsTest, StakesGiveTheOddsAfterTheStakeAndAreChecked) {
   const nlohmann::json none = Singles(1, {"--stake", "0"});
   for (const auto& row : none["combinations"]) {

@@ -58,6 +58,38 @@ TEST_F(OptionValuesTest, ValuesGoInAndOutUnchanged) {
   EXPECT_EQ(config_.TotalHyosuSanrentan, 2000);
 }
 
+TEST_F(OptionValuesTest, ValuePageSettingsLiveInTheirOwnSection) {
+  std::vector<std::string> values = ReadOptionValues(config_);
+  const struct {
+    const char* control;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"chkValueColumns", "0", "1"},
+      {"chkValueAfterStake", "0", "1"},
+      {"rgrValueWinSource", "0", "3"},
+      {"edtValueLambda2", "81", "100"},
+      {"edtValueMarkEv", "100", "120"},
+      {"edtValueMarkWeightNone", "1", "0"},
+      {"edtValueMarkWeightNijumaru", "12", "20"},
+      {"edtValueMarkWeightChu", "2", "9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Value(values, c.control), c.before) << c.control;
+    Value(values, c.control) = c.after;
+  }
+  OptionCopyError error;
+  ASSERT_TRUE(WriteOptionValues(values, config_, error));
+  EXPECT_TRUE(config_.ValueColumns);
+  EXPECT_TRUE(config_.ValueAfterStake);
+  EXPECT_EQ(config_.ValueWinSource, 3);
+  EXPECT_EQ(config_.ValueLambda2, 100);
+  EXPECT_EQ(config_.ValueMarkEv, 120);
+  EXPECT_EQ(config_.ValueMarkWeight, (std::array<int, 7>{0, 20, 7, 5, 3, 2, 9}));
+  EXPECT_FALSE(config_.ValueText("CustomSetting", "ValueColumns"));
+  EXPECT_EQ(config_.ValueText("Value", "ValueColumns"), "1");
+}
+
 TEST_F(OptionValuesTest, ABoxWithoutANumberStopsTheCopyThere) {
   std::vector<std::string> values = ReadOptionValues(config_);
   Value(values, "edtDenmaColBameiWidth") = "150";  // before the failing box: copied

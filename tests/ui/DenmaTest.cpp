@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "betting/Marks.h"
+#include "betting/Value.h"
 #include "feedgen/FeedImages.h"
 #include "foundation/ResultCodes.h"
 #include "race/RaceFixture.h"
@@ -77,7 +78,7 @@ class DenmaTest : public RaceFixture {
 TEST_F(DenmaTest, TheModelPassesTheItemModelTesterThroughRacesAndTicks) {
   QAbstractItemModelTester tester(card_.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   EXPECT_EQ(model().rowCount(), 18);
-  EXPECT_EQ(model().columnCount(), 20);
+  EXPECT_EQ(model().columnCount(), 22);  // the last two, the value columns, hidden by default
   Tick(1, Col::kColFirst);
   Show();
   EXPECT_EQ(model().headerData(Col::kColName, Qt::Horizontal, Qt::DisplayRole).toString(),
@@ -139,6 +140,71 @@ TEST_F(DenmaTest, WeightsAndOddsShowTheirTextsAndThresholdColours) {
   }
   EXPECT_EQ(Text(7, Col::kColWin), QStringLiteral("取消"));
   EXPECT_EQ(Data(1, Col::kColName, Qt::FontRole).value<QFont>().bold(), true);
+}
+
+TEST_F(DenmaTest, TheValueColumnsShowFairOddsAndTheWinOddsValueOnlyWhenTheSettingSaysSo) {
+  const int win_odds[] = {0, 20, 35, 60, 120, 0, 0, 0, 0, 0};  // horses 1–4 priced; 7 and 9 scratched
+  for (int horse = 1; horse <= 4; ++horse)
+    *card_.card().race().Cell(kTansho, horse) = {win_odds[horse], 0, 0, 1};
+  card_.Redraw();
+  QTableView& grid = *card_.grdDenmaMain();
+  for (int column : {Col::kColFairOdds, Col::kColWinEv}) {
+    EXPECT_TRUE(grid.isColumnHidden(column)) << column;
+    EXPECT_EQ(Text(1, column), QString()) << column;
+  }
+
+  config_.ValueColumns = true;
+  config_.ValueMarkEv = 90;
+  card_.Redraw();
+  TValueModel core;
+  ASSERT_TRUE(core.Prepare(card_.card().race(), ValueSettings::FromConfig(config_), card_.card().odds_mode(),
+                           &card_.card().marks()));
+  const struct {
+    int horse;
+    bool priced;
+  } cases[] = {{1, true}, {2, true}, {4, true}, {5, false}, {7, false}};
+  for (const auto& c : cases) {
+    const RowValue v = core.ExpectedValueOf({kTansho, c.horse, 0, 0});
+    SCOPED_TRACE(c.horse);
+    EXPECT_EQ(v.probability > 0, c.priced);
+    EXPECT_EQ(Text(c.horse, Col::kColFairOdds), c.priced ? QString::number(v.fair_odds, 'f', 1) : QString());
+    EXPECT_EQ(Text(c.horse, Col::kColWinEv),
+              c.priced ? QString::number(std::lround(v.expected_value * 100)) : QString());
+    EXPECT_EQ(Data(c.horse, Col::kColWinEv, Qt::FontRole).value<QFont>().bold(),
+              c.priced && v.expected_value >= 0.9);
+  }
+  // Column widths in the card's large-display rule like the others.
+  const struct {
+    int width, height;
+    int fair, ev;
+  } sizes[] = {{1000, 700, 52, 40}, {1280, 800, 78, 60}};
+  for (const auto& size : sizes) {
+    card_.resize(size.width, size.height);
+    card_.ApplyLayout();
+    EXPECT_FALSE(grid.isColumnHidden(Col::kColFairOdds));
+    EXPECT_EQ(grid.columnWidth(Col::kColFairOdds), size.fair) << size.width;
+    EXPECT_EQ(grid.columnWidth(Col::kColWinEv), size.ev) << size.width;
+  }
+  // The card's refused value extraction focuses the value edit, as the odds edits are focused.
+  card_.show();
+  card_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&card_));
+  ChooseBetType("単勝");
+  ASSERT_TRUE(Tick(1, Col::kColFirst));
+  auto* edit = card_.findChild<QLineEdit*>(QStringLiteral("edtKitaichi"));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_TRUE(edit->isVisible());
+  card_.grdDenmaMain()->setFocus();
+  dialogs_.Clear();
+  // Odds gone (none on sale yet): the navigator has no probabilities to go by.
+  for (int horse = 1; horse <= 4; ++horse)
+    card_.card().race().Cell(kTansho, horse)->odds = 0;
+  card_.navigator()->RefreshOdds();
+  edit->setText(QStringLiteral("100"));
+  card_.findChild<QPushButton*>(QStringLiteral("btnKaimeChushutsu"))->click();
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  EXPECT_EQ(dialogs_.shown()[0].text, "期待値を求める確率がありません");
+  EXPECT_EQ(QApplication::focusWidget(), edit);
 }
 
 TEST_F(DenmaTest, CheckBoxesOnlyWhereTheLayoutPutsThemAndNeverOnAScratchedRunner) {

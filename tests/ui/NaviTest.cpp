@@ -20,9 +20,11 @@
 
 #include "JobWait.h"
 #include "betting/RaceCombinations.h"
+#include "betting/Value.h"
 #include "foundation/ResultCodes.h"
 #include "history/HistoryFixture.h"
 #include "race/Haito.h"
+#include "race/OddsHistory.h"
 #include "race/Race.h"
 #include "ui/AccountPanel.h"
 #include "ui/DeadlineLabel.h"
@@ -222,6 +224,8 @@ TEST_F(NaviTest, EveryColumnHoldsItsWidestTextAndTheLargeDisplayMultipliesTheWid
   // Every bet type with two-digit numbers, the highest odds and amounts of eight digits.
   for (int bet_type = 1; bet_type <= 8; ++bet_type)
     Add(bet_type, bet_type == 3 ? 7 : 16, bet_type == 3 ? 8 : 17, bet_type >= 7 ? 18 : 0, 9999999);
+  config_.ValueColumns = true;  // every column, the value columns too
+  navi_.RefreshValues();
   Show();
   ASSERT_EQ(navi_.Distribute({DistributionChoice::kEqualPayout, 100, 99999900, 2}, false), 0);
   ASSERT_EQ(Cell(0, TNaviModel::kAmount).size(), 8);
@@ -259,8 +263,8 @@ TEST_F(NaviTest, EveryColumnHoldsItsWidestTextAndTheLargeDisplayMultipliesTheWid
   }
   // Never narrower than the documented widths.
   const int documented[] = {30, 36, 54, 50, 46, 54};
-  for (int column = 0; column < TNaviModel::kColumnCount; ++column)
-    EXPECT_GE(normal_widths[static_cast<size_t>(column)], documented[column]) << column;
+  for (size_t column = 0; column < std::size(documented); ++column)
+    EXPECT_GE(normal_widths[column], documented[column]) << column;
 }
 
 TEST_F(NaviTest, OddsRefreshRedistributesUnlessAnAmountWasEditedByHand) {
@@ -330,6 +334,231 @@ TEST_F(NaviTest, ExtractionTicksByOddsAndWarnsWhenNothingMatches) {
   EXPECT_TRUE(navi_.Extract({"50", "", false}));
   ASSERT_EQ(dialogs_.shown().size(), 1u);
   EXPECT_EQ(dialogs_.shown()[0].text, "条件に一致する買い目はありません");
+}
+
+// The value columns over 単勝 rows of runners 1–4 (the only runners with win odds) and a 複勝 row with
+// its range.
+class NaviValueTest : public NaviTest {
+ protected:
+  NaviValueTest() {
+    const int odds[] = {20, 35, 60, 120};
+    for (int horse = 1; horse <= 4; ++horse)
+      Add(kTansho, horse, 0, 0, odds[horse - 1]);
+    Add(kFukusho, 2, 0, 0, 15);
+    race_->Cell(kFukusho, 2)->lowest = 12;
+    race_->Cell(kFukusho, 2)->highest = 19;
+    race_->place_count = 3;
+    navi_.SetValueInputs([this] { return NaviValueInputs{0, &marks_, history_.get()}; });
+  }
+  void ShowValues(bool shown) {
+    config_.ValueColumns = shown;
+    navi_.RefreshValues();
+  }
+  QTableView& Grid() { return *navi_.findChild<QTableView*>("grdNavi"); }
+  // The core's own valuation of the rows as the window lists them now.
+  std::vector<RowValue> CoreValues() {
+    TValueModel core;
+    EXPECT_TRUE(core.Prepare(*race_, ValueSettings::FromConfig(config_), 0, &marks_));
+    std::vector<NaviRow> plan = navi_.list().rows();
+    core.SetPlan(plan);
+    std::vector<RowValue> values;
+    for (const NaviRow& row : plan)
+      values.push_back(core.ExpectedValueOf(row));
+    return values;
+  }
+  double Number(int row, int column) { return Cell(row, column).remove(QLatin1Char('%')).toDouble(); }
+  // What a click on a header section says to the grid.
+  void ClickHeader(int column) { emit Grid().horizontalHeader()->sectionClicked(column); }
+
+  RaceMarks marks_{};
+  std::unique_ptr<TOddsHistory> history_;
+};
+
+TEST_F(NaviValueTest, ValueColumnsAreHiddenByDefaultAndShowTheCoresValues) {
+  QTableView& grid = Grid();
+  const int default_minimum = grid.minimumWidth();
+  Show();
+  for (int column = 0; column < TNaviModel::kColumnCount; ++column)
+    EXPECT_EQ(grid.isColumnHidden(column), TNaviModel::IsValueColumn(column)) << column;
+  EXPECT_EQ(grid.minimumWidth(), default_minimum);     // the layout without them is the one it was
+  EXPECT_EQ(Cell(0, TNaviModel::kExpectedValue), "");  // nothing priced while they are off
+  EXPECT_FALSE(model().index(0, TNaviModel::kOdds).data(Qt::FontRole).isValid());
+
+  ShowValues(true);
+  for (int column = TNaviModel::kFirstValueColumn; column < TNaviModel::kColumnCount; ++column)
+    EXPECT_FALSE(grid.isColumnHidden(column)) << column;
+  // Wanted, but not at the cost of a wider window: a narrow card scrolls to them.
+  EXPECT_EQ(grid.minimumWidth(), default_minimum);
+  EXPECT_GT(grid.sizeHint().width(), default_minimum + 5 * 40);
+  EXPECT_EQ(grid.horizontalHeader()->visualIndex(TNaviModel::kFirstOdds), TNaviModel::kOdds + 1);
+  const std::vector<RowValue> core = CoreValues();
+  ASSERT_EQ(model().rowCount(), 5);
+  for (int row = 0; row < 5; ++row) {
+    const RowValue& v = core[static_cast<size_t>(row)];
+    SCOPED_TRACE(Cell(row, TNaviModel::kCombination).toStdString());
+    EXPECT_GT(v.probability, 0);
+    EXPECT_NEAR(Number(row, TNaviModel::kProbability), v.probability * 100, 0.005);
+    EXPECT_NEAR(Number(row, TNaviModel::kFairOdds), v.fair_odds, 0.05);
+    EXPECT_NEAR(Number(row, TNaviModel::kExpectedValue), v.expected_value * 100, 0.05);
+    EXPECT_DOUBLE_EQ(model().ShownExpectedValue(row), v.expected_value);
+  }
+  // 複勝 shows both ends and prices its lower end.
+  EXPECT_EQ(Cell(4, TNaviModel::kOddsRange), "1.2-1.9");
+  EXPECT_EQ(Cell(0, TNaviModel::kOddsRange), "");
+  EXPECT_DOUBLE_EQ(model().ValueOf(4).expected_value, 1.2 * core[4].probability);
+
+  // Hidden again: the values go with them.
+  ShowValues(false);
+  EXPECT_TRUE(grid.isColumnHidden(TNaviModel::kExpectedValue));
+  EXPECT_EQ(grid.minimumWidth(), default_minimum);
+  EXPECT_EQ(Cell(0, TNaviModel::kExpectedValue), "");
+}
+
+TEST_F(NaviValueTest, AfterTheStakeTheExpectedValueIsAtTheOddsTheStakeLeaves) {
+  race_->vote_totals[kTansho] = 2000;  // 200,000 yen in the pool
+  race_->payout_rates[0] = 80;
+  config_.ValueAfterStake = true;
+  Show();
+  ShowValues(true);
+  ASSERT_TRUE(SetAmount(3, 50000));  // a large stake on the long shot
+  const std::vector<RowValue> core = CoreValues();
+  ASSERT_GT(core[3].odds_after, 0);
+  EXPECT_LT(core[3].odds_after, core[3].odds);
+  for (int row = 0; row < 4; ++row)
+    EXPECT_NEAR(Number(row, TNaviModel::kExpectedValue),
+                core[static_cast<size_t>(row)].expected_value_after * 100, 0.05)
+        << row;
+  // An unticked row is not bought: its stake leaves the pool as it was.
+  model().setData(model().index(3, TNaviModel::kSelect), Qt::Unchecked, Qt::CheckStateRole);
+  EXPECT_NEAR(model().ValueOf(3).odds_after, core[3].odds, 0.05);
+}
+
+TEST_F(NaviValueTest, SortingByExpectedValueMovesWholeRowsAndRowsAtTheLevelAreMarked) {
+  // Marks as the source: the long shots are marked up, so the values differ from row to row.
+  config_.ValueWinSource = 3;
+  marks_[3] = kMarkNijumaru;
+  marks_[4] = kMarkMaru;
+  Show();
+  ShowValues(true);
+  model().setData(model().index(2, TNaviModel::kSelect), Qt::Unchecked, Qt::CheckStateRole);  // 03
+  ASSERT_TRUE(SetAmount(1, 700));                                                             // 02
+  const auto values = [&] {
+    std::vector<double> shown;
+    for (int row = 0; row < model().rowCount(); ++row)
+      shown.push_back(model().ShownExpectedValue(row));
+    return shown;
+  };
+  const struct {
+    Qt::SortOrder order;
+  } clicks[] = {{Qt::DescendingOrder}, {Qt::AscendingOrder}, {Qt::DescendingOrder}};
+  for (const auto& click : clicks) {
+    ClickHeader(TNaviModel::kExpectedValue);
+    const std::vector<double> shown = values();
+    EXPECT_TRUE(click.order == Qt::DescendingOrder ? std::is_sorted(shown.rbegin(), shown.rend())
+                                                   : std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(Grid().horizontalHeader()->sortIndicatorOrder(), click.order);
+    // Each row's tick and amount travelled with its combination.
+    for (int row = 0; row < model().rowCount(); ++row) {
+      const NaviRow& r = navi_.list().rows()[static_cast<size_t>(row)];
+      EXPECT_EQ(r.ticked, !(r.bet_type == kTansho && r.first == 3)) << row;
+      EXPECT_EQ(r.amount, r.bet_type == kTansho && r.first == 2 ? 700 : 0) << row;
+    }
+  }
+  EXPECT_EQ(Cell(0, TNaviModel::kCombination), "04");  // ○ at 12.0 leads ◎ at 6.0
+  EXPECT_EQ(navi_.totals().amount, 700);
+
+  // A click on a column that is not a value column sorts nothing.
+  const QString first = Cell(0, TNaviModel::kCombination);
+  ClickHeader(TNaviModel::kOdds);
+  EXPECT_EQ(Cell(0, TNaviModel::kCombination), first);
+
+  // Marked from the level up: bold rows, a background on the value and a text for screen readers.
+  const std::vector<double> shown = values();
+  const double level = (shown[1] + shown[2]) / 2;
+  config_.ValueMarkEv = static_cast<int>(std::lround(level * 100));
+  navi_.RefreshValues();
+  for (int row = 0; row < model().rowCount(); ++row) {
+    const bool marked = shown[static_cast<size_t>(row)] >= config_.ValueMarkEv / 100.0;
+    EXPECT_EQ(marked, row < 2) << row;
+    EXPECT_EQ(model().index(row, TNaviModel::kCombination).data(Qt::FontRole).value<QFont>().bold(), marked);
+    EXPECT_EQ(model().index(row, TNaviModel::kExpectedValue).data(Qt::BackgroundRole).isValid(), marked);
+    EXPECT_EQ(model().index(row, TNaviModel::kOdds).data(Qt::AccessibleDescriptionRole).toString(),
+              marked ? QStringLiteral("期待値が基準以上") : QString());
+  }
+}
+
+TEST_F(NaviValueTest, ExtractionByExpectedValueTicksTheRowsAtTheMinimumAndRefusesBadInput) {
+  config_.ValueWinSource = 3;
+  marks_[3] = kMarkNijumaru;
+  Show();
+  // Off: no probabilities to extract by.
+  NaviFocus focus = NaviFocus::kNone;
+  EXPECT_FALSE(navi_.Extract({"", "", false}, &focus, "100"));
+  EXPECT_EQ(focus, NaviFocus::kExpectedValue);
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  EXPECT_EQ(dialogs_.shown()[0].text, "期待値を求める確率がありません");
+
+  ShowValues(true);
+  const struct {
+    const char* ev;
+    TOddsCondition odds;
+    bool accepted;
+    std::vector<bool> ticked;  // 単勝 01–04, 複勝 02
+    const char* warning;
+  } cases[] = {
+      {"100", {"", "", false}, true, {false, false, true, false, false}, nullptr},
+      {"  100 ", {"", "", false}, true, {false, false, true, false, false}, nullptr},
+      {"0", {"", "", false}, true, {true, true, true, true, true}, nullptr},
+      {"0", {"3", "", false}, true, {false, true, true, true, false}, nullptr},  // both conditions
+      {"", {"", "", false}, true, {true, true, true, true, true}, nullptr},
+      {"9999",
+       {"", "", false},
+       true,
+       {false, false, false, false, false},
+       "条件に一致する買い目はありません"},
+      {"1e2", {"", "", false}, false, {false, false, false, false, false}, "期待値の値が不正です"},
+      {"-5", {"", "", false}, false, {false, false, false, false, false}, "期待値の値が不正です"},
+  };
+  for (const auto& c : cases) {
+    dialogs_.Clear();
+    focus = NaviFocus::kNone;
+    EXPECT_EQ(navi_.Extract(c.odds, &focus, c.ev), c.accepted) << c.ev;
+    EXPECT_EQ(focus, c.accepted ? NaviFocus::kNone : NaviFocus::kExpectedValue) << c.ev;
+    ASSERT_EQ(dialogs_.shown().size(), c.warning != nullptr ? 1u : 0u) << c.ev;
+    if (c.warning != nullptr) {
+      EXPECT_EQ(dialogs_.shown()[0].text, c.warning) << c.ev;
+    }
+    for (int row = 0; row < 5; ++row)
+      EXPECT_EQ(navi_.list().rows()[static_cast<size_t>(row)].ticked, c.ticked[static_cast<size_t>(row)])
+          << c.ev << " row " << row;
+  }
+  EXPECT_EQ(config_.ValueJokenEv, "9999");  // the last accepted
+}
+
+TEST_F(NaviValueTest, FirstSnapshotOddsStandBesideTheOddsNow) {
+  history_ = std::make_unique<TOddsHistory>(DefaultFileSystem(), dir_.Path("Data"));
+  Show();
+  ShowValues(true);
+  EXPECT_EQ(Cell(0, TNaviModel::kFirstOdds), "");  // no snapshot yet
+
+  race_->odds_time = "09:30";
+  ASSERT_FALSE(history_->Append(SnapshotOf(*race_)));
+  race_->Cell(kTansho, 1)->odds = 25;
+  race_->Cell(kFukusho, 2)->odds = 17;
+  race_->odds_time = "10:30";
+  ASSERT_FALSE(history_->Append(SnapshotOf(*race_)));
+  navi_.RefreshOdds();
+  const struct {
+    int row;
+    const char* now;  // null: as the place odds setting applies them
+    const char* first;
+  } cases[] = {{0, "2.5", "2.0"}, {1, "3.5", "3.5"}, {3, "12.0", "12.0"}, {4, nullptr, "1.5"}};
+  for (const auto& c : cases) {
+    if (c.now != nullptr) {
+      EXPECT_EQ(Cell(c.row, TNaviModel::kOdds), c.now) << c.row;
+    }
+    EXPECT_EQ(Cell(c.row, TNaviModel::kFirstOdds), c.first) << c.row;
+  }
 }
 
 TEST_F(NaviTest, VoteButtonRunsTheCommonChecksThenVotesThroughTheSandbox) {

@@ -50,10 +50,10 @@ void RenderStartupWindows(ShotContext& context) {
 
   turfline::TfrmOptionSetting options(main_window.config(), dialogs, &main_window);
   auto* tree = options.findChild<QTreeWidget*>();
-  const char* const pages[] = {"options_start", "options_denma", "options_odds", "options_rules",
-                               "options_tqv"};
+  const char* const pages[] = {"options_start", "options_denma", "options_odds",
+                               "options_rules", "options_tqv",   "options_value"};
   QTreeWidgetItem* root = tree->topLevelItem(0);
-  for (int page = 0; page < 5; ++page) {
+  for (int page = 0; page < static_cast<int>(std::size(pages)); ++page) {
     options.trvCategolyClick(page == 0 ? root : root->child(page - 1));
     tree->setCurrentItem(page == 0 ? root : root->child(page - 1));
     SaveShot(options, pages[page]);

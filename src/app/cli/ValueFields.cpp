@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/cli/CliEnvironment.h"
+#include "foundation/DateTime.h"
 #include "foundation/ResultCodes.h"
 
 namespace turfline::cli {
@@ -20,6 +21,7 @@ int PrepareValueModel(CliRun& run, CliEnvironment& env, TRace& race, const Value
   if (!options.source.empty())
     settings.source = options.source == "shares"  ? WinSource::kShares
                       : options.source == "index" ? WinSource::kIndex
+                      : options.source == "marks" ? WinSource::kMarks
                                                   : WinSource::kWinPool;
   settings.lambda2 = options.lambda2.value_or(settings.lambda2);
   settings.lambda3 = options.lambda3.value_or(settings.lambda3);
@@ -29,9 +31,15 @@ int PrepareValueModel(CliRun& run, CliEnvironment& env, TRace& race, const Value
   }
   if (settings.source == WinSource::kShares)
     race.ComputeSupportShares(!race.IsLocal());
-  if (model.Prepare(race, settings, odds_mode))
+  RaceMarks marks{};
+  if (settings.source == WinSource::kMarks) {
+    const MarksRace key{FormatYmd(race.header.date), race.header.course, race.header.race_number};
+    if (LoadMarks(env.fs(), env.home(), key, race.header.registered, marks) != result::kOk)
+      return run.Fail(result::kFailed, "cannot read " + MarksFilePath(env.home(), key.date));
+  }
+  if (model.Prepare(race, settings, odds_mode, &marks))
     return 0;
-  static const char* const kWhat[] = {"win odds", "support shares", "index values"};
+  static const char* const kWhat[] = {"win odds", "support shares", "index values", "marked runners"};
   return run.Fail(result::kNothing, std::string("no win probabilities: the race has no ") +
                                         kWhat[static_cast<int>(settings.source)] +
                                         " for its running runners");
@@ -44,9 +52,9 @@ void AddValueOptions(CLI::App& command, ValueOptions& options, bool with_stakes)
       command.add_flag("--value", options.on, "add win-probability, fair-odds and expected-value fields");
   command
       .add_option("--source", options.source,
-                  "win probabilities from the win odds, the support shares or the index values (default: "
-                  "the setting ValueWinSource)")
-      ->check(CLI::IsMember({"win", "shares", "index"}))
+                  "win probabilities from the win odds, the support shares, the index values or the marks "
+                  "(default: the setting ValueWinSource)")
+      ->check(CLI::IsMember({"win", "shares", "index", "marks"}))
       ->needs(value);
   command.add_option("--lambda2", options.lambda2, "discount exponent of second place (1 = plain Harville)")
       ->check(CLI::Range(0.01, 2.0))

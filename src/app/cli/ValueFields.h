@@ -16,7 +16,7 @@ class CliEnvironment;
 
 struct ValueOptions {
   bool on = false;
-  std::string source;  // win, shares, index; empty = the setting
+  std::string source;  // win, shares, index, marks; empty = the setting
   std::optional<double> lambda2, lambda3;
   std::vector<int64_t> stakes;  // one for every row, or one per row
 };
