@@ -376,22 +376,26 @@ void TfrmMain::StartDenma() {
     }
     return stack != nullptr ? &stack->fetch() : nullptr;
   };
-  // The fetches stay on the window thread (the card reloads its race from what they wrote) as jobs, so
-  // nothing they pump reaches another action; refused while another job runs.
+  // The fetches are jobs on their own thread; the card waits for their outcome (it reloads its race
+  // from what they wrote) while the window repaints and the countdown ticks, and the busy state refuses
+  // every other action. The race is read before the job: the job only writes files.
   services.fetch_odds = [this, realtime_of](const TRace& race, bool silent) {
     int code = result::kFailed;
-    runner_.Run("オッズ取得", [&] {
-      if (TRealtimeFetch* fetch = realtime_of(race, silent))
-        code = fetch->FetchRaceOdds(race.RaceKey(), race.odds_category, dialogs_, silent);
-    });
+    TRealtimeFetch* fetch = realtime_of(race, silent);
+    if (fetch == nullptr)
+      return code;
+    const std::string key = race.RaceKey();
+    const char category = race.odds_category;
+    jobs_->Run("オッズ取得", [&] { code = fetch->FetchRaceOdds(key, category, dialogs_, silent); });
     return code;
   };
   services.fetch_flash = [this, realtime_of](const TRace& race, bool silent) {
     int code = result::kFailed;
-    runner_.Run("速報取得", [&] {
-      if (TRealtimeFetch* fetch = realtime_of(race, silent))
-        code = fetch->FetchMeetingDay(FormatYmd(race.header.date), dialogs_, silent);
-    });
+    TRealtimeFetch* fetch = realtime_of(race, silent);
+    if (fetch == nullptr)
+      return code;
+    const std::string day = FormatYmd(race.header.date);
+    jobs_->Run("速報取得", [&] { code = fetch->FetchMeetingDay(day, dialogs_, silent); });
     return code;
   };
   services.has_link = [this](const TRace& race) { return Link(race.IsLocal()) != nullptr; };
@@ -456,7 +460,7 @@ void TfrmMain::actShushiKanriShow() {
   if (!history_window_) {
     history_window_ = new TfrmShushiKanri(
         ShushiKanriServices{
-            services_.home, services_.fs, *config_, *log_, dialogs_, *reader_, services_.clock, {}},
+            services_.home, services_.fs, *config_, *log_, dialogs_, *reader_, services_.clock, {}, &runner_},
         this);
     history_window_->setAttribute(Qt::WA_DeleteOnClose);
   }
@@ -507,7 +511,7 @@ void TfrmMain::DeleteCache(bool local) {
   progress_->ShowProgress(QStringLiteral("キャッシュファイル削除中"), false, false);
   const DataLinkSettings settings = local ? LocalLinkSettings(*config_) : CentralLinkSettings(*config_);
   int code = result::kFailed;
-  runner_.Run("キャッシュ削除", [&] { code = DeleteLinkCache(services_.fs, settings.storage_folder); });
+  jobs_->Run("キャッシュ削除", [&] { code = DeleteLinkCache(services_.fs, settings.storage_folder); });
   if (code == result::kOk)
     dialogs_.Show(DialogKind::kInformation, texts.done, DialogButtons::kOk);
   else if (code == result::kNothing)
@@ -521,7 +525,7 @@ void TfrmMain::actIndexRemake() {
   Info("「インデックス再作成」起動");
   if (!reader_ || !log_)
     return;
-  TfrmIndexRemake window(*reader_, *log_, dialogs_, this, &runner_);
+  TfrmIndexRemake window(*reader_, *log_, dialogs_, this, jobs_.get());
   window.exec();
 }
 
@@ -555,7 +559,7 @@ TfrmImport* TfrmMain::ImportWindow(bool local, bool recreate) {
   TLinkStack* stack = Link(local);
   if (stack == nullptr)
     return nullptr;
-  const ImportWindowServices services{*config_, *log_, dialogs_, services_.fs, *reader_, &runner_};
+  const ImportWindowServices services{*config_, *log_, dialogs_, services_.fs, *reader_, jobs_.get()};
   if (local)
     window = new TfrmNVLink(*stack, links_->relay(local), services, this);
   else
