@@ -102,6 +102,12 @@ struct SaveVisitor {
   }
 };
 
+// Settings files are written one at a time, apart from the lock of the values.
+std::mutex& SettingsFileMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 std::string Numbered(const char* stem, size_t index) {
   return stem + std::to_string(index + 1);
 }
@@ -354,12 +360,19 @@ bool TConfig::SaveSettings() {
   services_.dialogs.SetBusyCursor(true);
   std::error_code ec;
   {
-    const std::lock_guard lock(lock_.mutex);
-    SaveVisitor save{ini_};
-    VisitSettings(save, services_.clock.Now());
+    // The file is written under a lock of its own: a thread that only reads or sets a value (a window
+    // painting its colours) never waits for the disk.
+    const std::lock_guard writing(SettingsFileMutex());
+    std::string bytes;
+    {
+      const std::lock_guard lock(lock_.mutex);
+      SaveVisitor save{ini_};
+      VisitSettings(save, services_.clock.Now());
+      bytes = ini_.SerializeCp932();
+    }
     ec = services_.fs.CreateDirectories(program_folder_);
     if (!ec)
-      ec = WriteFileIfChanged(services_.fs, SettingsPath(), ini_.SerializeCp932());
+      ec = WriteFileIfChanged(services_.fs, SettingsPath(), bytes);
   }
   services_.dialogs.SetBusyCursor(false);
   if (ec) {
