@@ -189,6 +189,20 @@ int main(int argc, char** argv) {
     odds_times.push_back(odds_meter.Stop());
   }
 
+  // What the window thread itself does when a job begins and ends: every action, the race list and the
+  // card are switched off and on again.
+  std::vector<double> switches;
+  for (int round = 0; round < rounds * 3; ++round) {
+    QElapsedTimer timer;
+    timer.start();
+    window.jobs().runner().Begin("busy");
+    QCoreApplication::processEvents();
+    window.jobs().runner().End();
+    QCoreApplication::processEvents();
+    switches.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+  }
+  std::sort(switches.begin(), switches.end());
+
   std::printf("%d years of data, one day imported of both racing kinds (%d races listed after it)\n",
               args->years, listed);
   Report("import of one day (each racing kind a job)", import_meter, import_times);
@@ -200,5 +214,9 @@ int main(int argc, char** argv) {
   }
   Report("odds fetch of the card, with its redraw", odds_meter, odds_times);
   std::printf("last odds fetch result: %d\n", odds_code);
+  std::printf(
+      "the busy state switched on and off (the window thread's part of every job): median %.1f ms, "
+      "longest %.1f ms\n",
+      switches[switches.size() / 2], switches.back());
   return 0;
 }
