@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BenchDatabase.h"
+#include "BenchDesktop.h"
 #include "database/RaceList.h"
 #include "database/RecordFormats.h"
 #include "foundation/General.h"
@@ -134,11 +135,7 @@ int main(int argc, char** argv) {
       for (std::string& line : PastMeetingLines(h.reader, day))
         lines.push_back(std::move(line));
     }
-    h.config.SetupKubunJRA = h.config.SetupKubunNAR = 1;
-    h.config.CentralFeedFolder = JoinPath(work, "feed/central");
-    h.config.LocalFeedFolder = JoinPath(work, "feed/local");
-    h.config.MeetingListURL = h.config.AddressListURL = "";
-    h.config.RaceBrowseDispArea = "中央・地方";
+    bench::SetUpDesktop(h, JoinPath(work, "feed"));
     h.config.SortRaceBrowseIndex = 1;
     h.config.SaveSettings();
   }
@@ -154,21 +151,12 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 7; ++round) {
     QElapsedTimer timer;
     timer.start();
-    WorkstationServices services{home, DefaultFileSystem(), clock, dialogs};
-    services.is_connected = [] { return false; };
-    TWorkstation workstation(services);
-    MainWindowOptions options;
-    options.splash_minimum_ms = 0;
-    TfrmMain window(workstation, options);
-    if (window.FormCreate() != 0) {
-      std::fprintf(stderr, "the program folder is not set up\n");
+    const bench::Desktop window = bench::StartDesktop(home, clock, dialogs);
+    if (!window)
       return 1;
-    }
-    window.show();
-    QCoreApplication::processEvents();
     starts.push_back(Milliseconds(timer));
-    own_work.push_back(window.startup_seconds() * 1000);
-    TfraRaceBrowse& browse = *window.race_browse();
+    own_work.push_back(window->startup_seconds() * 1000);
+    TfraRaceBrowse& browse = *window->race_browse();
     listed = browse.ListBoxRace()->count();
     for (int i = 0; i < browse.cboDispArea()->count(); ++i) {
       timer.start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,7 +18,8 @@
 // local "地方競馬データ インポート処理") without the window: the parameter table of the three processing
 // kinds, one open-download-read-close cycle per entry, and the set-up kind's sort and index rebuild. The
 // window feeds it the state of its controls as plain values and shows what it reports through
-// IImportSink; single-threaded, the sink's ProcessMessages may call btnStopClick.
+// IImportSink. A run belongs to one thread; btnStopClick may come from another (the window's 中止 while
+// the run works on a job's thread) or from inside the sink's ProcessMessages.
 namespace turfline {
 
 // What the import window shows while it works. Status panels are numbered 1–3 from the left (1: link
@@ -181,7 +183,7 @@ class TImportDriver : public ICancelQuery {
   ImportChoices choices_;
   std::vector<_ImportPara> params_;
   std::string focus_;
-  bool cancel_requested_ = false;
+  std::atomic<bool> cancel_requested_ = false;
   bool realtime_pass_ = false;
   int files_to_read_ = 0;
   int files_to_download_ = 0;

@@ -102,6 +102,12 @@ struct SaveVisitor {
   }
 };
 
+// Settings files are written one at a time, apart from the lock of the values.
+std::mutex& SettingsFileMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
 std::string Numbered(const char* stem, size_t index) {
   return stem + std::to_string(index + 1);
 }
@@ -335,31 +341,47 @@ std::string TConfig::ResolveFolder(const std::string& folder) const {
 
 void TConfig::LoadSettings() {
   const DateTime now = services_.clock.Now();
-  // Defaults first: timestamps default to the moment of loading.
-  DefaultsVisitor defaults;
-  VisitSettings(defaults, now);
-
-  const std::string path = SettingsPath();
-  if (services_.fs.Exists(path)) {
-    std::string bytes;
-    if (ReadWholeFile(services_.fs, path, bytes)) {
-      services_.dialogs.Show(DialogKind::kError, kReadError, DialogButtons::kOk);
-    } else {
-      ini_ = IniFile::ParseCp932(bytes);
-      LoadVisitor load{ini_};
-      VisitSettings(load, now);
+  bool unreadable = false;
+  {
+    const std::lock_guard lock(lock_.mutex);
+    // Defaults first: timestamps default to the moment of loading.
+    DefaultsVisitor defaults;
+    VisitSettings(defaults, now);
+    const std::string path = SettingsPath();
+    if (services_.fs.Exists(path)) {
+      std::string bytes;
+      if (ReadWholeFile(services_.fs, path, bytes)) {
+        unreadable = true;
+      } else {
+        ini_ = IniFile::ParseCp932(bytes);
+        LoadVisitor load{ini_};
+        VisitSettings(load, now);
+      }
     }
+    ReloadIpatAccountsLocked();
   }
-  ReloadIpatAccounts();
+  if (unreadable)
+    services_.dialogs.Show(DialogKind::kError, kReadError, DialogButtons::kOk);
 }
 
 bool TConfig::SaveSettings() {
   services_.dialogs.SetBusyCursor(true);
-  SaveVisitor save{ini_};
-  VisitSettings(save, services_.clock.Now());
-  std::error_code ec = services_.fs.CreateDirectories(program_folder_);
-  if (!ec)
-    ec = WriteFileIfChanged(services_.fs, SettingsPath(), ini_.SerializeCp932());
+  std::error_code ec;
+  {
+    // The file is written under a lock of its own: a thread that only reads or sets a value (a window
+    // painting its colours) never waits for the disk.
+    const std::lock_guard writing(SettingsFileMutex());
+    std::string bytes;
+    {
+      const std::lock_guard lock(lock_.mutex);
+      SaveVisitor save{ini_};
+      VisitSettings(save, services_.clock.Now());
+      bytes = ini_.SerializeCp932();
+    }
+    ec = services_.fs.CreateDirectories(program_folder_);
+    if (!ec)
+      ec = WriteFileIfChanged(services_.fs, SettingsPath(), bytes);
+  }
   services_.dialogs.SetBusyCursor(false);
   if (ec) {
     services_.dialogs.Show(DialogKind::kError, kWriteError, DialogButtons::kOk);
@@ -369,6 +391,7 @@ bool TConfig::SaveSettings() {
 }
 
 std::optional<std::string> TConfig::ValueText(std::string_view section, std::string_view key) {
+  const std::lock_guard lock(lock_.mutex);
   IniFile current = ini_;
   SaveVisitor save{current};
   VisitSettings(save, services_.clock.Now());
@@ -376,6 +399,7 @@ std::optional<std::string> TConfig::ValueText(std::string_view section, std::str
 }
 
 void TConfig::SetValueText(std::string_view section, std::string_view key, std::string_view value) {
+  const std::lock_guard lock(lock_.mutex);
   ini_.Set(section, key, value);
   // Only this key is read: every other setting keeps what it holds in memory, which may be newer than
   // the file image.
@@ -386,6 +410,11 @@ void TConfig::SetValueText(std::string_view section, std::string_view key, std::
 }
 
 void TConfig::ReloadIpatAccounts() {
+  const std::lock_guard lock(lock_.mutex);
+  ReloadIpatAccountsLocked();
+}
+
+void TConfig::ReloadIpatAccountsLocked() {
   current_ipat_slot = 0;
   current_ipat_account = _IpatAccount{};
   for (auto& slot : ipat_slots)
@@ -448,21 +477,25 @@ std::string* LocalTimestamp(TConfig& c, std::string_view kind) {
 }  // namespace
 
 void TConfig::GetLastReadTime(std::string_view kind, std::string& timestamp) const {
+  const std::lock_guard lock(lock_.mutex);
   if (const std::string* value = CentralTimestamp(const_cast<TConfig&>(*this), kind))
     timestamp = *value;
 }
 
 void TConfig::SetLastReadTime(std::string_view kind, std::string_view timestamp) {
+  const std::lock_guard lock(lock_.mutex);
   if (std::string* value = CentralTimestamp(*this, kind))
     *value = timestamp;
 }
 
 void TConfig::GetLastReadTimeNV(std::string_view kind, std::string& timestamp) const {
+  const std::lock_guard lock(lock_.mutex);
   if (const std::string* value = LocalTimestamp(const_cast<TConfig&>(*this), kind))
     timestamp = *value;
 }
 
 void TConfig::SetLastReadTimeNV(std::string_view kind, std::string_view timestamp) {
+  const std::lock_guard lock(lock_.mutex);
   if (std::string* value = LocalTimestamp(*this, kind))
     *value = timestamp;
 }
@@ -500,23 +533,28 @@ void RecordBalance(const BalancePanel& panel, int purchases, int payouts, int li
 
 void TConfig::RecordIpatBalance(int purchases, int payouts, int limit, int purchasable_count) {
   const DateTime now = services_.clock.Now();
+  std::unique_lock lock(lock_.mutex);
   RecordBalance({IpatLatestKaishiKingaku, IpatLatestKonyuKingaku, IpatLatestHaraimodoshiKingaku,
                  IpatLatestGendogaku, IpatLatestKonyuKanouKensu, IpatLatestUpdateTime, IpatLatestKanriDate},
                 purchases, payouts, limit, purchasable_count, now, RacingDay(now));
+  lock.unlock();
   SaveSettings();
 }
 
 void TConfig::RecordNarBalance(int purchases, int payouts, int limit, int purchasable_count) {
   const DateTime now = services_.clock.Now();
+  std::unique_lock lock(lock_.mutex);
   RecordBalance({NARLatestKaishiKingaku, NARLatestKonyuKingaku, NARLatestHaraimodoshiKingaku,
                  NARLatestGendogaku, NARLatestKonyuKanouKensu, NARLatestUpdateTime, NARLatestKanriDate},
                 purchases, payouts, limit, purchasable_count, now, DateOnly(now));
+  lock.unlock();
   SaveSettings();
 }
 
 void TConfig::AddNarPurchase(int purchase, int limit, int purchasable_count) {
   const DateTime now = services_.clock.Now();
   const DateTime today = DateOnly(now);
+  std::unique_lock lock(lock_.mutex);
   if (today != DateOnly(NARLatestKanriDate)) {
     NARLatestKonyuKingaku = purchase;
   } else {
@@ -527,6 +565,7 @@ void TConfig::AddNarPurchase(int purchase, int limit, int purchasable_count) {
   NARLatestKonyuKanouKensu = purchasable_count;
   NARLatestUpdateTime = FormatMonthDayTime(now);
   NARLatestKanriDate = today;
+  lock.unlock();
   SaveSettings();
 }
 
@@ -567,6 +606,7 @@ std::vector<std::string> TConfig::KaimeRuleKeys() {
 }
 
 bool TConfig::KaimeRule(int bet_type, Mark mark, int position) const {
+  const std::lock_guard lock(lock_.mutex);
   int index = RuleIndex(bet_type);
   if (index < 0)
     return false;
@@ -578,6 +618,7 @@ bool TConfig::KaimeRule(int bet_type, Mark mark, int position) const {
 }
 
 void TConfig::SetKaimeRule(int bet_type, Mark mark, int position, bool value) {
+  const std::lock_guard lock(lock_.mutex);
   int index = RuleIndex(bet_type);
   if (index < 0 || position < 1 || position > kRuleBetTypes[index].positions)
     return;

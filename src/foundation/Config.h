@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@
 // TConfig: the one settings object. It reads Turfline.ini (Shift-JIS) from the program folder, keeps
 // every value in memory for the other rooms, and writes the whole file back atomically. Keys the
 // program does not know survive a save. Members carry the key names of the file; texts are UTF-8.
+// The operations (load, save, the keys by name, timestamps, balances, bet rules) may be called from a
+// job's thread and the window thread at once; the members themselves are read and written by the window
+// thread while no job runs, or through these operations. Boxes and the busy cursor are shown without
+// holding the settings, so the window thread never waits for a job that waits for it.
 namespace turfline {
 
 // One IPAT account slot.
@@ -209,7 +214,16 @@ class TConfig {
   // Lists every key once with its member and default; now gives the time-based defaults.
   template <class Visitor>
   void VisitSettings(Visitor& visitor, const DateTime& now);
+  void ReloadIpatAccountsLocked();
 
+  // Settings objects are moved only before they are shared; the moved-to one has a lock of its own.
+  struct Lock {
+    Lock() = default;
+    Lock(Lock&&) noexcept {}
+    Lock& operator=(Lock&&) noexcept { return *this; }
+    std::mutex mutex;
+  };
+  mutable Lock lock_;
   std::string program_folder_;
   Services services_;
   DateTime created_;

@@ -26,15 +26,23 @@ TErrorLog::~TErrorLog() {
   Flush();
 }
 
-void TErrorLog::Append(std::string_view text) {
+void TErrorLog::Append(std::string_view text, bool error) {
   std::string line = FormatDateTimeText(clock_.Now());
   line += ' ';
   line += text;
+  const std::lock_guard lock(mutex_);
   lines_.push_back(std::move(line));
+  if (error)
+    must_save_ = true;
+}
+
+std::vector<std::string> TErrorLog::lines() const {
+  const std::lock_guard lock(mutex_);
+  return lines_;
 }
 
 void TErrorLog::AddLine(std::string_view text) {
-  Append(text);
+  Append(text, false);
 }
 
 void TErrorLog::AddInfo(std::string_view place, std::string_view text) {
@@ -42,7 +50,7 @@ void TErrorLog::AddInfo(std::string_view place, std::string_view text) {
   line += place;
   line += "] ";
   line += text;
-  Append(line);
+  Append(line, false);
 }
 
 std::string TErrorLog::ErrorEntryText(int code, std::string_view place, std::string_view details,
@@ -64,17 +72,16 @@ void TErrorLog::ReportError(int code, std::string_view place, std::string_view d
     dialogs_.SetBusyCursor(false);
     dialogs_.Show(DialogKind::kError, text, DialogButtons::kOk);
   }
-  Append(text);
-  must_save_ = true;
+  Append(text, true);
 }
 
 void TErrorLog::LogError(int code, std::string_view place, std::string_view details,
                          std::string_view message) {
-  Append(ErrorEntryText(code, place, details, message));
-  must_save_ = true;
+  Append(ErrorEntryText(code, place, details, message), true);
 }
 
 std::error_code TErrorLog::Flush() {
+  const std::lock_guard lock(mutex_);
   if (!must_save_)
     return {};
   auto text_of = [this](size_t first) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -11,7 +13,9 @@
 
 // TErrorLog: the program's one log and error reporter. Entries of a run are collected in memory and
 // written to Log/Log<yyyymmdd>.txt (Shift-JIS, CR LF) by Flush and at destruction only. Texts passed
-// in are UTF-8.
+// in are UTF-8. Every operation may be called from a job's thread and the window thread at once: each
+// entry is added whole, and an error box is shown without holding the log, so the window thread can log
+// while a job waits for the box.
 namespace turfline {
 
 class TErrorLog {
@@ -33,14 +37,15 @@ class TErrorLog {
   // An error entry without a box.
   void LogError(int code, std::string_view place, std::string_view details, std::string_view message);
   void SetShowDialogs(bool show) { show_dialogs_ = show; }
-  bool show_dialogs() const { return show_dialogs_; }
+  bool show_dialogs() const { return show_dialogs_.load(); }
 
   // Writes every line to the file (replacing it safely) when an entry made saving necessary. When the
   // day's earlier file could not be read at creation, this run's lines are appended to it instead, so
   // its entries are never lost.
   std::error_code Flush();
 
-  const std::vector<std::string>& lines() const { return lines_; }
+  // A copy: another thread may add lines meanwhile.
+  std::vector<std::string> lines() const;
   const std::string& file_name() const { return file_name_; }
 
   // The text of an error entry after the time stamp.
@@ -48,8 +53,9 @@ class TErrorLog {
                                     std::string_view message);
 
  private:
-  void Append(std::string_view text);
+  void Append(std::string_view text, bool error);
 
+  mutable std::mutex mutex_;  // guards the lines and what Flush keeps
   IFileSystem& fs_;
   const IClock& clock_;
   IUserDialogs& dialogs_;
@@ -59,7 +65,7 @@ class TErrorLog {
   bool earlier_file_unread_ = false;
   size_t appended_lines_ = 0;  // lines already appended in that case
   bool must_save_;
-  bool show_dialogs_ = true;
+  std::atomic<bool> show_dialogs_ = true;
 };
 
 }  // namespace turfline

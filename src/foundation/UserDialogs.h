@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,15 +36,17 @@ class RecordingUserDialogs final : public IUserDialogs {
   DialogAnswer Show(DialogKind kind, std::string_view text, DialogButtons buttons) override;
   void SetBusyCursor(bool busy) override { busy_ = busy; }
 
-  void QueueAnswer(DialogAnswer answer) { answers_.push_back(answer); }
-  const std::vector<Shown>& shown() const { return shown_; }
-  void Clear() { shown_.clear(); }
+  // A job's thread may ask while the window thread looks: each of these is whole.
+  void QueueAnswer(DialogAnswer answer);
+  std::vector<Shown> shown() const;
+  void Clear();
   bool busy() const { return busy_; }
 
  private:
+  mutable std::mutex mutex_;
   std::vector<Shown> shown_;
   std::deque<DialogAnswer> answers_;
-  bool busy_ = false;
+  std::atomic<bool> busy_ = false;
 };
 
 }  // namespace turfline

@@ -268,19 +268,30 @@ void TfrmImport::FocusControl(const std::string& name) {
 }
 
 void TfrmImport::btnExecDownloadClick() {
-  // One job at a time in the whole program: a fetch or a rebuild may be using the same link and files.
-  if (running_ || (services_.jobs != nullptr &&
-                   !services_.jobs->Begin("インポート", [this] { stack_->driver().btnStopClick(); })))
+  if (running_)
     return;
   ImportChoices choices = Choices();
-  running_ = true;
-  tabs_->setCurrentIndex(1);
-  btnExecDownload_->setEnabled(false);
-  btnClose_->setEnabled(false);
-  stack_->driver().btnExecDownloadClick(choices);
+  const auto run = [this, &choices] { stack_->driver().btnExecDownloadClick(choices); };
+  const auto begin = [this] {
+    running_ = true;
+    stop_ = false;
+    tabs_->setCurrentIndex(1);
+    btnExecDownload_->setEnabled(false);
+    btnClose_->setEnabled(false);
+  };
+  // One job at a time in the whole program: a fetch or a rebuild may be using the same link and files.
+  if (services_.jobs != nullptr) {
+    if (services_.jobs->busy())
+      return;
+    begin();
+    services_.jobs->Run("インポート", run, [this] { btnStopClick(); });
+  } else {
+    begin();
+    run();
+  }
+  calls_.Flush();
   running_ = false;
-  if (services_.jobs != nullptr)
-    services_.jobs->End();
+  stop_ = false;  // a fetch that reports here later is not stopped by it
   btnExecDownload_->setEnabled(true);
   btnClose_->setEnabled(true);
   FocusControl(stack_->driver().focus());
@@ -293,6 +304,7 @@ void TfrmImport::btnExecDownloadClick() {
 }
 
 void TfrmImport::btnStopClick() {
+  stop_ = true;
   stack_->driver().btnStopClick();
 }
 
@@ -312,28 +324,11 @@ void TfrmImport::reject() {
 }
 
 // ---- IImportSink
-
-void TfrmImport::AddLog(std::string_view line) {
-  log_view_->AddLog(line);
-}
-
-void TfrmImport::SetStatus(int panel, std::string_view text) {
-  log_view_->SetStatus(panel, text);
-}
-
-void TfrmImport::SetTotalCount(int64_t count) {
-  txtTotalReadCount_->setText(QString::number(count));
-}
-
-void TfrmImport::SetCurrentCount(int64_t count) {
-  txtReadingCount_->setText(QString::number(count));
-}
-
-void TfrmImport::ProcessMessages() {
-  QCoreApplication::processEvents();
-}
+// A run on a job's thread reports here from that thread: the reports are queued to the window.
 
 namespace {
+
+enum SinkKey { kTotalCount, kCurrentCount, kCounts, kDownloadBar, kReadBar, kStatusPanel };
 
 // Bars hold int; large byte counts are scaled into range together with their maximum.
 void SetBar(QProgressBar* bar, int64_t maximum, int64_t position) {
@@ -346,20 +341,54 @@ void SetBar(QProgressBar* bar, int64_t maximum, int64_t position) {
 
 }  // namespace
 
+void TfrmImport::AddLog(std::string_view line) {
+  calls_.Call(TQueuedCalls::kNoKey, [this, line = std::string(line)] { log_view_->AddLog(line); });
+}
+
+void TfrmImport::SetStatus(int panel, std::string_view text) {
+  calls_.Call(kStatusPanel + panel,
+              [this, panel, text = std::string(text)] { log_view_->SetStatus(panel, text); });
+}
+
+void TfrmImport::SetTotalCount(int64_t count) {
+  calls_.Call(kTotalCount, [this, count] { txtTotalReadCount_->setText(QString::number(count)); });
+}
+
+void TfrmImport::SetCurrentCount(int64_t count) {
+  calls_.Call(kCurrentCount, [this, count] { txtReadingCount_->setText(QString::number(count)); });
+}
+
+void TfrmImport::ProcessMessages() {
+  if (calls_.OnWindowThread()) {
+    QCoreApplication::processEvents();
+    return;
+  }
+  // The window's events run on their own thread; the run only takes a stop that the driver's own step
+  // (a new entry clears its flag) may have missed.
+  if (stop_)
+    stack_->driver().btnStopClick();
+}
+
 void TfrmImport::SetDownloadBar(int64_t maximum, int64_t position) {
-  SetBar(barDL_, maximum, position);
+  calls_.Call(kDownloadBar, [this, maximum, position] { SetBar(barDL_, maximum, position); });
 }
 
 void TfrmImport::SetReadBar(int64_t maximum, int64_t position) {
-  SetBar(barRead_, maximum, position);
+  calls_.Call(kReadBar, [this, maximum, position] { SetBar(barRead_, maximum, position); });
 }
 
 void TfrmImport::ClearCounts() {
-  txtTotalReadCount_->clear();
-  txtReadingCount_->clear();
+  calls_.Call(kCounts, [this] {
+    txtTotalReadCount_->clear();
+    txtReadingCount_->clear();
+  });
 }
 
 void TfrmImport::Sleep(int milliseconds) {
+  if (!calls_.OnWindowThread()) {
+    QThread::msleep(static_cast<unsigned long>(milliseconds));
+    return;
+  }
   QElapsedTimer timer;
   timer.start();
   while (timer.elapsed() < milliseconds) {

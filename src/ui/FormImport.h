@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "ui/CommonDialogs.h"
-#include "workstation/JobRunner.h"
+#include "ui/JobHost.h"
 #include "workstation/Links.h"
 
 class QCheckBox;
@@ -19,8 +19,9 @@ class QTabWidget;
 // The stored-data import windows over TImportDriver: the central TfrmJVLink and the local TfrmNVLink. The
 // window shows the workstation's stack of its link (TLinkStack) and reports the driver's progress in its
 // log, bars, counters and status panels. Besides importing it serves the start-up link check, the link's
-// storage folder and error texts, and the link's real-time fetches. The reader, settings and log outlive the
-// window.
+// storage folder and error texts, and the link's real-time fetches. With the program's jobs a run works on
+// a job's thread: its reports are queued to the window, which repaints and takes 中止 meanwhile. The
+// reader, settings and log outlive the window.
 namespace turfline {
 
 struct ImportWindowServices {
@@ -29,8 +30,9 @@ struct ImportWindowServices {
   IUserDialogs& dialogs;
   IFileSystem& fs;
   TReadStructure& reader;
-  // The program's jobs: a run is one, refused while another runs; null: the window runs on its own.
-  TJobRunner* jobs = nullptr;
+  // The program's jobs: a run is one, on its own thread, refused while another runs; null: the window
+  // runs on its own, on the window thread.
+  TJobHost* jobs = nullptr;
 };
 
 class TfrmImport : public QDialog, public IImportSink {
@@ -86,6 +88,9 @@ class TfrmImport : public QDialog, public IImportSink {
   TLinkStack* stack_ = nullptr;
   TImportSinkRelay& relay_;
   bool running_ = false;
+  // 中止 during a run on a job's thread; the run takes it at its next pause for messages.
+  std::atomic<bool> stop_ = false;
+  TQueuedCalls calls_{this};
 
   QTabWidget* tabs_;
   QRadioButton* kinds_[3];

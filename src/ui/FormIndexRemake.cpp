@@ -21,7 +21,7 @@ constexpr const char* kCaption = "インデックス再作成";
 }  // namespace
 
 TfrmIndexRemake::TfrmIndexRemake(TReadStructure& reader, TErrorLog& log, IUserDialogs& dialogs,
-                                 QWidget* parent, TJobRunner* jobs)
+                                 QWidget* parent, TJobHost* jobs)
     : QDialog(parent), reader_(reader), log_(log), dialogs_(dialogs), jobs_(jobs), builder_(reader) {
   setObjectName(QStringLiteral("frmIndexRemake"));
   setWindowTitle(QString::fromUtf8(kCaption));
@@ -57,22 +57,28 @@ TfrmIndexRemake::TfrmIndexRemake(TReadStructure& reader, TErrorLog& log, IUserDi
 }
 
 void TfrmIndexRemake::btnExecClick() {
-  if (running_ || (jobs_ != nullptr && !jobs_->Begin("インデックス再作成", [this] { stop_ = true; })))
+  if (running_ || (jobs_ != nullptr && jobs_->busy()))
     return;
   dialogs_.SetBusyCursor(true);
   btnExec_->setEnabled(false);
   btnClose_->setEnabled(false);
   stop_ = false;
   running_ = true;
-  ProcessMessages();
   IndexRemakeChoices choices;
   choices.race = chkSetupRACE_->isChecked();
   choices.diff = chkSetupDIFF_->isChecked();
-  last_result_ = ExecIndexRemake(choices, reader_.config(), builder_, *this, *this);
+  const auto run = [this, &choices] {
+    last_result_ = ExecIndexRemake(choices, reader_.config(), builder_, *this, *this);
+  };
+  if (jobs_ != nullptr) {
+    jobs_->Run("インデックス再作成", run, [this] { stop_ = true; });
+  } else {
+    ProcessMessages();
+    run();
+  }
+  calls_.Flush();
   running_ = false;
   stop_ = false;
-  if (jobs_ != nullptr)
-    jobs_->End();
   btnExec_->setEnabled(true);
   btnClose_->setEnabled(true);
   dialogs_.SetBusyCursor(false);
@@ -95,16 +101,20 @@ void TfrmIndexRemake::reject() {
   QDialog::reject();
 }
 
+// A run on a job's thread reports from there: the lines and the latest status are queued to the window.
+
 void TfrmIndexRemake::AddLog(std::string_view line) {
-  log_view_->AddLog(line);
+  calls_.Call(TQueuedCalls::kNoKey, [this, line = std::string(line)] { log_view_->AddLog(line); });
 }
 
 void TfrmIndexRemake::SetStatus(int panel, std::string_view text) {
-  log_view_->SetStatus(panel, text);
+  calls_.Call(panel, [this, panel, text = std::string(text)] { log_view_->SetStatus(panel, text); });
 }
 
 void TfrmIndexRemake::ProcessMessages() {
-  QCoreApplication::processEvents();
+  // The window's events run on their own thread while a job rebuilds.
+  if (calls_.OnWindowThread())
+    QCoreApplication::processEvents();
 }
 
 }  // namespace turfline

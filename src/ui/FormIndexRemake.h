@@ -2,23 +2,27 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include "database/MakeIndex.h"
+
 #include "ui/CommonDialogs.h"
-#include "workstation/JobRunner.h"
+#include "ui/JobHost.h"
 
 class QCheckBox;
 class QPushButton;
 
 // "インデックス再作成": sets the rebuild flags of the ticked choices and runs the index builder, with a
-// log, a status bar and a stop button. The reader and settings outlive the window.
+// log, a status bar and a stop button. With the program's jobs the rebuild works on a job's thread and its
+// reports are queued to the window. The reader and settings outlive the window.
 namespace turfline {
 
 class TfrmIndexRemake final : public QDialog, public IProgressSink, public ICancelQuery {
   Q_OBJECT
  public:
-  // jobs: the program's, whose busy state a run takes; null: the window runs on its own.
+  // jobs: the program's; a run is one of them, on its own thread. Null: the window runs on its own, on
+  // the window thread.
   TfrmIndexRemake(TReadStructure& reader, TErrorLog& log, IUserDialogs& dialogs, QWidget* parent,
-                  TJobRunner* jobs = nullptr);
+                  TJobHost* jobs = nullptr);
 
   bool running() const { return running_; }
   int last_result() const { return last_result_; }
@@ -42,9 +46,9 @@ class TfrmIndexRemake final : public QDialog, public IProgressSink, public ICanc
   TReadStructure& reader_;
   TErrorLog& log_;
   IUserDialogs& dialogs_;
-  TJobRunner* jobs_;
+  TJobHost* jobs_;
   TMakeIndex builder_;
-  bool stop_ = false;
+  std::atomic<bool> stop_ = false;
   bool running_ = false;
   int last_result_ = 0;
   QCheckBox* chkSetupRACE_;
@@ -53,6 +57,7 @@ class TfrmIndexRemake final : public QDialog, public IProgressSink, public ICanc
   QPushButton* btnExec_;
   QPushButton* btnStop_;
   QPushButton* btnClose_;
+  TQueuedCalls calls_{this};
 };
 
 }  // namespace turfline

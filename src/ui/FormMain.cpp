@@ -311,22 +311,26 @@ void TfrmMain::StartDenma() {
     }
     return stack != nullptr ? &stack->fetch() : nullptr;
   };
-  // The fetches stay on the window thread (the card reloads its race from what they wrote) as jobs, so
-  // nothing they pump reaches another action; refused while another job runs.
+  // The fetches are jobs on their own thread; the card waits for their outcome (it reloads its race
+  // from what they wrote) while the window repaints and the countdown ticks, and the busy state refuses
+  // every other action. The race is read before the job: the job only writes files.
   services.fetch_odds = [this, realtime_of](const TRace& race, bool silent) {
     int code = result::kFailed;
-    runner_.Run("オッズ取得", [&] {
-      if (TRealtimeFetch* fetch = realtime_of(race, silent))
-        code = fetch->FetchRaceOdds(race.RaceKey(), race.odds_category, dialogs_, silent);
-    });
+    TRealtimeFetch* fetch = realtime_of(race, silent);
+    if (fetch == nullptr)
+      return code;
+    const std::string key = race.RaceKey();
+    const char category = race.odds_category;
+    jobs_->Run("オッズ取得", [&] { code = fetch->FetchRaceOdds(key, category, dialogs_, silent); });
     return code;
   };
   services.fetch_flash = [this, realtime_of](const TRace& race, bool silent) {
     int code = result::kFailed;
-    runner_.Run("速報取得", [&] {
-      if (TRealtimeFetch* fetch = realtime_of(race, silent))
-        code = fetch->FetchMeetingDay(FormatYmd(race.header.date), dialogs_, silent);
-    });
+    TRealtimeFetch* fetch = realtime_of(race, silent);
+    if (fetch == nullptr)
+      return code;
+    const std::string day = FormatYmd(race.header.date);
+    jobs_->Run("速報取得", [&] { code = fetch->FetchMeetingDay(day, dialogs_, silent); });
     return code;
   };
   services.has_link = [this](const TRace& race) { return ws_.Link(race.IsLocal()) != nullptr; };
@@ -392,7 +396,8 @@ void TfrmMain::actShushiKanriShow() {
   if (!history_window_) {
     const WorkstationServices& s = ws_.services();
     history_window_ = new TfrmShushiKanri(
-        ShushiKanriServices{s.home, s.fs, ws_.config(), *ws_.log(), dialogs_, *ws_.reader(), s.clock, {}},
+        ShushiKanriServices{
+            s.home, s.fs, ws_.config(), *ws_.log(), dialogs_, *ws_.reader(), s.clock, {}, &runner_},
         this);
     history_window_->setAttribute(Qt::WA_DeleteOnClose);
   }
@@ -444,7 +449,7 @@ void TfrmMain::DeleteCache(bool local) {
   const DataLinkSettings settings =
       local ? LocalLinkSettings(ws_.config()) : CentralLinkSettings(ws_.config());
   int code = result::kFailed;
-  runner_.Run("キャッシュ削除", [&] { code = DeleteLinkCache(ws_.services().fs, settings.storage_folder); });
+  jobs_->Run("キャッシュ削除", [&] { code = DeleteLinkCache(ws_.services().fs, settings.storage_folder); });
   if (code == result::kOk)
     dialogs_.Show(DialogKind::kInformation, texts.done, DialogButtons::kOk);
   else if (code == result::kNothing)
@@ -458,7 +463,7 @@ void TfrmMain::actIndexRemake() {
   Info("「インデックス再作成」起動");
   if (ws_.reader() == nullptr || ws_.log() == nullptr)
     return;
-  TfrmIndexRemake window(*ws_.reader(), *ws_.log(), dialogs_, this, &runner_);
+  TfrmIndexRemake window(*ws_.reader(), *ws_.log(), dialogs_, this, jobs_.get());
   window.exec();
 }
 
@@ -493,7 +498,7 @@ TfrmImport* TfrmMain::ImportWindow(bool local, bool recreate) {
   if (stack == nullptr)
     return nullptr;
   const ImportWindowServices services{ws_.config(),      *ws_.log(),    dialogs_,
-                                      ws_.services().fs, *ws_.reader(), &runner_};
+                                      ws_.services().fs, *ws_.reader(), jobs_.get()};
   if (local)
     window = new TfrmNVLink(*stack, *ws_.Relay(local), services, this);
   else

@@ -197,8 +197,27 @@ TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
   chkKaisaiYMDRangeClick();
   RestoreSettings();
   cboTohyoAreaChange();
-  history_.FileVoteLogs();
+  RunFiling("投票ログ整理", [this] { history_.FileVoteLogs(); });
   ShowUnfiled();
+  if (services_.jobs != nullptr)
+    busy_subscription_ = services_.jobs->Subscribe([this](bool busy) {
+      btnKensaku_->setEnabled(!busy);
+      btnShogo_->setEnabled(!busy);
+    });
+}
+
+TfrmShushiKanri::~TfrmShushiKanri() {
+  if (services_.jobs != nullptr)
+    services_.jobs->Unsubscribe(busy_subscription_);
+}
+
+bool TfrmShushiKanri::RunFiling(const char* name, const std::function<void()>& work) {
+  // On the window thread without pausing for events: nothing else starts until it has ended.
+  if (services_.jobs == nullptr) {
+    work();
+    return true;
+  }
+  return services_.jobs->Run(name, work);
 }
 
 void TfrmShushiKanri::BuildSearchArea(QWidget* area) {
@@ -387,10 +406,12 @@ void TfrmShushiKanri::btnShogoClick() {
                            DialogButtons::kOk);
     return;
   }
-  btnShogo_->setEnabled(false);
   ReconcileReport report;
-  const int code = Reconcile(services_.home, services_.fs, services_.log, *record_, *period, report);
-  btnShogo_->setEnabled(true);
+  int code = 0;
+  if (!RunFiling("照合", [&] {
+        code = Reconcile(services_.home, services_.fs, services_.log, *record_, *period, report);
+      }))
+    return;
   if (code != 0) {
     services_.dialogs.Show(DialogKind::kError, "投票サービスの購入記録を読めません", DialogButtons::kOk);
     return;
@@ -409,9 +430,9 @@ void TfrmShushiKanri::btnKensakuClick() {
   filter.area = FromQt(cboTohyoArea_->currentText());
   filter.course = cboJomei_->currentData().toInt();
   filter.bet_type = std::max(0, rgrKakeshiki_->checkedId());
-  btnKensaku_->setEnabled(false);
-  const bool found = history_.Search(*period, filter);
-  btnKensaku_->setEnabled(true);
+  bool found = false;
+  if (!RunFiling("投票履歴検索", [&] { found = history_.Search(*period, filter); }))
+    return;
   ShowUnfiled();
   if (!found)
     return;

@@ -13,6 +13,7 @@
 #include "history/HistoryJudge.h"
 #include "history/VoteHistory.h"
 #include "ui/ShushiKanriModels.h"
+#include "workstation/JobRunner.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -44,12 +45,16 @@ struct ShushiKanriServices {
   TReadStructure& reader;
   const IClock& clock;
   std::function<QString()> choose_csv_path;  // null: the save dialog; an empty answer cancels
+  // The program's jobs: filing the vote logs (on opening, in 検索 and 照合) is one of them, so it never
+  // overlaps a vote or an import; 検索 and 照合 are off while another job runs. Null: no other jobs.
+  TJobRunner* jobs = nullptr;
 };
 
 class TfrmShushiKanri final : public QWidget {
   Q_OBJECT
  public:
   explicit TfrmShushiKanri(ShushiKanriServices services, QWidget* parent = nullptr);
+  ~TfrmShushiKanri() override;
 
   QLineEdit* edtYY1() const { return date_edits_[0]; }
   QLineEdit* edtMM1() const { return date_edits_[1]; }
@@ -94,6 +99,8 @@ class TfrmShushiKanri final : public QWidget {
   // The period of the date fields; nothing after a warning (the focus on the field at fault).
   std::optional<HistoryPeriod> PeriodOfFields();
   void ShowUnfiled();
+  // Runs work, which files the vote logs, as one job; false, and work never runs, while another job runs.
+  bool RunFiling(const char* name, const std::function<void()>& work);
 
   ShushiKanriServices services_;
   TDatabasePayouts payouts_;
@@ -124,6 +131,7 @@ class TfrmShushiKanri final : public QWidget {
   QValueAxis* axis_x_ = nullptr;
   QValueAxis* axis_y_ = nullptr;
   Qt::SortOrder kaime_order_ = Qt::AscendingOrder;
+  int busy_subscription_ = 0;
 };
 
 }  // namespace turfline

@@ -74,9 +74,9 @@ class RealtimeFetchTest : public ::testing::Test {
   }
   bool LogMentions(const std::string& text) const { return turfline::LogMentions(log_, text); }
   size_t LogCount(const std::string& text) const {
-    return static_cast<size_t>(std::count_if(log_.lines().begin(), log_.lines().end(), [&](const auto& line) {
-      return line.find(text) != std::string::npos;
-    }));
+    const std::vector<std::string> lines = log_.lines();
+    return static_cast<size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const auto& line) { return line.find(text) != std::string::npos; }));
   }
   // The card's two fetches when something throws inside them: -999 and the error entry of `place`,
   // in an error box only when the fetch is not silent.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 #include "foundation/FaultInjectingFileSystem.h"
 #include "foundation/ShiftJis.h"
@@ -316,6 +317,38 @@ TEST_F(ConfigTest, SettingOneKeyKeepsEveryOtherValueChangedInMemory) {
   EXPECT_EQ(reloaded.NaviHaibunTotalKingaku, 30000);
   EXPECT_TRUE(reloaded.RAImportFlg);
   EXPECT_EQ(reloaded.RACE, "20260314120000");
+}
+
+TEST_F(ConfigTest, TwoThreadsSettingAndSavingAtOnceLoseNoKey) {
+  // A job stores its timestamps and saves while the window thread sets keys and saves too.
+  constexpr int kKeys = 400;
+  TConfig config = Loaded();
+  const auto writer = [&config](const std::string& stem, bool timestamps) {
+    for (int i = 0; i < kKeys; ++i) {
+      config.SetValueText("Threads", stem + std::to_string(i), std::to_string(i));
+      if (timestamps)
+        config.SetLastReadTime(i % 2 == 0 ? "RACE" : "DIFF", "2026031412" + std::to_string(1000 + i));
+      else
+        config.SetKaimeRule(4, Mark::kMaru, 1 + i % 2, i % 3 == 0);
+      if (i % 50 == 0) {
+        EXPECT_TRUE(config.SaveSettings());
+      }
+    }
+  };
+  std::thread job(writer, "Job", true);
+  writer("Window", false);
+  job.join();
+  ASSERT_TRUE(config.SaveSettings());
+  const TConfig reloaded = Loaded();
+  for (const char* stem : {"Job", "Window"}) {
+    for (int i = 0; i < kKeys; ++i) {
+      const std::string key = stem + std::to_string(i);
+      EXPECT_EQ(config.ValueText("Threads", key), std::to_string(i)) << key;
+      EXPECT_EQ(const_cast<TConfig&>(reloaded).ValueText("Threads", key), std::to_string(i)) << key;
+    }
+  }
+  EXPECT_EQ(reloaded.RACE, "20260314121398");
+  EXPECT_EQ(reloaded.DIFF, "20260314121399");
 }
 
 TEST_F(ConfigTest, OddsEmphasisBands) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <thread>
+
 #include "foundation/FaultInjectingFileSystem.h"
 #include "foundation/ForwardingFileSystem.h"
 #include "foundation/ShiftJis.h"
@@ -121,6 +124,58 @@ TEST_F(ErrorLogTest, FailedFlushKeepsTheEarlierFileAndReportsTheError) {
   log.AddLine("new");
   EXPECT_EQ(log.Flush(), std::error_code(EIO, std::generic_category()));
   EXPECT_EQ(ReadFileBytes(dir.Path("Log/Log20140315.txt")), before);
+}
+
+TEST_F(ErrorLogTest, TwoThreadsLoggingAtOnceLoseNoLineAndTearNone) {
+  // A job logs its progress and errors while the window thread logs user actions and flushes.
+  constexpr int kLines = 2000;
+  auto log = MakeLog(true);
+  const auto writer = [&log](const std::string& who, bool flush) {
+    for (int i = 0; i < kLines; ++i) {
+      const std::string text = who + " " + std::to_string(i);
+      switch (i % 3) {
+        case 0:
+          log->AddLine(text);
+          break;
+        case 1:
+          log->AddInfo(who, text);
+          break;
+        default:
+          log->LogError(-900, who, text, "同時");
+          break;
+      }
+      if (flush && i % 200 == 0) {
+        EXPECT_EQ(log->Flush(), std::error_code());
+      }
+    }
+  };
+  std::thread job(writer, "job", false);
+  writer("window", true);
+  job.join();
+  ASSERT_EQ(log->Flush(), std::error_code());
+  const auto expected = [](const std::string& who, int i) {
+    const std::string text = who + " " + std::to_string(i);
+    switch (i % 3) {
+      case 0:
+        return "2014/03/15 9:05:07 " + text;
+      case 1:
+        return "2014/03/15 9:05:07 [" + who + "] " + text;
+      default:
+        return "2014/03/15 9:05:07 " + TErrorLog::ErrorEntryText(-900, who, text, "同時");
+    }
+  };
+  const std::vector<std::string> lines = log->lines();
+  const std::multiset<std::string> got(lines.begin(), lines.end());
+  ASSERT_EQ(got.size(), 2u * kLines);
+  for (const char* who : {"job", "window"}) {
+    for (int i = 0; i < kLines; ++i)
+      EXPECT_EQ(got.count(expected(who, i)), 1u) << who << " " << i;
+  }
+  // The file holds the same lines whole, in the order they were added.
+  std::string text;
+  for (const std::string& line : lines)
+    text += line + "\r\n";
+  EXPECT_EQ(FileText(), text);
 }
 
 // Refuses to open one file for reading, as a damaged disk block would.

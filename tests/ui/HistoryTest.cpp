@@ -352,7 +352,7 @@ TEST_F(HistoryWindowTest, TheReconcileButtonComparesTheServicesRecordWithThePeri
   QTest::keyClick(button, Qt::Key_Space);
   ASSERT_EQ(dialogs_.shown().size(), 1u);
   EXPECT_EQ(dialogs_.shown()[0].kind, DialogKind::kWarning);
-  const std::string& table = dialogs_.shown()[0].text;
+  const std::string table = dialogs_.shown()[0].text;
   EXPECT_NE(table.find("受付 0円"), std::string::npos) << table;
   EXPECT_NE(table.find("一致しません"), std::string::npos) << table;
   EXPECT_NE(table.find("受付なし"), std::string::npos) << table;

@@ -16,15 +16,21 @@
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 
+#include "JobWait.h"
 #include "MainUnderTest.h"
 #include "MnemonicCheck.h"
 #include "database/RecordFormats.h"
 #include "feedgen/FeedGenerator.h"
+#include "foundation/ForwardingFileSystem.h"
 #include "foundation/OptionValues.h"
+#include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 #include "platform/DataProtection.h"
 #include "platform/UserValueStore.h"
@@ -76,6 +82,50 @@ const Feed& SharedFeed() {
   return feed;
 }
 
+// The window's file system with a gate: while armed, a job's thread that touches a file waits until the
+// test opens it; the window thread passes at all times.
+class GatedFileSystem final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  // Only paths that contain part wait; empty: every path.
+  void Arm(std::string part) {
+    const std::lock_guard lock(mutex_);
+    armed_ = true;
+    part_ = std::move(part);
+  }
+  void Open() {
+    {
+      const std::lock_guard lock(mutex_);
+      armed_ = false;
+    }
+    opened_.notify_all();
+  }
+  // Whether a job's thread waits at the gate now.
+  bool waiting() const { return waiting_; }
+
+ protected:
+  void BeforeRead(const std::string& path) override { Wait(path); }
+  void BeforeChange(const std::string& path) override { Wait(path); }
+
+ private:
+  void Wait(const std::string& path) {
+    if (QThread::currentThread() == qApp->thread())
+      return;
+    std::unique_lock lock(mutex_);
+    if (path.find(part_) == std::string::npos)
+      return;
+    waiting_ = armed_;
+    opened_.wait(lock, [this] { return !armed_; });
+    waiting_ = false;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool armed_ = false;
+  std::string part_;
+  std::atomic<bool> waiting_ = false;
+};
+
 class WindowTest : public ::testing::Test {
  protected:
   // Writes the program folder's settings before the window reads them.
@@ -109,7 +159,7 @@ class WindowTest : public ::testing::Test {
   }
   // connected: nullopt asks the meeting-list endpoint, as the program does.
   MainUnderTest Start(std::optional<bool> connected, int expected = 0) {
-    WorkstationServices services{home_.path(), DefaultFileSystem(), clock_, dialogs_};
+    WorkstationServices services{home_.path(), gate_, clock_, dialogs_};
     MainWindowOptions options;
     options.alarm = [this](const AlarmDialog& dialog) { return alarm_script_.Answer(dialog); };
     if (connected)
@@ -130,6 +180,31 @@ class WindowTest : public ::testing::Test {
       ASSERT_NE(import, nullptr);
       import->btnExecDownloadClick();
     }
+  }
+  // Runs start, which returns once its job has ended, with the gate armed: when the job waits at the gate
+  // and a timer of the window thread has ticked three times meanwhile, at_gate runs on the window thread
+  // and the gate opens. False when that never happened (the job never reached the gate off the window
+  // thread, or the window thread stood still while it waited).
+  // Only paths that contain gated_part wait at the gate.
+  bool RunAtGate(const std::function<void()>& start, const std::function<void()>& at_gate,
+                 std::string gated_part = "") {
+    gate_.Arm(std::move(gated_part));
+    int ticks = 0;
+    bool reached = false;
+    QTimer counter;
+    counter.setInterval(10);
+    QObject::connect(&counter, &QTimer::timeout, [&] {
+      if (reached || !gate_.waiting() || ++ticks < 3)
+        return;
+      reached = true;
+      at_gate();
+      gate_.Open();
+    });
+    counter.start();
+    start();
+    counter.stop();
+    gate_.Open();
+    return reached;
   }
   std::vector<std::string> Shown() const {
     std::vector<std::string> texts;
@@ -167,6 +242,7 @@ class WindowTest : public ::testing::Test {
 
   TempDir home_;
   FixedClock clock_{kNow};
+  GatedFileSystem gate_{DefaultFileSystem()};
   RecordingUserDialogs dialogs_;
   RecordingUserDialogs quiet_;
   ScriptedAlarms alarm_script_;
@@ -510,15 +586,13 @@ TEST_F(WindowTest, ImportWindowMovesItsBarsAndStops) {
   EXPECT_TRUE(log->toPlainText().contains(QStringLiteral("全件DBに反映されました")));
   EXPECT_EQ(bar->value(), 0);  // reset when the run ended
 
-  // A second run from the start, stopped as soon as it reads.
+  // A second run from the start, stopped as soon as it reads: at its first write into the database (the
+  // run works on a job's thread, so the bar alone does not say it still reads).
+  sampler.stop();
   TfrmImport* again = window->LocalImportWindow();
-  auto* again_bar = again->findChild<QProgressBar*>(QStringLiteral("barRead"));
-  QObject::disconnect(&sampler, nullptr, nullptr, nullptr);
-  QObject::connect(&sampler, &QTimer::timeout, [&] {
-    if (again_bar->value() > 0)
-      again->findChild<QPushButton*>(QStringLiteral("btnStop"))->click();
-  });
-  again->btnExecDownloadClick();
+  EXPECT_TRUE(RunAtGate([&] { again->btnExecDownloadClick(); },
+                        [&] { again->findChild<QPushButton*>(QStringLiteral("btnStop"))->click(); },
+                        "/Data/"));
   EXPECT_TRUE(again->findChild<QPlainTextEdit*>(QStringLiteral("memLog"))
                   ->toPlainText()
                   .contains(QStringLiteral("DBに反映されなかったデータがあります")));
@@ -921,7 +995,7 @@ TEST_F(WindowTest, ARunningRebuildKeepsItsWindowAndRefusesEveryOtherAction) {
   StoreMeetingFile();
   auto window = Start(false);
   ImportEverything(*window);
-  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get(), &window->jobs().runner());
+  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get(), &window->jobs());
   remake.open();
   bool probed = false;
   QTimer probe;
@@ -1054,6 +1128,117 @@ TEST_F(WindowTest, HelpItemsWithoutAnAddressSaySo) {
   EXPECT_NE(window->action("actHelpHome")->toolTip(), QStringLiteral("アドレスが設定されていません"));
   EXPECT_FALSE(window->action("actHelpManual")->isEnabled());
   EXPECT_EQ(window->action("actHelpManual")->toolTip(), QStringLiteral("アドレスが設定されていません"));
+}
+
+TEST_F(WindowTest, AnImportWorksOffTheWindowThreadWhichKeepsTickingRefusesEveryOtherActionAndStops) {
+  Prepare(1, 1, true, true);
+  auto window = Start(false);
+  window->show();
+  QPointer<TfrmImport> import = window->CentralImportWindow();
+  ASSERT_TRUE(import);
+  import->open();
+  const std::string race_timestamp = window->config().RACE;
+  const bool reached = RunAtGate([&] { import->btnExecDownloadClick(); },
+                                 [&] {
+                                   EXPECT_TRUE(import->running());
+                                   EXPECT_EQ(window->jobs().runner().job(), "インポート");
+                                   QTest::keyClick(import, Qt::Key_Escape);
+                                   import->close();
+                                   EXPECT_TRUE(import->isVisible());
+                                   dialogs_.Clear();
+                                   for (const char* name : kRefusedWhileBusy)
+                                     window->action(name)->trigger();
+                                   EXPECT_EQ(Shown(), std::vector<std::string>{});
+                                   import->findChild<QPushButton*>(QStringLiteral("btnStop"))->click();
+                                 });
+  EXPECT_TRUE(reached);
+  ASSERT_TRUE(import);
+  EXPECT_FALSE(import->running());
+  EXPECT_FALSE(window->jobs().busy());
+  EXPECT_TRUE(window->menuBar()->isEnabled());
+  const QString log = import->findChild<QPlainTextEdit*>(QStringLiteral("memLog"))->toPlainText();
+  EXPECT_TRUE(log.contains(QStringLiteral("キャンセル"))) << log.toStdString();
+  EXPECT_FALSE(log.contains(QStringLiteral("全件DBに反映されました"))) << log.toStdString();
+  // A stopped run fetches the same data next time.
+  EXPECT_EQ(window->config().RACE, race_timestamp);
+  EXPECT_TRUE(import->isVisible());
+}
+
+TEST_F(WindowTest, TheRebuildTheCacheDeletionAndTheCardsFetchesWorkOffTheWindowThread) {
+  Prepare(1, 1, true, true);
+  StoreMeetingFile();
+  auto window = Start(false);
+  ImportEverything(*window);
+  ASSERT_FALSE(window->denma()->isHidden());
+  window->show();
+  const std::string storage = CentralLinkSettings(window->config()).storage_folder;
+  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get(), &window->jobs());
+  const struct {
+    const char* job;
+    std::function<void()> start;
+    std::function<void()> stop;  // null: the job runs to its end
+  } cases[] = {
+      {"インデックス再作成",
+       [&] {
+         remake.open();
+         remake.btnExecClick();
+       },
+       [&] { remake.findChild<QPushButton*>(QStringLiteral("btnStop"))->click(); }},
+      {"キャッシュ削除",
+       [&] {
+         remake.close();
+         DefaultFileSystem().CreateDirectories(storage + "/cache");
+         dialogs_.QueueAnswer(DialogAnswer::kYes);
+         window->actJVDeleteCache();
+       },
+       {}},
+      {"オッズ取得", [&] { window->denma()->btnOddsGetClick(true); }, {}},
+      {"速報取得", [&] { window->denma()->btnSokuhoGetClick(true); }, {}},
+  };
+  for (const auto& c : cases) {
+    const bool reached = RunAtGate(c.start, [&] {
+      EXPECT_EQ(window->jobs().runner().job(), c.job);
+      EXPECT_FALSE(window->centralWidget()->isEnabled()) << c.job;
+      dialogs_.Clear();
+      for (const char* name : kRefusedWhileBusy)
+        window->action(name)->trigger();
+      EXPECT_EQ(Shown(), std::vector<std::string>{}) << c.job;
+      if (c.stop)
+        c.stop();
+    });
+    EXPECT_TRUE(reached) << c.job;
+    EXPECT_FALSE(window->jobs().busy()) << c.job;
+    EXPECT_TRUE(window->centralWidget()->isEnabled()) << c.job;
+  }
+  // The stopped rebuild left the indexes it had not reached flagged for the next one.
+  EXPECT_TRUE(window->config().UMImportFlg);
+  EXPECT_FALSE(DefaultFileSystem().Exists(storage + "/cache"));
+}
+
+TEST_F(WindowTest, TheVoteHistoryFilesItsLogsAsAJobAndWaitsForTheOthers) {
+  Prepare(1, 1, true, true);
+  StoreMeetingFile();
+  auto window = Start(false);
+  std::vector<std::string> jobs;
+  const int id = window->jobs().runner().Subscribe([&](bool busy) {
+    if (busy)
+      jobs.push_back(window->jobs().runner().job());
+  });
+  window->actShushiKanriShow();
+  TfrmShushiKanri* history = window->history_window();
+  ASSERT_NE(history, nullptr);
+  history->btnKensakuClick();
+  EXPECT_EQ(jobs, (std::vector<std::string>{"投票ログ整理", "投票履歴検索"}));
+  // While another job runs, the history's search and check wait, and filing does not start.
+  ASSERT_TRUE(window->jobs().runner().Begin("インポート"));
+  EXPECT_FALSE(history->btnKensaku()->isEnabled());
+  EXPECT_FALSE(history->btnShogo()->isEnabled());
+  history->btnKensakuClick();
+  window->jobs().runner().End();
+  EXPECT_TRUE(history->btnKensaku()->isEnabled());
+  EXPECT_TRUE(history->btnShogo()->isEnabled());
+  window->jobs().runner().Unsubscribe(id);
+  EXPECT_EQ(jobs, (std::vector<std::string>{"投票ログ整理", "投票履歴検索", "インポート"}));
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ TEST(VoteJournalTest, ALogThatCannotBeWrittenAfterBlock2Of3IsRecordedAndShown) {
   ASSERT_EQ(results.size(), 2u);  // block 3 never went out
   ASSERT_EQ(program.dialogs_.shown().size(), 1u);
   const std::string journal = program.Folder() + "/pending/261216100005-0.jnl";
-  const std::string& box = program.dialogs_.shown()[0].text;
+  const std::string box = program.dialogs_.shown()[0].text;
   EXPECT_EQ(program.dialogs_.shown()[0].kind, DialogKind::kError);
   EXPECT_NE(box.find("2026/12/16 東京 11R　50件　10000円"), std::string::npos) << box;
   EXPECT_NE(box.find("記録先：" + journal), std::string::npos) << box;
