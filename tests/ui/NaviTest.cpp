@@ -754,7 +754,7 @@ TEST_F(NaviTest, TheConfirmationSendsOnEnterAndNothingOnEscape) {
       EXPECT_EQ(dialog->findChild<QLabel*>("lblMaxReturn")->text(), QStringLiteral("7,500円"));
       EXPECT_EQ(dialog->findChild<QTableWidget*>("grdRows")->rowCount(), 2);
       EXPECT_TRUE(dialog->OverrideBoxes().empty());
-      EXPECT_TRUE(dialog->btnSend()->hasFocus());
+      EXPECT_EQ(dialog->focusWidget(), dialog->btnSend());
       ExpectMnemonicsUnique(*dialog);
       QTest::keyClick(dialog, c.key);
     });
@@ -790,7 +790,7 @@ TEST_F(NaviTest, ARefusedCheckSendsOnlyOnceItsBoxIsTickedAndTheOverrideIsLogged)
     // Enter without the tick sends nothing and leaves the dialog open.
     QTest::keyClick(dialog, Qt::Key_Return);
     EXPECT_TRUE(dialog->isVisible());
-    ASSERT_TRUE(box->hasFocus());
+    ASSERT_EQ(dialog->focusWidget(), box);
     QTest::keyClick(box, Qt::Key_Space);
     EXPECT_TRUE(dialog->btnSend()->isEnabled());
     QTest::keyClick(dialog, Qt::Key_Return);
