@@ -7,11 +7,18 @@
 
 namespace turfline {
 
+namespace {
+
+std::vector<std::string> Padded(std::vector<std::string> items) {
+  if (items.size() < 24)
+    items.resize(24, "0");
+  return items;
+}
+
+}  // namespace
+
 int64_t LineAmount(const std::vector<std::string>& items) {
-  std::vector<std::string> padded = items;
-  if (padded.size() < 24)
-    padded.resize(24, "0");
-  const _DetailBetInfo detail = DetailOf(padded);
+  const _DetailBetInfo detail = DetailOf(Padded(items));
   int64_t combinations = detail.combinations;
   if (combinations <= 0) {
     TCombinationSet set;
@@ -30,20 +37,19 @@ SafetyContext TSafetyFigures::ContextFor(const VotePlan& plan) {
   const DateTime today = DateOnly(context.now);
   const std::string today_text = FormatYmd(today);
 
-  // Judging today's lines files the vote logs too, as the history window does; its boxes stay unseen.
-  RecordingUserDialogs quiet;
-  TVoteHistory history(s_.home, s_.fs, s_.log, quiet, s_.payouts, s_.record);
-  if (history.Search({today, today}, {}))
-    for (const _RaceBetInfo& race : history.races())
-      if (race.judged)
-        context.judged_result_today = context.judged_result_today.value_or(0) + race.balance();
-
   const std::string race_number = ZeroPadded(plan.race_number, 2);
   ForEachKeptLine(
       s_.fs, JoinPath(s_.home, "TohyoLog"), [&](std::string_view date) { return date >= today_text; },
       [&](LinePlace place, const std::vector<std::string>& items, const std::string&) {
         if (items.size() < 13)
           return;
+        // The day's result is what the history has judged of today's races; nothing is filed or
+        // judged here, so a check leaves every file as it was.
+        if (place == LinePlace::kHistory && items[5] == today_text && items.size() >= 22 &&
+            items[17] == "1") {
+          const _DetailBetInfo judged = DetailOf(items.size() >= 24 ? items : Padded(items));
+          context.judged_result_today = context.judged_result_today.value_or(0) + judged.balance();
+        }
         // A line in flight may not carry its vote time yet: it counts as voted now.
         const bool in_flight = place == LinePlace::kPending || items[1].empty();
         if (!in_flight && items[1] != today_text)

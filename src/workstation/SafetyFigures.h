@@ -5,13 +5,11 @@
 #include "foundation/Config.h"
 #include "foundation/ErrorLog.h"
 #include "foundation/FileSystem.h"
-#include "history/HistoryJudge.h"
-#include "platform/BettingRecord.h"
 #include "voting/VoteSafety.h"
 
-// The day's figures of the safety checks, read where the program keeps its tickets: the day's history
-// judged first (as the vote history window does), then every ticket line voted today, filed or waiting
-// in a vote log or in flight in a journal. Everything passed in must outlive the object.
+// The day's figures of the safety checks, read where the program keeps its tickets: every ticket line
+// voted today, filed, waiting in a vote log or in flight in a journal, and the judged lines of today's
+// races in the history. Reads only. Everything passed in must outlive the object.
 namespace turfline {
 
 // The yen a log or history line stands for: units × combinations × 100.
@@ -25,8 +23,6 @@ class TSafetyFigures final : public ISafetyFigures {
     TErrorLog& log;
     const IClock& clock;
     const TConfig& config;
-    IPayoutLookup& payouts;
-    IBettingRecord* record = nullptr;  // settles blocks a crash left unknown before the logs are filed
   };
 
   explicit TSafetyFigures(Services services) : s_(std::move(services)) {}

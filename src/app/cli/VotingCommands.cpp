@@ -137,8 +137,7 @@ int Vote(CliRun& run, const VoteOptions& options) {
     plan.post_time = *post_time;
   plan.bet_count = static_cast<int>(rows.size());
   plan.account = VoteAccountText(env.config(), plan.IsLocal());
-  TSafetyFigures figures(
-      {run.home(), env.fs(), env.log(), env.clock(), env.config(), service.payouts(), service.record()});
+  TSafetyFigures figures({run.home(), env.fs(), env.log(), env.clock(), env.config()});
   const SafetyContext context = figures.ContextFor(plan);
   TVoteVerdict verdict = CheckVotePlan(std::move(plan), context);
   // What stops it: a refusal not let through, else a warning (or a check let through) without --yes.
