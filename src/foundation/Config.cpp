@@ -274,6 +274,15 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   v(section, s("StakeKellyFraction"), StakeKellyFraction, 25);
   v(section, s("StakeRowCap"), StakeRowCap, 10000);
   v(section, s("StakeRaceCap"), StakeRaceCap, 30000);
+  v(section, s("StakeKellyBankrollFromBalance"), StakeKellyBankrollFromBalance, false);
+
+  section = "Safety";
+  v(section, s("SafetyConfirm"), SafetyConfirm, true);
+  v(section, s("SafetyRaceCap"), SafetyRaceCap, 30000);
+  v(section, s("SafetyDayCap"), SafetyDayCap, 100000);
+  v(section, s("SafetyStopLoss"), SafetyStopLoss, 50000);
+  v(section, s("SafetyDuplicateMinutes"), SafetyDuplicateMinutes, 10);
+  v(section, s("SafetyPurchaseLimit"), SafetyPurchaseLimit, true);
 
   section = "ColWidths";
   for (auto [key, member, fallback] :

@@ -171,6 +171,15 @@ class TConfig {
   int StakeKellyFraction;  // percent of the full Kelly stake
   int StakeRowCap;         // yen per row
   int StakeRaceCap;        // yen per race
+  // The account's last purchase limit as the Kelly bankroll instead of StakeBankroll.
+  bool StakeKellyBankrollFromBalance;
+  // ---- Safety: the checks every vote passes (0 switches an amount or a window off)
+  bool SafetyConfirm;          // the confirmation before every vote in the window
+  int SafetyRaceCap;           // yen per race and day
+  int SafetyDayCap;            // yen per day over both racings
+  int SafetyStopLoss;          // no votes once the day's judged result is below −this
+  int SafetyDuplicateMinutes;  // the same tickets on the same race within this ask again
+  bool SafetyPurchaseLimit;    // no more than the account's last purchase limit
   // ---- ColWidths (vote history detail columns)
   int16_t ColShushiKanriDetailUkeNo, ColShushiKanriDetailTime, ColShushiKanriDetailJomei,
       ColShushiKanriDetailRaceNo, ColShushiKanriDetailKaime, ColShushiKanriDetailTensu,

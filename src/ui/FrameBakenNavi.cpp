@@ -21,6 +21,8 @@
 #include "betting/DenmaRows.h"
 #include "betting/NaviRace.h"
 #include "betting/RaceCombinations.h"
+#include "betting/Staking.h"
+#include "betting/Value.h"
 #include "foundation/Clock.h"
 #include "foundation/Config.h"
 #include "foundation/ErrorLog.h"
@@ -30,6 +32,7 @@
 #include "race/Race.h"
 #include "race/SnapshotOdds.h"
 #include "ui/AccountPanel.h"
+#include "ui/FormTohyoKakunin.h"
 #include "ui/JobHost.h"
 #include "ui/NaviModel.h"
 #include "ui/QtUserDialogs.h"
@@ -161,10 +164,15 @@ TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(p
   result_row->addWidget(btnOddsReGet_);
   result_row->addWidget(lblTohyoResult_, 1);
 
+  lblSpread_ = new QLabel(this);
+  lblSpread_->setObjectName(QStringLiteral("lblSpread"));
+  lblSpread_->setAccessibleName(QStringLiteral("払戻の幅"));
+
   account_ = new TAccountPanel(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(grdNavi_, 1);
+  layout->addWidget(lblSpread_);
   layout->addLayout(totals);
   layout->addLayout(result_row);
   layout->addWidget(account_);
@@ -387,12 +395,22 @@ void TfraBakenNavi::btnTohyoClick() {
     s_.dialogs.Show(DialogKind::kWarning, "投票サービスが設定されていません", DialogButtons::kOk);
     return;
   }
-  // The job votes a copy of what was checked: nothing done in the window meanwhile changes it.
+  NaviFocus focus = NaviFocus::kNone;
+  std::optional<TVoteVerdict> verdict = desk_->Check(race_info_, list(), merge_tickets_, focus);
+  if (!verdict) {
+    if (focus == NaviFocus::kGrid)
+      FocusGrid(-1);
+    return;
+  }
+  TQtVoteConfirmation dialog(window());
+  if (!desk_->Confirm(*verdict, confirmation_ != nullptr ? *confirmation_ : dialog))
+    return;
+  // The job sends the verdict's own plan: nothing done in the window meanwhile changes it.
   auto outcome = std::make_shared<TVoteDesk::VoteOutcome>();
   jobs_->Start(
       "投票",
-      [outcome, desk = desk_, race = race_info_, rows = list(), merge = merge_tickets_] {
-        *outcome = desk->Vote(race, rows, merge);
+      [outcome, desk = desk_, checked = std::make_shared<const TVoteVerdict>(std::move(*verdict))] {
+        *outcome = desk->Vote(*checked);
       },
       this, [this, outcome] { VoteEnded(*outcome); });
 }
@@ -436,7 +454,32 @@ void TfraBakenNavi::UpdateTotals() {
   const TNaviList::Totals sums = totals();
   txtTotalKaimeCount_->setText(QString::number(sums.count));
   txtTotalKonyuKingaku_->setText(Yen(sums.amount));
+  UpdateSpread();
   emit totalsChanged(sums.count, sums.amount);
+}
+
+void TfraBakenNavi::UpdateSpread() {
+  // The expected return takes the value model's probabilities of the race on the card.
+  TValueModel model;
+  const bool valued = race_ != nullptr && model.Prepare(*race_, ValueSettings::FromConfig(s_.config),
+                                                        s_.config.DisplayOddsKubun == 1 ? 1 : 0);
+  std::vector<StakeRow> stakes;
+  std::vector<int64_t> amounts;
+  for (const NaviRow& row : list().rows()) {
+    stakes.push_back(
+        {row.odds, valued ? model.ExpectedValueOf(row).probability : 0, row.ticked, std::nullopt});
+    amounts.push_back(row.ticked ? row.amount : 0);
+  }
+  const PayoutSpread spread = SpreadOf(stakes, amounts);
+  if (spread.max == 0) {
+    lblSpread_->setText(QStringLiteral("払戻 －"));
+    return;
+  }
+  lblSpread_->setText(QStringLiteral("払戻 最小 %1円 / 最大 %2円 / 平均 %3円 / 期待値 %4")
+                          .arg(Yen(spread.min), Yen(spread.max), Yen(static_cast<int64_t>(spread.mean)),
+                               spread.expected_return
+                                   ? Yen(static_cast<int64_t>(*spread.expected_return)) + QStringLiteral("円")
+                                   : QStringLiteral("－")));
 }
 
 void TfraBakenNavi::FocusGrid(int amount_row) {

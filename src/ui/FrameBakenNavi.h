@@ -56,6 +56,9 @@ class TfraBakenNavi final : public QWidget {
   // The betting services behind 投票 and 口座残高取得; null (the default): both say there is none.
   void SetVoteDesk(TVoteDesk* desk);
 
+  // Where the vote's confirmation is asked; null (the default): the confirmation dialog.
+  void SetVoteConfirmation(IVoteConfirmation* confirmation) { confirmation_ = confirmation; }
+
   // The card's "投票は流しに変換して買う": tickets merged into 流し tickets before the vote.
   void SetMergeTickets(bool merge) { merge_tickets_ = merge; }
   bool merge_tickets() const { return merge_tickets_; }
@@ -115,6 +118,8 @@ class TfraBakenNavi final : public QWidget {
 
  private:
   void UpdateTotals();
+  // The returns of what the rows would buy, under the rows.
+  void UpdateSpread();
   void FocusGrid(int amount_row);
   void VoteEnded(const TVoteDesk::VoteOutcome& outcome);
   void ShowBusy(bool busy);
@@ -131,6 +136,7 @@ class TfraBakenNavi final : public QWidget {
   TJobHost* jobs_;
   int busy_subscription_ = 0;
   TVoteDesk* desk_ = nullptr;
+  IVoteConfirmation* confirmation_ = nullptr;
   TRace* race_ = nullptr;
   _BakenNaviRaceInfo race_info_;
   bool merge_tickets_ = false;
@@ -147,6 +153,7 @@ class TfraBakenNavi final : public QWidget {
   QPushButton* btnTohyo_;
   QPushButton* btnOddsReGet_;
   QLabel* lblTohyoResult_;
+  QLabel* lblSpread_;
   TAccountPanel* account_;
 };
 

@@ -65,8 +65,16 @@ int TIpatBridge::IpatDeposit() {
                                          a.pars_number);
 }
 
-int TIpatBridge::SendIpatVote(std::span<const std::string> lines, std::string_view race_date,
-                              std::vector<_TohyoKekkaWork>& results) {
+int TIpatBridge::SendIpatVote(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results) {
+  results.clear();
+  if (!verdict.MaySend() || verdict.plan().IsLocal())
+    return result::kFailed;
+  const VotePlan& plan = verdict.plan();
+  return SendBlocks(plan.tickets, plan.race_date, results);
+}
+
+int TIpatBridge::SendBlocks(std::span<const std::string> lines, std::string_view race_date,
+                            std::vector<_TohyoKekkaWork>& results) {
   BoxesOff boxes_off(s_.log);
   results.clear();
   // Blocks an earlier vote left unknown are settled first, so every log is whole before it grows.
@@ -119,18 +127,21 @@ void TIpatBridge::AddToPanel(int64_t accepted) {
   c.SaveSettings();
 }
 
-int TIpatBridge::VoteCentral(int bet_count, std::span<const std::string> lines, std::string_view race_date,
-                             std::vector<_TohyoKekkaWork>& results) {
+int TIpatBridge::VoteCentral(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results) {
   results.clear();
-  if (bet_count > kCentralTicketLimit) {
+  if (!verdict.MaySend() || verdict.plan().IsLocal())
+    return result::kFailed;
+  const VotePlan& plan = verdict.plan();
+  if (plan.bet_count > kCentralTicketLimit) {
     s_.dialogs.Show(DialogKind::kWarning, TicketLimitMessage(kCentralTicketLimit), DialogButtons::kOk);
     return result::kFailed;
   }
   if (!EnsureAccount())
     return result::kCancelled;
   BusyCursor busy(s_.dialogs);
-  return SendIpatVote(lines.subspan(0, std::min<size_t>(lines.size(), kCentralTicketLimit)), race_date,
-                      results);
+  const std::span<const std::string> lines = plan.tickets;
+  return SendBlocks(lines.subspan(0, std::min<size_t>(lines.size(), kCentralTicketLimit)), plan.race_date,
+                    results);
 }
 
 int TIpatBridge::QueryBalance() {

@@ -11,6 +11,7 @@
 #include "platform/IpatLibrary.h"
 #include "voting/VoteLog.h"
 #include "voting/VoteResult.h"
+#include "voting/VoteSafety.h"
 
 // The central betting bridge: votes in blocks of 50 ticket lines through the IPAT library, the balance
 // query and the instant deposit, always with the account in use of the settings. Every block the library
@@ -48,27 +49,29 @@ class TIpatBridge {
 
   explicit TIpatBridge(Services services) : s_(services) {}
 
-  int IpatVoteBlock(std::string_view inet_id, std::string_view subscriber_number, std::string_view pin,
-                    std::string_view pars_number, std::string_view ticket_text, int flag,
-                    _TohyoKekkaWork& result);
   // -900 without calling the library when no account is in use and the dialog is not closed with OK.
   int IpatGetBalance(int& purchase_limit, int& todays_purchases, int& todays_payouts, int& purchasable_count,
                      int& fifth_value);
   int IpatDeposit();
 
-  // Sends the lines (empty slots skipped at the end) in up to 54 blocks; results gets a record per block
-  // sent. Stops at the first block that bought nothing, or whose vote log could not be written. Answers
-  // 0 when every block sent was bought, else the code that stopped it.
-  int SendIpatVote(std::span<const std::string> lines, std::string_view race_date,
-                   std::vector<_TohyoKekkaWork>& results);
-  // The central vote from its limit check on: bet_count is the navigator's total of combinations.
-  // -900 after the limit warning, -901 when the account dialog was cancelled, else SendIpatVote's answer.
-  int VoteCentral(int bet_count, std::span<const std::string> lines, std::string_view race_date,
-                  std::vector<_TohyoKekkaWork>& results);
+  // Sends the verdict's ticket lines (empty slots skipped at the end) in up to 54 blocks; results gets a
+  // record per block sent. Stops at the first block that bought nothing, or whose vote log could not be
+  // written. Answers 0 when every block sent was bought, else the code that stopped it; -900 without
+  // sending when the verdict may not be sent.
+  int SendIpatVote(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results);
+  // The central vote of the verdict from its limit check on (the plan's combinations against 2700).
+  // -900 after the limit warning or for a verdict that may not be sent, -901 when the account dialog was
+  // cancelled, else SendIpatVote's answer.
+  int VoteCentral(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results);
   // The "口座残高取得" button for a central race: records the balance, or shows why it failed.
   int QueryBalance();
 
  private:
+  int IpatVoteBlock(std::string_view inet_id, std::string_view subscriber_number, std::string_view pin,
+                    std::string_view pars_number, std::string_view ticket_text, int flag,
+                    _TohyoKekkaWork& result);
+  int SendBlocks(std::span<const std::string> lines, std::string_view race_date,
+                 std::vector<_TohyoKekkaWork>& results);
   bool EnsureAccount();
   void AddToPanel(int64_t accepted);
 

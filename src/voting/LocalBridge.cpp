@@ -45,8 +45,16 @@ int TLocalBridge::VoteBlock(std::string_view ticket_text, _TohyoKekkaWork& resul
   return code;
 }
 
-int TLocalBridge::SendRakutenVote(std::span<const std::string> lines, std::string_view race_date,
-                                  std::vector<_TohyoKekkaWork>& results) {
+int TLocalBridge::SendRakutenVote(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results) {
+  results.clear();
+  if (!verdict.MaySend() || !verdict.plan().IsLocal())
+    return result::kFailed;
+  const VotePlan& plan = verdict.plan();
+  return SendBlocks(plan.tickets, plan.race_date, results);
+}
+
+int TLocalBridge::SendBlocks(std::span<const std::string> lines, std::string_view race_date,
+                             std::vector<_TohyoKekkaWork>& results) {
   results.clear();
   // Blocks an earlier vote left unknown are settled first, so every log is whole before it grows.
   if (int code = s_.vote_log.SettlePending())
@@ -97,16 +105,19 @@ int TLocalBridge::SendRakutenVote(std::span<const std::string> lines, std::strin
   return outcome;
 }
 
-int TLocalBridge::VoteLocal(int bet_count, std::span<const std::string> lines, std::string_view race_date,
-                            std::vector<_TohyoKekkaWork>& results) {
+int TLocalBridge::VoteLocal(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results) {
   results.clear();
-  if (bet_count > kLocalTicketLimit) {
+  if (!verdict.MaySend() || !verdict.plan().IsLocal())
+    return result::kFailed;
+  const VotePlan& plan = verdict.plan();
+  if (plan.bet_count > kLocalTicketLimit) {
     s_.dialogs.Show(DialogKind::kWarning, TicketLimitMessage(kLocalTicketLimit), DialogButtons::kOk);
     return result::kFailed;
   }
   BusyCursor busy(s_.dialogs);
-  return SendRakutenVote(lines.subspan(0, std::min<size_t>(lines.size(), kLocalTicketLimit)), race_date,
-                         results);
+  const std::span<const std::string> lines = plan.tickets;
+  return SendBlocks(lines.subspan(0, std::min<size_t>(lines.size(), kLocalTicketLimit)), plan.race_date,
+                    results);
 }
 
 int TLocalBridge::GetBalance(int& purchase_limit, int& todays_purchases, int& todays_payouts,

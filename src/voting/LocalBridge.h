@@ -10,6 +10,7 @@
 #include "platform/DataLink.h"
 #include "voting/VoteLog.h"
 #include "voting/VoteResult.h"
+#include "voting/VoteSafety.h"
 
 // Local betting through the local link's betting operations: the login routine (the parent window set,
 // one retry after -202),
@@ -39,14 +40,11 @@ class TLocalBridge {
 
   // Login, and on -202 logout and login once more; the last login's code.
   int Login();
-  // One block: the vote, the error line of a refused vote, the automatic panel update.
-  int VoteBlock(std::string_view ticket_text, _TohyoKekkaWork& result);
-  // Sends the lines in up to 60 blocks, as SendIpatVote does for central races.
-  int SendRakutenVote(std::span<const std::string> lines, std::string_view race_date,
-                      std::vector<_TohyoKekkaWork>& results);
-  // The local vote from its limit check on: -900 after the limit warning.
-  int VoteLocal(int bet_count, std::span<const std::string> lines, std::string_view race_date,
-                std::vector<_TohyoKekkaWork>& results);
+  // Sends the verdict's lines in up to 60 blocks, as SendIpatVote does for central races.
+  int SendRakutenVote(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results);
+  // The local vote of the verdict from its limit check on: -900 after the limit warning or for a verdict
+  // that may not be sent.
+  int VoteLocal(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results);
   // Login, balance query, logout; the query's code and values.
   int GetBalance(int& purchase_limit, int& todays_purchases, int& todays_payouts, int& purchasable_count);
   // The "口座残高取得" button for a local race.
@@ -63,6 +61,11 @@ class TLocalBridge {
     bool logged_in = false;
     std::string account, password, pin;
   };
+
+  // One block: the vote, the error line of a refused vote, the automatic panel update.
+  int VoteBlock(std::string_view ticket_text, _TohyoKekkaWork& result);
+  int SendBlocks(std::span<const std::string> lines, std::string_view race_date,
+                 std::vector<_TohyoKekkaWork>& results);
 
   Services s_;
   Session session_;

@@ -13,12 +13,6 @@ namespace {
 
 constexpr char kPlace[] = "馬券ナビ";
 
-std::string SlashDate(const DateTime& date) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%.4d/%.2d/%.2d", date.year % 10000, date.month % 100, date.day % 100);
-  return text;
-}
-
 NaviVoteCheck Refuse(IUserDialogs& dialogs, const std::string& text, NaviFocus focus, int row = -1) {
   dialogs.Show(DialogKind::kWarning, text, DialogButtons::kOk);
   return {false, focus, row};
@@ -30,21 +24,11 @@ TicketRace TicketRaceOf(const _BakenNaviRaceInfo& race) {
 
 }  // namespace
 
-std::string VoteClosedMessage(const DateTime& now, const DateTime& race_date, std::string_view post_time,
-                              std::string_view course) {
-  const std::optional<DateTime> deadline = VoteDeadline(race_date, post_time, course);
-  if (!deadline || now < *deadline)
-    return "";
-  return "投票締切（" + SlashDate(*deadline) + " " + ZeroPadded(deadline->hour, 2) + ":" +
-         ZeroPadded(deadline->minute, 2) + "）を過ぎたレースは投票できません";
-}
-
 NaviVoteCheck CheckNaviVote(const _BakenNaviRaceInfo& race, const TNaviList& list, const DateTime& now,
                             IUserDialogs& dialogs, TErrorLog& log) {
   log.AddInfo(kPlace, "「投票」ボタン");
   if (DateOnly(race.date) < DateOnly(now))
-    return Refuse(dialogs, "過去日付（" + SlashDate(race.date) + "）のレースは投票できません",
-                  NaviFocus::kGrid);
+    return Refuse(dialogs, PastRaceDayMessage(race.date), NaviFocus::kGrid);
   if (std::string closed = VoteClosedMessage(now, race.date, race.post_time, race.course); !closed.empty())
     return Refuse(dialogs, closed, NaviFocus::kGrid);
   const TNaviList::Totals totals = list.totals();
@@ -86,25 +70,44 @@ TVoteDesk::TVoteDesk(Services services)
              s_.owner_window}),
       local_({s_.config, s_.log, s_.dialogs, s_.local, s_.vote_log, s_.clock, s_.owner_window}) {}
 
-TVoteDesk::VoteOutcome TVoteDesk::Vote(const _BakenNaviRaceInfo& race, const TNaviList& list, bool merge) {
-  VoteOutcome outcome;
+std::optional<TVoteVerdict> TVoteDesk::Check(const _BakenNaviRaceInfo& race, const TNaviList& list,
+                                             bool merge, NaviFocus& focus) {
+  focus = NaviFocus::kNone;
   try {
     std::vector<TicketRow> rows;
+    std::vector<double> odds;
     rows.reserve(list.rows().size());
-    for (const NaviRow& row : list.rows())
+    for (const NaviRow& row : list.rows()) {
       rows.push_back({row.ticked, row.bet_type, row.first, row.second, row.third, row.amount});
-    std::vector<std::string> tickets;
-    std::string message;
-    outcome.code = BuildTickets(TicketRaceOf(race), rows, merge, tickets, message);
-    if (outcome.code != result::kOk) {
-      s_.dialogs.Show(DialogKind::kWarning, message, DialogButtons::kOk);
-      outcome.focus = NaviFocus::kGrid;
-      return outcome;
+      odds.push_back(row.odds);
     }
-    const int count = list.totals().count;
-    const std::string date = FormatYmd(race.date);
-    outcome.code = race.IsLocal() ? local_.VoteLocal(count, tickets, date, outcome.results)
-                                  : ipat_.VoteCentral(count, tickets, date, outcome.results);
+    VotePlan plan;
+    std::string message;
+    if (MakeVotePlan(TicketRaceOf(race), rows, odds, merge, plan, message) != result::kOk) {
+      s_.dialogs.Show(DialogKind::kWarning, message, DialogButtons::kOk);
+      focus = NaviFocus::kGrid;
+      return std::nullopt;
+    }
+    plan.bet_count = list.totals().count;
+    plan.post_time = race.post_time;
+    plan.account = VoteAccountText(s_.config, race.IsLocal());
+    const SafetyContext context = s_.figures.ContextFor(plan);
+    return CheckVotePlan(std::move(plan), context);
+  } catch (const std::exception&) {
+    s_.log.ReportError(result::kException, "馬券ナビ - 投票", "", "");
+    return std::nullopt;
+  }
+}
+
+bool TVoteDesk::Confirm(TVoteVerdict& verdict, IVoteConfirmation& confirmation) {
+  return ConfirmVerdict(verdict, s_.config.SafetyConfirm, confirmation, s_.log);
+}
+
+TVoteDesk::VoteOutcome TVoteDesk::Vote(const TVoteVerdict& verdict) {
+  VoteOutcome outcome;
+  try {
+    outcome.code = verdict.plan().IsLocal() ? local_.VoteLocal(verdict, outcome.results)
+                                            : ipat_.VoteCentral(verdict, outcome.results);
   } catch (const std::exception&) {
     s_.log.ReportError(result::kException, "馬券ナビ - 投票", "", "");
     outcome.code = result::kException;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,11 +37,6 @@ struct NaviVoteCheck {
   int amount_row = -1;
 };
 
-// Why no vote can go to the race any more: its deadline (VoteDeadline) is at or before now. Empty while
-// voting is open or the start time is unknown.
-std::string VoteClosedMessage(const DateTime& now, const DateTime& race_date, std::string_view post_time,
-                              std::string_view course);
-
 // The common checks of the 投票 button in their order (past race day, deadline passed, no money, no
 // combination, race information incomplete, a ticked row without an amount); the first failure shows
 // its warning.
@@ -69,6 +65,7 @@ class TVoteDesk {
     ILocalBetting& local;
     TVoteLogWriter& vote_log;
     IIpatAccountDialog& account_dialog;
+    ISafetyFigures& figures;
     intptr_t owner_window = 0;
   };
 
@@ -83,9 +80,15 @@ class TVoteDesk {
 
   explicit TVoteDesk(Services services);
 
-  // The vote after the common checks passed: ticket lines from the ticked rows (merged into 流し
-  // tickets with merge), then the central or local vote by the race's course code.
-  VoteOutcome Vote(const _BakenNaviRaceInfo& race, const TNaviList& list, bool merge);
+  // After the common checks passed: the plan of the ticked rows (merged into 流し tickets with merge)
+  // judged by CheckVotePlan against the day's figures. None after the tickets' warning (focus: where it
+  // sends the focus).
+  std::optional<TVoteVerdict> Check(const _BakenNaviRaceInfo& race, const TNaviList& list, bool merge,
+                                    NaviFocus& focus);
+  // The confirmation of the verdict (always asked with SafetyConfirm); whether it may now be sent.
+  bool Confirm(TVoteVerdict& verdict, IVoteConfirmation& confirmation);
+  // The central or local vote of a verdict that may be sent, by the race's course code.
+  VoteOutcome Vote(const TVoteVerdict& verdict);
   // "口座残高取得" for the race's kind: 0, or the query's code after its error box.
   int QueryBalance(bool local);
   // "即PAT入金(&N)" and "楽天入金(&A)".

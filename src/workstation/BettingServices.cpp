@@ -24,8 +24,9 @@ TBettingServices::TBettingServices(BettingServicesDeps deps, IIpatAccountDialog&
       sandbox_(folder, TSandboxBetting::Services{d_.fs, d_.clock, d_.protector, judge_}),
       record_(std::move(folder), d_.fs),
       vote_log_(JoinPath(d_.home, "TohyoLog"), d_.fs, d_.clock, d_.log, d_.dialogs, &record_),
+      figures_({d_.home, d_.fs, d_.log, d_.clock, d_.config}),
       vote_desk_({d_.config, d_.log, d_.dialogs, d_.clock, sandbox_, sandbox_, vote_log_, account_dialog_,
-                  d_.owner_window}) {
+                  figures_, d_.owner_window}) {
   vote_log_.SettlePending();  // blocks a crash left unknown are filed at start
 }
 

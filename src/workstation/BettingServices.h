@@ -11,11 +11,12 @@
 #include "platform/BettingRecord.h"
 #include "platform/SandboxBetting.h"
 #include "voting/NaviVote.h"
+#include "workstation/SafetyFigures.h"
 
 // The workstation's betting services: the sandbox betting service over the database's payouts, the vote
-// log and the vote desk that the navigator's vote and the account actions use. The sandbox stands in for
-// the services' own forms: the amount of a deposit is asked through ask_amount. Everything passed in must
-// outlive the services.
+// log, the day's figures of the safety checks and the vote desk that the navigator's vote and the account
+// actions use. The sandbox stands in for the services' own forms: the amount of a deposit is asked through
+// ask_amount. Everything passed in must outlive the services.
 namespace turfline {
 
 struct BettingServicesDeps {
@@ -57,6 +58,7 @@ class TBettingServices {
   TSandboxBetting sandbox_;
   TSandboxRecord record_;
   TVoteLogWriter vote_log_;
+  TSafetyFigures figures_;
   TVoteDesk vote_desk_;
 };
 

@@ -9,9 +9,12 @@
 #include <nlohmann/json.hpp>
 
 #include "feedgen/FeedGenerator.h"
+#include "foundation/Clock.h"
 #include "foundation/DateTime.h"
+#include "foundation/ShiftJis.h"
 #include "support/ProcessRun.h"
 #include "support/TempDir.h"
+#include "voting/VoteSafety.h"
 
 namespace turfline {
 namespace {
@@ -146,6 +149,69 @@ TEST_F(VotingCommandsTest, AccountCodesComeFromStdinOrADescriptorOnly) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
 
   ExpectNoFileHoldsACode();  // Cli() checked stdout and stderr of each run
+}
+
+// The safety checks on the command line: a refusal exits 1 naming its check and sends nothing,
+// --override lets it through (logged) once --yes confirms, a repeated ticket needs --yes.
+TEST_F(VotingCommandsTest, SafetyChecksRefuseWarnAndAreOverriddenExplicitly) {
+  ASSERT_EQ(Cli({"init"}).exit_code, 0);
+  ASSERT_EQ(
+      Cli({"account", "central", "--slot", "2", "--inet-id", "AB123456"}, "98765432\n4711\n8642\n").exit_code,
+      0);
+  ASSERT_EQ(Cli({"config", "set", "Safety", "SafetyRaceCap", "1000"}).exit_code, 0);
+  // A race of tomorrow, whatever the machine's day: the day's figures count races from today on.
+  const DateTime tomorrow = AddDays(DateOnly(SystemClock().Now()), 1);
+  const std::vector<std::string> vote = {"vote", FormatYmd(tomorrow), "05", "11", "--rows", "1:3:1500"};
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = vote;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Cli(args);
+  };
+  const struct {
+    const char* name;
+    std::vector<std::string> extra;
+    int exit_code;
+    std::string verdict;  // of a stopped vote
+  } cases[] = {
+      {"refused", {}, 1, "refuse"},
+      {"refused, --yes alone", {"--yes"}, 1, "refuse"},
+      {"overridden but not confirmed", {"--override", "race-cap"}, 1, "warn"},
+      {"unknown check", {"--override", "deadline", "--yes"}, 2, ""},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult run = with(c.extra);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.name << run.out;
+    if (c.verdict.empty())
+      continue;
+    const nlohmann::json answer = Answer(run);
+    EXPECT_EQ(answer["result"], -900) << c.name;
+    EXPECT_EQ(answer["verdict"], c.verdict) << c.name;
+    ASSERT_EQ(answer["checks"].size(), 1u) << c.name;
+    EXPECT_EQ(answer["checks"][0]["check"], "race-cap") << c.name;
+    EXPECT_EQ(answer["checks"][0]["severity"], "refuse") << c.name;
+    EXPECT_EQ(answer["confirmation"]["total"], "1,500円") << c.name;
+    EXPECT_FALSE(std::filesystem::exists(home_.Path("Sandbox/ledger.txt"))) << c.name;
+  }
+  ProcessResult run = with({"--override", "race-cap", "--yes"});
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Answer(run)["accepted_yen"], 1500);
+  EXPECT_EQ(Answer(run)["checks"][0]["overridden"], true);
+  std::string log;
+  for (const auto& entry : std::filesystem::directory_iterator(home_.Path("Log")))
+    log += Cp932ToUtf8(ReadFileBytes(entry.path().string()));
+  EXPECT_NE(log.find("「1レース上限」を解除して投票 " + SlashDate(tomorrow) + " 東京 11R 1,500円"),
+            std::string::npos)
+      << log;
+
+  // The same ticket again within ten minutes: a warning that --yes answers.
+  ASSERT_EQ(Cli({"config", "set", "Safety", "SafetyRaceCap", "0"}).exit_code, 0);
+  run = with({});
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(Answer(run)["verdict"], "warn");
+  EXPECT_EQ(Answer(run)["checks"][0]["check"], "duplicate");
+  run = with({"--yes"});
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(Answer(run)["accepted_yen"], 1500);
 }
 
 // A race of the database whose deadline has passed is refused before anything is sent.

@@ -27,7 +27,7 @@ class ReconcileTest : public VotingFixture {
       lines.push_back(CentralTicket({"20261216", "05", 11}, 1, horse, 0, 0, horse));
     std::vector<_TohyoKekkaWork> results;
     return TIpatBridge({config_, log_, dialogs_, Sandbox(), vote_log, account_dialog_, clock_})
-        .VoteCentral(3, lines, "20261216", results);
+        .VoteCentral(Cleared(lines, 3, "20261216"), results);
   }
 
   ReconcileReport Reconciled(IFileSystem& fs) {

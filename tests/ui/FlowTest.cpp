@@ -35,6 +35,7 @@
 #include "ui/FormIpatNinshoCode.h"
 #include "ui/FormMain.h"
 #include "ui/FormShushiKanri.h"
+#include "ui/FormTohyoKakunin.h"
 #include "ui/FrameBakenNavi.h"
 #include "ui/FrameSeiseki.h"
 #include "ui/NaviModel.h"
@@ -179,6 +180,12 @@ class FlowTest : public ::testing::Test {
   // 投票 on the navigator: the vote goes through and the result line names the amount.
   static void Vote(TfraBakenNavi& navi, int64_t amount) {
     QSignalSpy voted(&navi, &TfraBakenNavi::voted);
+    // The confirmation comes first; Enter sends.
+    QTimer::singleShot(0, [] {
+      auto* confirm = qobject_cast<TfrmTohyoKakunin*>(QApplication::activeModalWidget());
+      ASSERT_NE(confirm, nullptr);
+      QTest::keyClick(confirm, Qt::Key_Return);
+    });
     QTest::mouseClick(navi.findChild<QPushButton*>("btnTohyo"), Qt::LeftButton);
     WaitForJobs(navi.jobs());  // the vote runs as a job off the window thread
     ASSERT_EQ(voted.size(), 1);

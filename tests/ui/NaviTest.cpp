@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,7 +10,9 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -19,6 +23,7 @@
 #include <mutex>
 
 #include "JobWait.h"
+#include "MnemonicCheck.h"
 #include "betting/RaceCombinations.h"
 #include "betting/Value.h"
 #include "foundation/ResultCodes.h"
@@ -30,6 +35,7 @@
 #include "ui/DeadlineLabel.h"
 #include "ui/FormIpatNinshoCode.h"
 #include "ui/FormLocalAccount.h"
+#include "ui/FormTohyoKakunin.h"
 #include "ui/FrameBakenNavi.h"
 #include "ui/JobHost.h"
 #include "ui/NaviModel.h"
@@ -88,6 +94,16 @@ class GatedIpat final : public IIpatLibrary {
   std::atomic<int> bets_{0};
 };
 
+// The confirmation answered "send" at once; what it was shown is kept.
+class SendsAlways final : public IVoteConfirmation {
+ public:
+  VoteConfirmAnswer Ask(const VoteConfirmation& confirmation) override {
+    asked.push_back(confirmation);
+    return {true, {}};
+  }
+  std::vector<VoteConfirmation> asked;
+};
+
 // The navigator over an 18-runner central race of the fixture's day (2026-12-16, course 05, race 11)
 // whose combination list the test fills, with the sandbox behind its vote once a test connects it.
 class NaviTest : public VotingFixture {
@@ -115,8 +131,9 @@ class NaviTest : public VotingFixture {
   void Connect(IIpatLibrary* ipat = nullptr) {
     desk_ = std::make_unique<TVoteDesk>(TVoteDesk::Services{config_, log_, dialogs_, clock_,
                                                             ipat != nullptr ? *ipat : Sandbox(), Sandbox(),
-                                                            vote_log_, account_dialog_});
+                                                            vote_log_, account_dialog_, figures_});
     navi_.SetVoteDesk(desk_.get());
+    navi_.SetVoteConfirmation(&confirmation_);
   }
 
   // Adds a combination with its odds in tenths (0: none).
@@ -140,6 +157,8 @@ class NaviTest : public VotingFixture {
 
   TReadStructure reader_;
   std::unique_ptr<TRace> race_;
+  FiguresOff figures_{clock_};
+  SendsAlways confirmation_;
   std::unique_ptr<TVoteDesk> desk_;
   TfraBakenNavi navi_;
 };
@@ -917,6 +936,100 @@ TEST_F(IpatDialogTest, SavesTheChosenAccountWithSecretsMaskedAndNeverInTheClear)
   for (const std::string& line : log_.lines())
     for (const char* secret : {kInetId, kSubscriber, kPin, kPars})
       EXPECT_EQ(line.find(secret), std::string::npos) << line;
+}
+
+// The day's figures with only the race cap on.
+class RaceCapFigures final : public ISafetyFigures {
+ public:
+  RaceCapFigures(const IClock& clock, int64_t cap) : clock_(clock), cap_(cap) {}
+  SafetyContext ContextFor(const VotePlan&) override {
+    SafetyContext context;
+    context.now = clock_.Now();
+    context.settings = {true, cap_, 0, 0, 0, false};
+    return context;
+  }
+
+ private:
+  const IClock& clock_;
+  int64_t cap_;
+};
+
+// The confirmation dialog over the navigator's vote, driven by the keyboard alone.
+TEST_F(NaviTest, TheConfirmationSendsOnEnterAndNothingOnEscape) {
+  Connect();
+  navi_.SetVoteConfirmation(nullptr);  // the dialog itself
+  Add(4, 1, 2, 0, 150);
+  Add(4, 1, 3, 0, 220);
+  Show();
+  ASSERT_TRUE(SetAmount(0, 500));
+  ASSERT_TRUE(SetAmount(1, 300));
+  navi_.show();
+  const struct {
+    const char* name;
+    Qt::Key key;
+    size_t log_lines;
+  } cases[] = {{"Esc cancels", Qt::Key_Escape, 0}, {"Enter sends", Qt::Key_Return, 2}};
+  for (const auto& c : cases) {
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<TfrmTohyoKakunin*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr) << c.name;
+      seen = true;
+      EXPECT_EQ(dialog->findChild<QLabel*>("lblRace")->text(), QStringLiteral("2026/12/16 東京 11R"));
+      EXPECT_EQ(dialog->findChild<QLabel*>("lblAccount")->text(),
+                QStringLiteral("IPAT 口座2 main（AB1*****）"));
+      EXPECT_EQ(dialog->findChild<QLabel*>("lblTotal")->text(), QStringLiteral("800円"));
+      EXPECT_EQ(dialog->findChild<QLabel*>("lblMinReturn")->text(), QStringLiteral("6,600円"));
+      EXPECT_EQ(dialog->findChild<QLabel*>("lblMaxReturn")->text(), QStringLiteral("7,500円"));
+      EXPECT_EQ(dialog->findChild<QTableWidget*>("grdRows")->rowCount(), 2);
+      EXPECT_TRUE(dialog->OverrideBoxes().empty());
+      EXPECT_EQ(dialog->focusWidget(), dialog->btnSend());
+      ExpectMnemonicsUnique(*dialog);
+      QTest::keyClick(dialog, c.key);
+    });
+    ClickVote();
+    EXPECT_TRUE(seen) << c.name;
+    const size_t lines = LogFiles().empty() ? 0 : LogLines(LogFiles()[0]).size();
+    EXPECT_EQ(lines, c.log_lines) << c.name;
+  }
+}
+
+TEST_F(NaviTest, ARefusedCheckSendsOnlyOnceItsBoxIsTickedAndTheOverrideIsLogged) {
+  Connect();
+  RaceCapFigures figures(clock_, 500);
+  TVoteDesk desk(
+      {config_, log_, dialogs_, clock_, Sandbox(), Sandbox(), vote_log_, account_dialog_, figures});
+  navi_.SetVoteDesk(&desk);
+  navi_.SetVoteConfirmation(nullptr);
+  Add(1, 3, 0, 0, 25);
+  Show();
+  ASSERT_TRUE(SetAmount(0, 1000));
+  navi_.show();
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<TfrmTohyoKakunin*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    seen = true;
+    EXPECT_TRUE(dialog->findChild<QLabel*>("lblCheck_race-cap")
+                    ->text()
+                    .contains(QStringLiteral("1レースの購入上限額")));
+    ASSERT_EQ(dialog->OverrideBoxes().size(), 1u);
+    QCheckBox* box = dialog->OverrideBoxes()[0];
+    EXPECT_FALSE(dialog->btnSend()->isEnabled());
+    // Enter without the tick sends nothing and leaves the dialog open.
+    QTest::keyClick(dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(dialog->focusWidget(), box);
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_TRUE(dialog->btnSend()->isEnabled());
+    QTest::keyClick(dialog, Qt::Key_Return);
+  });
+  ClickVote();
+  EXPECT_TRUE(seen);
+  ASSERT_EQ(LogFiles().size(), 1u);
+  EXPECT_EQ(LogLines(LogFiles()[0]).size(), 1u);
+  log_.Flush();
+  EXPECT_TRUE(LogMentions("「1レース上限」を解除して投票 2026/12/16 東京 11R 1,000円"));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST_F(CentralVoteTest, FiftyFourFullBlocksAreSentAndLoggedInOneFilePerSecond) {
   WriteSandboxIni("[Sandbox]\nStartingBalance=10000000\n");
   std::vector<_TohyoKekkaWork> results;
   auto lines = CentralLines(2700);
-  EXPECT_EQ(Central().VoteCentral(2700, lines, "20261216", results), 0);
+  EXPECT_EQ(Central().VoteCentral(Cleared(lines, 2700, "20261216"), results), 0);
   ASSERT_EQ(results.size(), 54u);
   for (const auto& r : results) {
     EXPECT_EQ(r.values[0], 5000);
@@ -44,7 +44,7 @@ TEST_F(CentralVoteTest, FiftyFourFullBlocksAreSentAndLoggedInOneFilePerSecond) {
 TEST_F(CentralVoteTest, MoreThan2700BetsAreRefusedBeforeAnythingIsSent) {
   std::vector<_TohyoKekkaWork> results;
   auto lines = CentralLines(10);
-  EXPECT_EQ(Central().VoteCentral(2701, lines, "20261216", results), result::kFailed);
+  EXPECT_EQ(Central().VoteCentral(Cleared(lines, 2701, "20261216"), results), result::kFailed);
   ASSERT_EQ(dialogs_.shown().size(), 1u);
   EXPECT_EQ(dialogs_.shown()[0].kind, DialogKind::kWarning);
   EXPECT_EQ(dialogs_.shown()[0].text, "2700点を超える投票はできません");
@@ -57,7 +57,7 @@ TEST_F(CentralVoteTest, ARefusedThirdBlockStopsTheVoteWithoutABox) {
   WriteSandboxIni("[Control]\nIPATBet=0,0,-501\n");
   std::vector<_TohyoKekkaWork> results;
   auto lines = CentralLines(200);
-  EXPECT_EQ(Central().VoteCentral(200, lines, "20261216", results), -501);
+  EXPECT_EQ(Central().VoteCentral(Cleared(lines, 200, "20261216"), results), -501);
   ASSERT_EQ(results.size(), 3u);  // the fourth block was never sent
   EXPECT_EQ(results[2].result, -501);
   EXPECT_EQ(results[2].values[0], 0);
@@ -79,7 +79,7 @@ TEST_F(CentralVoteTest, OnlyAcceptedLinesOfABlockAreLogged) {
   TSandboxBetting sandbox(dir_.Path("Sandbox"), {DefaultFileSystem(), clock_, protector_, judge});
   TIpatBridge bridge({config_, log_, dialogs_, sandbox, vote_log_, account_dialog_, clock_});
   std::vector<_TohyoKekkaWork> results;
-  EXPECT_EQ(bridge.SendIpatVote(lines, "20261216", results), 0);
+  EXPECT_EQ(bridge.SendIpatVote(Cleared(lines, -1, "20261216"), results), 0);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].status.substr(0, 4), "0505");
   auto logged = LogLines(LogFiles().at(0));
@@ -92,7 +92,7 @@ TEST_F(CentralVoteTest, WithoutAnAccountACancelledDialogEndsTheVoteSilently) {
   config_.current_ipat_slot = 0;
   std::vector<_TohyoKekkaWork> results;
   auto lines = CentralLines(3);
-  EXPECT_EQ(Central().VoteCentral(3, lines, "20261216", results), result::kCancelled);
+  EXPECT_EQ(Central().VoteCentral(Cleared(lines, 3, "20261216"), results), result::kCancelled);
   EXPECT_EQ(account_dialog_.runs, 1);
   EXPECT_TRUE(dialogs_.shown().empty());
   EXPECT_TRUE(LogFiles().empty());
@@ -128,7 +128,7 @@ TEST_F(CentralVoteTest, BalanceIsRecordedWithTheBusinessDate) {
   clock_.Set({2026, 12, 16, 18, 0, 0});
   std::vector<_TohyoKekkaWork> results;
   auto lines = CentralLines(3, 2);
-  ASSERT_EQ(Central().VoteCentral(3, lines, "20261216", results), 0);
+  ASSERT_EQ(Central().VoteCentral(Cleared(lines, 3, "20261216"), results), 0);
   ASSERT_EQ(Central().QueryBalance(), 0);
   EXPECT_EQ(config_.IpatLatestGendogaku, 100000 - 600);
   EXPECT_EQ(config_.IpatLatestKonyuKingaku, 600);
@@ -143,17 +143,17 @@ TEST_F(CentralVoteTest, AnAcceptedVoteMovesTheCentralPanelOnlyOnItsManagementDay
   ASSERT_EQ(Central().QueryBalance(), 0);
   std::vector<_TohyoKekkaWork> results;
   auto lines = CentralLines(2, 3);
-  ASSERT_EQ(Central().VoteCentral(2, lines, "20261216", results), 0);
+  ASSERT_EQ(Central().VoteCentral(Cleared(lines, 2, "20261216"), results), 0);
   EXPECT_EQ(config_.IpatLatestKonyuKingaku, 600);
   EXPECT_EQ(config_.IpatLatestGendogaku, 100000 - 600);
 
   config_.AutoZandakaKanri = false;
-  ASSERT_EQ(Central().VoteCentral(2, lines, "20261216", results), 0);
+  ASSERT_EQ(Central().VoteCentral(Cleared(lines, 2, "20261216"), results), 0);
   EXPECT_EQ(config_.IpatLatestKonyuKingaku, 600);
 
   config_.AutoZandakaKanri = true;
   config_.IpatLatestKanriDate = {2026, 12, 15};
-  ASSERT_EQ(Central().VoteCentral(2, lines, "20261216", results), 0);
+  ASSERT_EQ(Central().VoteCentral(Cleared(lines, 2, "20261216"), results), 0);
   EXPECT_EQ(config_.IpatLatestKonyuKingaku, 600);
 }
 
@@ -163,7 +163,7 @@ TEST_F(CentralVoteTest, ABlockThatCannotBeRecordedFirstIsNeverSent) {
   WriteFileBytes(dir_.Path("TohyoLog"), "in the way");
   std::vector<_TohyoKekkaWork> results;
   auto lines = CentralLines(120);
-  EXPECT_EQ(Central().VoteCentral(120, lines, "20261216", results), result::kException);
+  EXPECT_EQ(Central().VoteCentral(Cleared(lines, 120, "20261216"), results), result::kException);
   EXPECT_TRUE(results.empty());
   EXPECT_FALSE(std::filesystem::exists(Sandbox().LedgerPath()));  // nothing was bought
   EXPECT_TRUE(LogMentions("馬券ナビゲーション - 中央投票ログ出力"));

@@ -69,9 +69,9 @@ TEST_F(DeadlineVoteTest, OneSecondBeforeTheDeadlineIsOpenAtTheDeadlineClosed) {
                                             : CentralLine("20261216", 5, 11, 1, 3, 0, 0, 1)};
     const int code = local
                          ? TLocalBridge({config_, log_, dialogs_, sandbox, vote_log_, clock_})
-                               .VoteLocal(1, lines, "20261216", results)
+                               .VoteLocal(Cleared(lines, 1, "20261216"), results)
                          : TIpatBridge({config_, log_, dialogs_, sandbox, vote_log_, account_dialog_, clock_})
-                               .VoteCentral(1, lines, "20261216", results);
+                               .VoteCentral(Cleared(lines, 1, "20261216"), results);
     ASSERT_EQ(results.size(), 1u) << c.name;
     if (c.refusal.empty()) {
       EXPECT_EQ(code, 0) << c.name;

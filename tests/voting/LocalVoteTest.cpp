@@ -67,12 +67,12 @@ TEST_F(LocalVoteTest, SixtyBlocksGoOutAnd3001BetsAreRefused) {
   WriteSandboxIni("[Sandbox]\nStartingBalance=10000000\n");
   std::vector<_TohyoKekkaWork> results;
   auto lines = LocalLines(3000);
-  EXPECT_EQ(Local().VoteLocal(3000, lines, "20261216", results), 0);
+  EXPECT_EQ(Local().VoteLocal(Cleared(lines, 3000, "20261216"), results), 0);
   EXPECT_EQ(results.size(), 60u);
   EXPECT_EQ(LogLines(LogFiles().at(0)).size(), 3000u);
   EXPECT_EQ(LogLines(LogFiles().at(0))[0].substr(0, 12), "XRAKULOG001,");
 
-  EXPECT_EQ(Local().VoteLocal(3001, lines, "20261216", results), result::kFailed);
+  EXPECT_EQ(Local().VoteLocal(Cleared(lines, 3001, "20261216"), results), result::kFailed);
   EXPECT_EQ(dialogs_.shown().at(0).text, "3000点を超える投票はできません");
 }
 
@@ -87,7 +87,7 @@ TEST_F(LocalVoteTest, TheLogoutRuleReadsTheThirdDigit) {
     TLocalBridge bridge({config_, log_, dialogs_, betting, vote_log_, clock_});
     std::vector<_TohyoKekkaWork> results;
     auto lines = LocalLines(80);
-    EXPECT_EQ(bridge.SendRakutenVote(lines, "20261216", results), c.code);
+    EXPECT_EQ(bridge.SendRakutenVote(Cleared(lines, -1, "20261216"), results), c.code);
     EXPECT_EQ(bridge.logged_in(), c.keeps_login) << c.code;
     EXPECT_EQ(betting.logouts, c.keeps_login ? 0 : 1) << c.code;
     EXPECT_EQ(betting.votes, 1);  // nothing bought: the second block is not sent
@@ -102,7 +102,7 @@ TEST_F(LocalVoteTest, LoginIsRetriedOnceAfter202) {
   TLocalBridge bridge({config_, log_, dialogs_, betting, vote_log_, clock_});
   std::vector<_TohyoKekkaWork> results;
   auto lines = LocalLines(3);
-  EXPECT_EQ(bridge.SendRakutenVote(lines, "20261216", results), -202);
+  EXPECT_EQ(bridge.SendRakutenVote(Cleared(lines, -1, "20261216"), results), -202);
   EXPECT_EQ(betting.logins, 2);
   EXPECT_EQ(betting.logouts, 1);
   EXPECT_EQ(betting.votes, 0);
@@ -111,7 +111,7 @@ TEST_F(LocalVoteTest, LoginIsRetriedOnceAfter202) {
 
   betting.login_codes = {-202, 0};
   betting.logins = betting.logouts = 0;
-  EXPECT_EQ(bridge.SendRakutenVote(lines, "20261216", results), 0);
+  EXPECT_EQ(bridge.SendRakutenVote(Cleared(lines, -1, "20261216"), results), 0);
   EXPECT_EQ(betting.logins, 2);
   EXPECT_EQ(betting.votes, 1);
 }
@@ -132,7 +132,7 @@ TEST_F(LocalVoteTest, ThePanelFollowsAVoteOnlyWhenManagedToday) {
     config_.NARLatestKanriDate = c.managed;
     config_.NARLatestKonyuKingaku = 1000;
     config_.NARLatestGendogaku = 50000;
-    ASSERT_EQ(bridge.SendRakutenVote(lines, "20261216", results), 0);
+    ASSERT_EQ(bridge.SendRakutenVote(Cleared(lines, -1, "20261216"), results), 0);
     EXPECT_EQ(config_.NARLatestKonyuKingaku, c.purchases_after);
     EXPECT_EQ(config_.NARLatestGendogaku, c.purchases_after == 1000 ? 50000 : 12345);
   }
@@ -165,7 +165,7 @@ TEST_F(LocalVoteTest, TheParentWindowComesBeforeEveryLoginAndTheCursorAlwaysRetu
   TLocalBridge bridge({config_, log_, dialogs_, betting, vote_log_, clock_, /*owner_window=*/4242});
   std::vector<_TohyoKekkaWork> results;
   auto lines = LocalLines(3);
-  EXPECT_EQ(bridge.VoteLocal(3, lines, "20261216", results), 0);
+  EXPECT_EQ(bridge.VoteLocal(Cleared(lines, 3, "20261216"), results), 0);
   bridge.ChangeAccount();
   int limit = 0, purchases = 0, payouts = 0, count = 0;
   bridge.GetBalance(limit, purchases, payouts, count);
@@ -182,7 +182,7 @@ TEST_F(LocalVoteTest, TheParentWindowComesBeforeEveryLoginAndTheCursorAlwaysRetu
     betting.throw_on_vote = c.throws;
     betting.vote_codes = c.vote_codes;
     try {
-      bridge.VoteLocal(3, lines, "20261216", results);
+      bridge.VoteLocal(Cleared(lines, 3, "20261216"), results);
     } catch (const std::runtime_error&) {
       EXPECT_TRUE(c.throws) << c.name;
     }

@@ -33,9 +33,25 @@ TNaviList ListOf(std::vector<NaviRow> rows) {
 class NaviVoteTest : public VotingFixture {
  protected:
   TVoteDesk Desk() {
-    return TVoteDesk({config_, log_, dialogs_, clock_, Sandbox(), Sandbox(), vote_log_, account_dialog_});
+    return TVoteDesk(
+        {config_, log_, dialogs_, clock_, Sandbox(), Sandbox(), vote_log_, account_dialog_, figures_});
   }
+  FiguresOff figures_{clock_};
 };
+
+// The navigator's vote after its common checks: the verdict, then the vote of a verdict that may go.
+TVoteDesk::VoteOutcome CheckAndVote(TVoteDesk& desk, const _BakenNaviRaceInfo& race, const TNaviList& list,
+                                    bool merge) {
+  NaviFocus focus = NaviFocus::kNone;
+  const std::optional<TVoteVerdict> verdict = desk.Check(race, list, merge, focus);
+  if (!verdict) {
+    TVoteDesk::VoteOutcome refused;
+    refused.code = result::kFailed;
+    refused.focus = focus;
+    return refused;
+  }
+  return desk.Vote(*verdict);
+}
 
 TEST_F(NaviVoteTest, CommonChecksRefuseInTheirOrderWithTheirWarnings) {
   const std::string incomplete =
@@ -103,7 +119,8 @@ TEST_F(NaviVoteTest, CommonChecksRefuseInTheirOrderWithTheirWarnings) {
 TEST_F(NaviVoteTest, CentralVoteSendsTheTickedRowsAndLogsThem) {
   const TNaviList list =
       ListOf({Row(4, 1, 2, 500), Row(4, 1, 3, 300, false), Row(1, 7, 0, 1200), Row(1, 8, 0, 50)});
-  const TVoteDesk::VoteOutcome outcome = Desk().Vote(kToday, list, false);
+  TVoteDesk desk = Desk();
+  const TVoteDesk::VoteOutcome outcome = CheckAndVote(desk, kToday, list, false);
   EXPECT_EQ(outcome.code, 0);
   EXPECT_TRUE(outcome.sent);
   EXPECT_EQ(outcome.accepted, 1700);
@@ -119,7 +136,7 @@ TEST_F(NaviVoteTest, MergedLocalVoteGoesThroughTheLocalServiceAndItsPanel) {
   const TNaviList list = ListOf({Row(4, 1, 2, 100), Row(4, 1, 3, 100), Row(4, 1, 5, 100), Row(4, 2, 3, 100)});
   TVoteDesk desk = Desk();
   ASSERT_EQ(desk.QueryBalance(true), 0);
-  const TVoteDesk::VoteOutcome outcome = desk.Vote(kLocalToday, list, true);
+  const TVoteDesk::VoteOutcome outcome = CheckAndVote(desk, kLocalToday, list, true);
   EXPECT_EQ(outcome.code, 0);
   ASSERT_EQ(outcome.results.size(), 1u);
   EXPECT_EQ(outcome.results[0].status.size(), 2u);  // 1-2, 1-3, 1-5 merged into one line
@@ -141,7 +158,8 @@ TEST_F(NaviVoteTest, RefusalsBeforeSendingSendNothing) {
                {"over the limit", many, "2700点を超える投票はできません"}};
   for (const auto& c : cases) {
     dialogs_.Clear();
-    const TVoteDesk::VoteOutcome outcome = Desk().Vote(kToday, ListOf(c.rows), false);
+    TVoteDesk desk = Desk();
+    const TVoteDesk::VoteOutcome outcome = CheckAndVote(desk, kToday, ListOf(c.rows), false);
     EXPECT_EQ(outcome.code, result::kFailed) << c.name;
     EXPECT_FALSE(outcome.sent) << c.name;
     EXPECT_EQ(outcome.focus, NaviFocus::kGrid) << c.name;
@@ -153,7 +171,8 @@ TEST_F(NaviVoteTest, RefusalsBeforeSendingSendNothing) {
 
 TEST_F(NaviVoteTest, WithoutAnAccountTheCancelledDialogEndsTheVoteSilently) {
   config_.current_ipat_slot = 0;
-  const TVoteDesk::VoteOutcome outcome = Desk().Vote(kToday, ListOf({Row(1, 1, 0, 100)}), false);
+  TVoteDesk desk = Desk();
+  const TVoteDesk::VoteOutcome outcome = CheckAndVote(desk, kToday, ListOf({Row(1, 1, 0, 100)}), false);
   EXPECT_EQ(outcome.code, result::kCancelled);
   EXPECT_FALSE(outcome.sent);
   EXPECT_EQ(account_dialog_.runs, 1);

@@ -20,12 +20,12 @@ TEST_F(SecretsTest, NoFileTheProgramWroteHoldsAnAccountCode) {
   ASSERT_TRUE(SaveIpatAccounts(rows, dialogs_, config_, store_, protector_, focus));
   std::vector<_TohyoKekkaWork> results;
   auto central = CentralLines(80);
-  EXPECT_EQ(Central().VoteCentral(80, central, "20261216", results), -501);
+  EXPECT_EQ(Central().VoteCentral(Cleared(central, 80, "20261216"), results), -501);
   EXPECT_EQ(Central().QueryBalance(), 0);
   config_.current_ipat_account.pin = "9999";
   EXPECT_EQ(Central().QueryBalance(), -807);
   auto local = LocalLines(5);
-  EXPECT_EQ(Local().VoteLocal(5, local, "20261216", results), 0);
+  EXPECT_EQ(Local().VoteLocal(Cleared(local, 5, "20261216"), results), 0);
   EXPECT_EQ(ConvertVoteLogs(dir_.Path("TohyoLog"), DefaultFileSystem(), log_), 0);
   config_.SaveSettings();
   ASSERT_FALSE(log_.Flush());

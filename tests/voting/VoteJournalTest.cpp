@@ -94,10 +94,10 @@ class Program {
     try {
       if (local)
         TLocalBridge({config_, log_, dialogs_, service_, vote_log_, clock_})
-            .VoteLocal(count, lines, "20261216", results);
+            .VoteLocal(Cleared(lines, count, "20261216"), results);
       else
         TIpatBridge({config_, log_, dialogs_, service_, vote_log_, account_dialog_, clock_})
-            .VoteCentral(count, lines, "20261216", results);
+            .VoteCentral(Cleared(lines, count, "20261216"), results);
     } catch (const Killed&) {
       return false;
     }
@@ -269,7 +269,7 @@ TEST(VoteJournalTest, ALogThatCannotBeWrittenAfterBlock2Of3IsRecordedAndShown) {
   program.log_.SetShowDialogs(false);
   EXPECT_EQ(TIpatBridge({program.config_, program.log_, program.dialogs_, program.sandbox_, vote_log,
                          program.account_dialog_, clock})
-                .VoteCentral(150, lines, "20261216", results),
+                .VoteCentral(Cleared(lines, 150, "20261216"), results),
             result::kException);
   ASSERT_EQ(results.size(), 2u);  // block 3 never went out
   ASSERT_EQ(program.dialogs_.shown().size(), 1u);

@@ -21,6 +21,7 @@
 #include "voting/IpatBridge.h"
 #include "voting/LocalBridge.h"
 #include "voting/VoteLog.h"
+#include "voting/VoteSafety.h"
 
 // A program folder with settings, error log, per-user store, vote logs and the sandbox service, a
 // central account in slot 2 and the time 2026-12-16 10:00:05.
@@ -47,6 +48,21 @@ class AnswersCancel final : public IIpatAccountDialog {
     return false;
   }
   int runs = 0;
+};
+
+// The day's figures with every check but the deadline off, at the clock's time.
+class FiguresOff final : public ISafetyFigures {
+ public:
+  explicit FiguresOff(const IClock& clock) : clock_(clock) {}
+  SafetyContext ContextFor(const VotePlan&) override {
+    SafetyContext context;
+    context.now = clock_.Now();
+    context.settings = {false, 0, 0, 0, 0, false};
+    return context;
+  }
+
+ private:
+  const IClock& clock_;
 };
 
 class VotingFixture : public ::testing::Test {
@@ -132,6 +148,27 @@ inline std::vector<std::string> LocalLines(int n, int units = 1) {
   for (int i = 0; i < n; ++i)
     lines.push_back(LocalLine("20261216", 44, 3, 1, i % 16 + 1, 0, 0, units));
   return lines;
+}
+
+// A verdict that lets the lines go: every check but the deadline off, the race's start time unknown.
+// The course is the first line's; bet_count -1 counts the lines.
+inline TVoteVerdict Cleared(std::span<const std::string> lines, int bet_count, const char* race_date) {
+  VotePlan plan;
+  plan.race_date = race_date;
+  for (const std::string& line : lines)
+    if (!line.empty()) {
+      plan.course = line.substr(5, 2);
+      plan.race_number = std::stoi(line.substr(7, 2));
+      break;
+    }
+  plan.tickets.assign(lines.begin(), lines.end());
+  plan.bet_count = bet_count >= 0 ? bet_count
+                                  : static_cast<int>(std::ranges::count_if(
+                                        lines, [](const std::string& line) { return !line.empty(); }));
+  SafetyContext context;
+  context.now = DateTime{2026, 12, 16};
+  context.settings = {false, 0, 0, 0, 0, false};
+  return CheckVotePlan(std::move(plan), context);
 }
 
 }  // namespace turfline::testing

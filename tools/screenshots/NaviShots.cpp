@@ -1,6 +1,6 @@
 // Pictures of the bet navigator (a ３連単 formation with distributed amounts, and the winning rows of a
-// race with results), the IPAT account dialog with its secrets masked, the local account form of the
-// sandbox and the deadline label.
+// race with results) with the payout spread under its rows, the vote's confirmation, the IPAT account dialog
+// with its secrets masked, the local account form of the sandbox and the deadline label.
 #include <QComboBox>
 #include <QDir>
 #include <QHBoxLayout>
@@ -24,6 +24,7 @@
 #include "ui/FormIpatNinshoCode.h"
 #include "ui/FormLocalAccount.h"
 #include "ui/FormMain.h"
+#include "ui/FormTohyoKakunin.h"
 #include "ui/FrameBakenNavi.h"
 #include "ui/FrameDenma.h"
 #include "workstation/BettingServices.h"
@@ -153,7 +154,28 @@ void RenderNaviWindows(ShotContext& context) {
   navi.Refresh(*race, 0);
   navi.Distribute({DistributionChoice::kEqualPayout, 100, 10000, 2}, true);
   navi.resize(330, 620);
-  SaveShot(navi, "navi_formation");
+  SaveShot(navi, "navi_formation");  // the payout spread under the rows
+
+  // The confirmation of that formation's vote, with a race cap it passes only when ticked and the same
+  // tickets voted five minutes ago.
+  std::vector<TicketRow> rows;
+  std::vector<double> odds;
+  for (const NaviRow& row : navi.list().rows()) {
+    rows.push_back({row.ticked, row.bet_type, row.first, row.second, row.third, row.amount});
+    odds.push_back(row.odds);
+  }
+  VotePlan plan;
+  std::string message;
+  if (MakeVotePlan({FormatYmd(now), "05", 11}, rows, odds, true, plan, message) == 0) {
+    plan.account = VoteAccountText(config, plan.IsLocal());
+    SafetyContext context;
+    context.now = now;
+    context.settings.race_cap = 5000;
+    context.voted_today = {{PlanTicketKey(plan, plan.tickets[0]), AddSeconds(now, -300)}};
+    TfrmTohyoKakunin confirmation(ConfirmationOf(CheckVotePlan(plan, context)), &main_window);
+    confirmation.resize(420, 560);
+    SaveShot(confirmation, "vote_confirmation");
+  }
 
   // The account dialog over a store of its own: nothing the picture shows is saved.
   QTemporaryDir folder;

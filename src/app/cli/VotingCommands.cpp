@@ -28,6 +28,7 @@
 #include "voting/IpatBridge.h"
 #include "voting/LocalBridge.h"
 #include "voting/NaviVote.h"
+#include "workstation/SafetyFigures.h"
 
 namespace turfline::cli {
 namespace {
@@ -74,16 +75,38 @@ class NoAccountDialog final : public IIpatAccountDialog {
 constexpr char kNoService[] = "no betting service: set Platform SandboxFolder in Turfline.ini";
 constexpr char kNoAccount[] = "no IPAT account in use: store one with account central";
 
-bool IsLocalCourse(const std::string& course) {
-  return course > "10";
-}
-
 struct VoteOptions {
   std::string date, course;
   int race = 0;
   std::vector<std::string> rows;
   bool merge = false;
+  bool yes = false;                    // send although a check warns
+  std::vector<std::string> overrides;  // checks let through
 };
+
+// The command line's confirmation: --yes sends, --override lets a check through.
+class OptionConfirmation final : public IVoteConfirmation {
+ public:
+  explicit OptionConfirmation(VoteConfirmAnswer answer) : answer_(std::move(answer)) {}
+  VoteConfirmAnswer Ask(const VoteConfirmation&) override { return answer_; }
+
+ private:
+  VoteConfirmAnswer answer_;
+};
+
+Json ConfirmationJson(const VoteConfirmation& c) {
+  Json rows = Json::array();
+  for (const VoteConfirmation::Row& row : c.rows)
+    rows.push_back({{"bet_type", row.bet_type}, {"combination", row.combination}, {"amount", row.amount}});
+  Json checks = Json::array();
+  for (const FailedCheck& failed : c.checks)
+    checks.push_back({{"check", SafetyCheckName(failed.check)},
+                      {"severity", failed.severity == VerdictKind::kRefuse ? "refuse" : "warn"},
+                      {"message", failed.message},
+                      {"overridden", failed.overridden}});
+  return {{"race", c.race},       {"account", c.account}, {"rows", rows},
+          {"tickets", c.tickets}, {"total", c.total},     {"checks", checks}};
+}
 
 int Vote(CliRun& run, const VoteOptions& options) {
   std::vector<TicketRow> rows;
@@ -93,34 +116,60 @@ int Vote(CliRun& run, const VoteOptions& options) {
       return run.UsageFail("--rows: " + text + " is not TYPE:N-N-N:YEN");
     rows.push_back(*row);
   }
+  VoteConfirmAnswer answer{options.yes, {}};
+  for (const std::string& name : options.overrides) {
+    const std::optional<SafetyCheck> check = SafetyCheckByName(name);
+    if (!check || *check == SafetyCheck::kDeadline)
+      return run.UsageFail("--override: " + name +
+                           " is not race-cap, day-cap, stop-loss, duplicate or purchase-limit");
+    answer.overrides.push_back(*check);
+  }
+  VotePlan plan;
   std::string message;
-  std::vector<std::string> tickets;
   if (int code =
-          BuildTickets({options.date, options.course, options.race}, rows, options.merge, tickets, message))
+          MakeVotePlan({options.date, options.course, options.race}, rows, {}, options.merge, plan, message))
     return run.Fail(code, message);
   CliEnvironment env(run.home());
   Service service(env);
   if (!service.sandbox())
     return run.Fail(result::kFailed, kNoService);
-  if (const auto post_time = RecordedPostTime(service.reader(), options.date, options.course, options.race)) {
-    const std::string closed =
-        VoteClosedMessage(env.clock().Now(), *ParseYmd(options.date), *post_time, options.course);
-    if (!closed.empty())
-      return run.Fail(result::kFailed, closed);
+  if (const auto post_time = RecordedPostTime(service.reader(), options.date, options.course, options.race))
+    plan.post_time = *post_time;
+  plan.bet_count = static_cast<int>(rows.size());
+  plan.account = VoteAccountText(env.config(), plan.IsLocal());
+  TSafetyFigures figures({run.home(), env.fs(), env.log(), env.clock(), env.config()});
+  const SafetyContext context = figures.ContextFor(plan);
+  TVoteVerdict verdict = CheckVotePlan(std::move(plan), context);
+  // What stops it: a refusal not let through, else a warning (or a check let through) without --yes.
+  std::string stopped;
+  for (const FailedCheck& failed : verdict.failed())
+    if (failed.severity == VerdictKind::kRefuse &&
+        std::ranges::find(answer.overrides, failed.check) == answer.overrides.end())
+      stopped += (stopped.empty() ? "" : "\n") + failed.message;
+  const bool refused = !stopped.empty();
+  if (!refused && !verdict.failed().empty() && !options.yes)
+    stopped = "a safety check warns: give --yes to send";
+  OptionConfirmation confirmation(answer);
+  if (!stopped.empty() || !ConfirmVerdict(verdict, false, confirmation, env.log())) {
+    const Json shown = ConfirmationJson(ConfirmationOf(verdict));
+    const int code = run.Fail(result::kFailed, stopped);
+    run.answer["verdict"] = refused ? "refuse" : "warn";
+    run.answer["checks"] = shown["checks"];
+    run.answer["confirmation"] = shown;
+    return code;
   }
   TVoteLogWriter vote_log(TohyoLogFolder(run), env.fs(), env.clock(), env.log(), env.dialogs(),
                           service.record());
   std::vector<_TohyoKekkaWork> results;
-  const int count = static_cast<int>(rows.size());
   int code = 0;
-  if (IsLocalCourse(options.course)) {
+  if (verdict.plan().IsLocal()) {
     TLocalBridge bridge({env.config(), env.log(), env.dialogs(), *service.sandbox(), vote_log, env.clock()});
-    code = bridge.VoteLocal(count, tickets, options.date, results);
+    code = bridge.VoteLocal(verdict, results);
   } else {
     NoAccountDialog dialog;
     TIpatBridge bridge(
         {env.config(), env.log(), env.dialogs(), *service.sandbox(), vote_log, dialog, env.clock()});
-    code = bridge.VoteCentral(count, tickets, options.date, results);
+    code = bridge.VoteCentral(verdict, results);
     if (code == result::kCancelled)
       return run.Fail(code, kNoAccount);
   }
@@ -138,6 +187,7 @@ int Vote(CliRun& run, const VoteOptions& options) {
     accepted += results[b].values[0];
   }
   out["accepted_yen"] = accepted;
+  out["checks"] = ConfirmationJson(ConfirmationOf(verdict))["checks"];
   if (code != 0) {
     out["message"] = "the vote stopped at block " + std::to_string(results.size()) + " (see the error log)";
     std::cerr << out["message"].get<std::string>() << '\n';
@@ -448,6 +498,10 @@ void AddVotingCommands(CliRegistry& cli) {
       ->required();
   vote_command.add_flag("--merge", vote->merge,
                         "merge tickets into grouped lines (投票は流しに変換して買う)");
+  vote_command.add_flag("--yes", vote->yes, "send although a safety check warns");
+  vote_command.add_option("--override", vote->overrides,
+                          "let a refusing safety check through: race-cap, day-cap, stop-loss, duplicate, "
+                          "purchase-limit (repeatable)");
 
   auto money = std::make_shared<MoneyOptions>();
   CLI::App& balance = cli.Add("balance", "the account balance of a betting service",
