@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -96,6 +97,9 @@ class TOddsHistory {
 
   // Every whole snapshot of the race in the order appended (none when the file is missing).
   std::error_code Read(std::string_view race_key, std::vector<OddsSnapshot>& snapshots);
+  // Every whole snapshot of the day file of race_key's day, of every race, in the order appended: the
+  // file read once for all its races.
+  std::error_code ReadDay(std::string_view race_key, const std::function<void(const OddsSnapshot&)>& visit);
 
  private:
   IFileSystem& fs_;
