@@ -7,6 +7,7 @@
 #include "backtest/BacktestReport.h"
 #include "foundation/FaultInjectingFileSystem.h"
 #include "race/OddsHistory.h"
+#include "support/IndexValueLines.h"
 
 namespace turfline::testing {
 namespace {
@@ -103,6 +104,72 @@ TEST_F(BacktestRunTest, TrifectaFormationRefundsTheRunnerScratchedAfterVotingOpe
   EXPECT_EQ(summary.all.returned, 5260);
   EXPECT_EQ(summary.all.profit(), 4460);
   EXPECT_EQ(summary.all.bets_hit, 1);
+}
+
+TEST_F(BacktestRunTest, StakingPlansShareTheRaceAmongTheCombinations) {
+  StoreTrifectaRace();
+  const struct {
+    const char* stake;
+    int64_t total;
+  } cases[] = {
+      {R"({"mode": "flat", "yen": 300})", 2400},
+      {R"({"mode": "payout", "total": 2000})", 2000},
+      {R"({"mode": "payout", "total": 2000, "min": 200})", 2000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stake);
+    std::string rule = kTrifectaRule;
+    rule.replace(rule.find(R"({"mode": "flat", "yen": 100})"), 28, c.stake);
+    const BacktestOutcome out = Run(rule);
+    ASSERT_EQ(out.bets.size(), 8u);
+    int64_t total = 0, refunds = 0;
+    for (const BacktestBet& bet : out.bets) {
+      EXPECT_EQ(bet.amount % 100, 0);
+      total += bet.amount;
+      // A refund gives back what the combination cost.
+      if (bet.refund > 0) {
+        EXPECT_EQ(bet.refund, bet.amount);
+      }
+      refunds += bet.refund;
+    }
+    EXPECT_EQ(total, c.total);
+    const BacktestSummary summary = Summarise(out);
+    EXPECT_EQ(summary.all.stake, total);
+    EXPECT_EQ(summary.all.returned, out.bets[0].payout + refunds);  // 3>5>1 sorts first
+  }
+}
+
+TEST_F(BacktestRunTest, ExpectedValueAndMarksSelectTheHorses) {
+  StoreWinDay();
+  // Index values of 06 R1 only: horse 5 ranks first (◎), horse 1 second (○).
+  WriteData("TQV/2024/031606.txt",
+            IndexValueLineText('2', 1, {{5, 170}, {1, 160}, {3, 150}, {2, 100}}, 80) + "\r\n");
+  const struct {
+    const char* select;
+    int64_t races, no_index_values;
+    std::vector<int> horses;  // bought, in race order
+  } cases[] = {
+      {R"({"marks": ["◎"]})", 1, 1, {5}},
+      {R"({"marks": ["◎", "○"]})", 1, 1, {1, 5}},
+      // Probabilities from the win odds: every runner with odds is worth 1 ÷ Σ(1 ÷ odds) per yen, 1.56 in
+      // 05 R2 and 1.22 in 06 R1.
+      {R"({"ev_min": 0.5})", 2, 0, {1, 2, 6, 1, 3, 5}},
+      {R"({"ev_min": 1.3})", 2, 0, {1, 2, 6}},
+      {R"({"ev_min": 2})", 2, 0, {}},
+      {R"({"favourites": 2, "ev_min": 0.5})", 2, 0, {1, 2, 3, 5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.select);
+    std::string rule = kWinRule;
+    rule.replace(rule.find(R"({"favourites": 1})"), 17, c.select);
+    const BacktestOutcome out = Run(rule);
+    EXPECT_EQ(out.races, c.races);
+    EXPECT_EQ(out.skips.no_index_values, c.no_index_values);
+    std::vector<int> horses;
+    for (const BacktestBet& bet : out.bets)
+      horses.push_back(bet.first);
+    EXPECT_EQ(horses, c.horses);
+  }
 }
 
 TEST_F(BacktestRunTest, RaceFiltersLeaveRacesOutWithoutCountingThemSkipped) {
