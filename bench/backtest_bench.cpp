@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -213,8 +214,10 @@ int main(int argc, char** argv) {
   bench::Home home(JoinPath(work, "home"));
   std::printf("load before: %s\n", LoadAverage().c_str());
   auto start = Clock::now();
+  std::clock_t cpu = std::clock();
   const BacktestOutcome outcome = RunBacktest(home.reader, home.dialogs, *rule.rule);
   const double ours = std::chrono::duration<double>(Clock::now() - start).count();
+  const double ours_cpu = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
   const BacktestSummary summary = Summarise(outcome);
 
   const std::string sqlite_path = JoinPath(work, "backtest.sqlite");
@@ -227,20 +230,25 @@ int main(int argc, char** argv) {
   }
   sqlite.Prepare();
   start = Clock::now();
+  cpu = std::clock();
   const Totals plain = sqlite.Run(from, to);
   const double theirs = std::chrono::duration<double>(Clock::now() - start).count();
+  const double theirs_cpu = static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC;
 
   std::printf("%d years of central races %s-%s: ３連複 box of the five favourites, 100 yen each\n", years,
               from.c_str(), to.c_str());
-  std::printf("%-22s %8s %9s %12s %12s %9s\n", "", "races", "bets", "stake", "return", "seconds");
-  std::printf("%-22s %8lld %9lld %12lld %12lld %9.2f\n", "backtest room",
+  std::printf("%-22s %8s %9s %12s %12s %9s %9s\n", "", "races", "bets", "stake", "return", "seconds",
+              "CPU s");
+  std::printf("%-22s %8lld %9lld %12lld %12lld %9.2f %9.2f\n", "backtest room",
               static_cast<long long>(outcome.races), static_cast<long long>(summary.all.bets),
-              static_cast<long long>(summary.all.stake), static_cast<long long>(summary.all.returned), ours);
-  std::printf("%-22s %8lld %9lld %12lld %12lld %9.2f\n", "SQLite + plain loop",
+              static_cast<long long>(summary.all.stake), static_cast<long long>(summary.all.returned), ours,
+              ours_cpu);
+  std::printf("%-22s %8lld %9lld %12lld %12lld %9.2f %9.2f\n", "SQLite + plain loop",
               static_cast<long long>(plain.races), static_cast<long long>(plain.bets),
-              static_cast<long long>(plain.stake), static_cast<long long>(plain.returned), theirs);
-  std::printf("skipped %lld; ratio ours / SQLite %.2f; same bets, stake and return: %s\n",
-              static_cast<long long>(outcome.skips.Total()), ours / theirs,
+              static_cast<long long>(plain.stake), static_cast<long long>(plain.returned), theirs,
+              theirs_cpu);
+  std::printf("skipped %lld; ratio ours / SQLite %.2f (CPU time %.2f); same bets, stake and return: %s\n",
+              static_cast<long long>(outcome.skips.Total()), ours / theirs, ours_cpu / theirs_cpu,
               plain.bets == summary.all.bets && plain.stake == summary.all.stake &&
                       plain.returned == summary.all.returned
                   ? "yes"

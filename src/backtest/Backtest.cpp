@@ -1,6 +1,7 @@
 #include "backtest/Backtest.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -80,6 +81,51 @@ std::vector<DayRace> RacesOfDay(TReadStructure& reader, const std::string& ymd) 
   std::sort(races.begin(), races.end(), [](const DayRace& a, const DayRace& b) { return a.key < b.key; });
   return races;
 }
+
+// The odds day files of one day, each read whole once when first asked: a race's record by its key.
+class DayOddsFiles {
+ public:
+  explicit DayOddsFiles(TReadStructure& reader) : reader_(reader) {}
+
+  void Day(const std::string& ymd) {
+    ymd_ = ymd;
+    for (auto& file : files_)
+      file.reset();
+  }
+
+  std::optional<std::string_view> Find(int odds_type, const std::string& race_key) {
+    std::optional<File>& file = files_[static_cast<size_t>(odds_type)];
+    if (!file) {
+      file.emplace();
+      const std::string type = "O" + std::to_string(odds_type);
+      const std::string path =
+          reader_.DataPath(type + "/" + ymd_.substr(0, 4) + "/" + ymd_.substr(4, 4) + ".DAT");
+      if (reader_.fs().Exists(path)) {
+        if (std::error_code ec = ReadWholeFile(reader_.fs(), path, file->bytes))
+          reader_.log().LogError(result::kFailed, "バックテスト - オッズ読込", path, ec.message());
+      }
+      const size_t length = static_cast<size_t>(rf::RecordLength(type));
+      const std::string_view bytes = file->bytes;
+      for (size_t at = 0; at + length <= bytes.size(); at += length) {
+        const std::string_view record = bytes.substr(at, length);
+        file->by_key.emplace(std::string(rf::RecordView(record).MakeRaceKey().view()), record);
+      }
+    }
+    auto found = file->by_key.find(race_key);
+    if (found == file->by_key.end())
+      return std::nullopt;
+    return found->second;
+  }
+
+ private:
+  struct File {
+    std::string bytes;
+    std::unordered_map<std::string, std::string_view> by_key;  // the first record of a race
+  };
+  TReadStructure& reader_;
+  std::string ymd_;
+  std::array<std::optional<File>, 7> files_;
+};
 
 // "hh:mm" of a moment.
 std::string ClockText(const DateTime& moment) {
@@ -207,6 +253,7 @@ class Runner {
         payouts_(reader),
         history_(reader.fs(), reader.DataPath("")),
         index_values_(reader),
+        odds_files_(reader),
         selection_(dialogs),
         result_type_(ConvertedBetType(rule.bet_type, rule.conversion)) {
     value_settings_ = ValueSettings::FromConfig(reader.config());
@@ -215,12 +262,15 @@ class Runner {
 
   // One day's races; false when the run was cancelled.
   bool Day(const DateTime& day, const BacktestProgress& progress) {
+    if (progress.cancelled && progress.cancelled())
+      return false;
     const std::string ymd = FormatYmd(day);
     std::vector<DayRace> races = RacesOfDay(reader_, ymd);
     races.erase(std::remove_if(races.begin(), races.end(), [&](const DayRace& r) { return !Admits(r.key); }),
                 races.end());
     if (races.empty())
       return true;
+    odds_files_.Day(ymd);
     ReadSnapshots(day, races);
     for (const DayRace& race : races) {
       if (progress.cancelled && progress.cancelled())
@@ -283,7 +333,7 @@ class Runner {
       ++out_.skips.no_payouts;
       return;
     }
-    if (!LoadFinalOdds()) {
+    if (!LoadFinalOdds(key)) {
       ++out_.skips.no_final_odds;
       return;
     }
@@ -334,15 +384,18 @@ class Runner {
   bool NeedsValues() const { return rule_.ev_min || rule_.stake == StakeMode::kKelly; }
 
   // The win odds and the odds files of the bought bet type; true when they are final.
-  bool LoadFinalOdds() {
+  bool LoadFinalOdds(const std::string& key) {
     TRace& race = *race_;
-    if (race.LoadOddsO1(0) != result::kOk || (race.odds_category != '4' && race.odds_category != '5'))
+    const auto win = odds_files_.Find(1, key);
+    if (!win || race.StoreOddsRecord(1, 0, *win) != result::kOk ||
+        (race.odds_category != '4' && race.odds_category != '5'))
       return false;
     const bool shares = rule_.source == ProbabilitySource::kShares && NeedsValues();
-    static constexpr int (TRace::*kLoaders[])() = {&TRace::LoadOddsO2, &TRace::LoadOddsO3, &TRace::LoadOddsO4,
-                                                   &TRace::LoadOddsO5, &TRace::LoadOddsO6};
     for (int file = 2; file <= 6; ++file) {
-      if ((shares || file == OddsFileOf(result_type_)) && (race.*kLoaders[file - 2])() != result::kOk)
+      if (!shares && file != OddsFileOf(result_type_))
+        continue;
+      const auto record = odds_files_.Find(file, key);
+      if (record && race.StoreOddsRecord(file, 0, *record) != result::kOk)
         return false;
     }
     if (result_type_ > kWakuren && race.sale[static_cast<size_t>(result_type_)] == 0)
@@ -524,6 +577,7 @@ class Runner {
   TDatabasePayouts payouts_;
   TOddsHistory history_;
   StoredIndexValues index_values_;
+  DayOddsFiles odds_files_;
   TSelectionModel selection_;
   TCombinationSet set_;
   ValueSettings value_settings_;

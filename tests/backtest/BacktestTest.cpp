@@ -208,10 +208,11 @@ TEST_F(BacktestRunTest, ProgressCountsTheDaysAndCancelKeepsWhatWasRun) {
 
   int asked = 0;
   progress.report = {};
-  progress.cancelled = [&] { return ++asked > 1; };
+  // Asked before the day and before each race: the third ask comes before the day's second race.
+  progress.cancelled = [&] { return ++asked > 2; };
   const BacktestOutcome out = Run(kWinRule, progress);
   EXPECT_EQ(out.code, -901);
-  EXPECT_EQ(out.races, 1);  // the first race of the day, before the second ask
+  EXPECT_EQ(out.races, 1);
 }
 
 TEST_F(BacktestRunTest, PreDeadlineOddsChooseTheirFavouriteAndTheDriftIsReported) {
