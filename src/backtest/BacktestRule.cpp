@@ -63,6 +63,18 @@ std::string Text(const Json& value, const std::string& field) {
   return value.get<std::string>();
 }
 
+// The choice a text names; refused with the words given.
+template <class Choice>
+Choice OneOf(const Json& value, const std::string& field,
+             std::initializer_list<std::pair<std::string_view, Choice>> choices, const char* refusal) {
+  const std::string text = Text(value, field);
+  for (const auto& [name, choice] : choices) {
+    if (text == name)
+      return choice;
+  }
+  throw RuleError(field, refusal);
+}
+
 DateTime Date(const Json& value, const std::string& field) {
   const std::string text =
       value.is_number_integer() ? std::to_string(value.get<int64_t>()) : Text(value, field);
@@ -121,15 +133,16 @@ int Method(const Json& value, int bet_type) {
 int Track(const Json& value, const std::string& field) {
   if (value.is_number_integer())
     return static_cast<int>(WholeNumber(value, field, 1, 4));
-  static constexpr std::pair<std::string_view, int> kNames[] = {{"turf", 1},   {"芝", 1},      {"dirt", 2},
-                                                                {"ダート", 2}, {"jump", 3},    {"障害", 3},
-                                                                {"banei", 4},  {"ばんえい", 4}};
-  const std::string name = Text(value, field);
-  for (const auto& [text, kind] : kNames) {
-    if (name == text)
-      return kind;
-  }
-  throw RuleError(field, "not a track (turf, dirt, jump, banei)");
+  return OneOf<int>(value, field,
+                    {{"turf", 1},
+                     {"芝", 1},
+                     {"dirt", 2},
+                     {"ダート", 2},
+                     {"jump", 3},
+                     {"障害", 3},
+                     {"banei", 4},
+                     {"ばんえい", 4}},
+                    "not a track (turf, dirt, jump, banei)");
 }
 
 void ParseSelect(const Json& select, BacktestRule& rule) {
@@ -180,15 +193,11 @@ void ParseSelect(const Json& select, BacktestRule& rule) {
   if (select.contains("ev_min"))
     rule.ev_min = Decimal(select["ev_min"], "select.ev_min", 0, 1000);
   if (select.contains("source")) {
-    const std::string source = Text(select["source"], "select.source");
-    if (source == "win")
-      rule.source = ProbabilitySource::kWin;
-    else if (source == "shares")
-      rule.source = ProbabilitySource::kShares;
-    else if (source == "index")
-      rule.source = ProbabilitySource::kIndex;
-    else
-      throw RuleError("select.source", "not win, shares or index");
+    rule.source = OneOf<ProbabilitySource>(select["source"], "select.source",
+                                           {{"win", ProbabilitySource::kWin},
+                                            {"shares", ProbabilitySource::kShares},
+                                            {"index", ProbabilitySource::kIndex}},
+                                           "not win, shares or index");
   }
 }
 
@@ -267,15 +276,10 @@ RuleParse ParseBacktestRule(std::string_view text) {
     if (rule.to < rule.from)
       throw RuleError("to", "bad range: before from");
     if (json.contains("racing")) {
-      const std::string racing = Text(json["racing"], "racing");
-      if (racing == "central")
-        rule.racing = Racing::kCentral;
-      else if (racing == "local")
-        rule.racing = Racing::kLocal;
-      else if (racing == "both")
-        rule.racing = Racing::kBoth;
-      else
-        throw RuleError("racing", "not central, local or both");
+      rule.racing =
+          OneOf<Racing>(json["racing"], "racing",
+                        {{"central", Racing::kCentral}, {"local", Racing::kLocal}, {"both", Racing::kBoth}},
+                        "not central, local or both");
     }
     const Json& type = json["bet_type"];
     rule.bet_type = type.is_string() && BetTypeFromName(type.get<std::string>()) != 0
@@ -298,13 +302,9 @@ RuleParse ParseBacktestRule(std::string_view text) {
     ParseSelect(json["select"], rule);
     ParseStake(json["stake"], rule);
     if (json.contains("odds")) {
-      const std::string odds = Text(json["odds"], "odds");
-      if (odds == "final")
-        rule.odds = RuleOdds::kFinal;
-      else if (odds == "pre_deadline")
-        rule.odds = RuleOdds::kPreDeadline;
-      else
-        throw RuleError("odds", "not final or pre_deadline");
+      rule.odds = OneOf<RuleOdds>(json["odds"], "odds",
+                                  {{"final", RuleOdds::kFinal}, {"pre_deadline", RuleOdds::kPreDeadline}},
+                                  "not final or pre_deadline");
     }
     if (json.contains("courses")) {
       ForOneOrMany(json["courses"], "courses", [&](const Json& course, const std::string& field) {

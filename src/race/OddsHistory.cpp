@@ -254,24 +254,15 @@ std::error_code TOddsHistory::Append(const OddsSnapshot& snapshot) {
 
 std::error_code TOddsHistory::Read(std::string_view race_key, std::vector<OddsSnapshot>& snapshots) {
   snapshots.clear();
-  try {
-    const std::string path = DayPath(race_key);
-    if (path.empty())
-      return std::make_error_code(std::errc::invalid_argument);
-    if (!fs_.Exists(path))
-      return {};
-    std::string contents;
-    if (auto ec = ReadWholeFile(fs_, path, contents))
-      return ec;
-    std::map<std::string, OddsSnapshot> latest;
-    Scan(contents, race_key, false, latest, [&](const OddsSnapshot& s) { snapshots.push_back(s); });
-    return {};
-  } catch (const std::exception&) {
-    return std::make_error_code(std::errc::not_enough_memory);
-  }
+  return ScanDay(race_key, false, [&](const OddsSnapshot& s) { snapshots.push_back(s); });
 }
 
 std::error_code TOddsHistory::ReadDay(std::string_view race_key,
+                                      const std::function<void(const OddsSnapshot&)>& visit) {
+  return ScanDay(race_key, true, visit);
+}
+
+std::error_code TOddsHistory::ScanDay(std::string_view race_key, bool all,
                                       const std::function<void(const OddsSnapshot&)>& visit) {
   try {
     const std::string path = DayPath(race_key);
@@ -283,7 +274,7 @@ std::error_code TOddsHistory::ReadDay(std::string_view race_key,
     if (auto ec = ReadWholeFile(fs_, path, contents))
       return ec;
     std::map<std::string, OddsSnapshot> latest;
-    Scan(contents, race_key, true, latest, visit);
+    Scan(contents, race_key, all, latest, visit);
     return {};
   } catch (const std::exception&) {
     return std::make_error_code(std::errc::not_enough_memory);

@@ -102,6 +102,10 @@ class TOddsHistory {
   std::error_code ReadDay(std::string_view race_key, const std::function<void(const OddsSnapshot&)>& visit);
 
  private:
+  // The whole frames of race_key's day file, decoded (all: every race's, else race_key's) and visited.
+  std::error_code ScanDay(std::string_view race_key, bool all,
+                          const std::function<void(const OddsSnapshot&)>& visit);
+
   IFileSystem& fs_;
   std::string data_folder_;
   // The day file this object appended to last, its size then and each race's last snapshot in it, so the

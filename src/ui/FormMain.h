@@ -14,6 +14,7 @@
 #include "foundation/ErrorLog.h"
 #include "ui/BettingDesk.h"
 #include "ui/CommonDialogs.h"
+#include "ui/FormBacktest.h"
 #include "ui/FormImport.h"
 #include "ui/FormShushiKanri.h"
 #include "ui/FrameDenma.h"
@@ -77,6 +78,7 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   TBettingDesk* betting_desk() { return betting_.get(); }
 
   TfrmShushiKanri* history_window() const { return history_window_; }
+  TfrmBacktest* backtest_window() const { return backtest_window_; }
 
   TfrmImport* CentralImportWindow();
   TfrmImport* LocalImportWindow();
@@ -88,6 +90,7 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   void actTerminate();
   void actKakoRaceShow();
   void actShushiKanriShow();
+  void actBacktestShow();
   void actJvLinkProperties();
   void actNvLinkProperties();
   void actJvImport();
@@ -171,6 +174,7 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   QPointer<TfrmSplash> splash_;
   QPointer<TfrmImport> import_windows_[2];
   QPointer<TfrmShushiKanri> history_window_;  // non-modal, freed when closed
+  QPointer<TfrmBacktest> backtest_window_;    // likewise
 };
 
 }  // namespace turfline

@@ -42,6 +42,15 @@ inline std::string PayoutWithRefunds(const RaceSpec& race, const std::vector<Pay
   return record;
 }
 
+// The keys of a JSON object in their order.
+template <class Json>
+std::vector<std::string> KeysOf(const Json& object) {
+  std::vector<std::string> keys;
+  for (const auto& item : object.items())
+    keys.push_back(item.key());
+  return keys;
+}
+
 class BacktestFixture : public RaceFixture {
  protected:
   static RaceSpec Spec(const char* date, int course, int race, int registered) {

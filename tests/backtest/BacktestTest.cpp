@@ -242,23 +242,27 @@ TEST_F(BacktestRunTest, PreDeadlineOddsChooseTheirFavouriteAndTheDriftIsReported
   const std::string rule = R"({"from": "20240323", "to": "20240323", "bet_type": 1, "method": 0,
     "select": {"favourites": 1}, "stake": {"mode": "flat", "yen": 100}, "odds": ")";
 
-  const BacktestOutcome final_run = Run(rule + R"(final"})");
-  ASSERT_EQ(final_run.bets.size(), 1u);
-  EXPECT_EQ(final_run.bets[0].first, 1);
-  EXPECT_DOUBLE_EQ(final_run.bets[0].odds, 2.0);
-  EXPECT_DOUBLE_EQ(final_run.bets[0].pre_odds, 3.5);
-  EXPECT_EQ(final_run.bets[0].payout, 0);
-
-  const BacktestOutcome pre_run = Run(rule + R"(pre_deadline"})");
-  ASSERT_EQ(pre_run.bets.size(), 1u);
-  EXPECT_EQ(pre_run.bets[0].first, 4);
-  EXPECT_DOUBLE_EQ(pre_run.bets[0].odds, 3.0);
-  EXPECT_DOUBLE_EQ(pre_run.bets[0].pre_odds, 2.2);
-  EXPECT_EQ(pre_run.bets[0].payout, 300);
-
-  for (const BacktestOutcome* out : {&final_run, &pre_run}) {
-    ASSERT_EQ(out->drift.size(), 1u);
-    const OddsDrift& d = out->drift[0];
+  // On final odds horse 1 is bought and loses; on the odds before the deadline horse 4 wins.
+  const struct {
+    const char* odds;
+    int horse;
+    double final_odds, pre_odds;
+    int64_t payout;
+  } runs[] = {{"final", 1, 2.0, 3.5, 0}, {"pre_deadline", 4, 3.0, 2.2, 300}};
+  std::vector<BacktestOutcome> outcomes;
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.odds);
+    outcomes.push_back(Run(rule + r.odds + "\"}"));
+    const BacktestOutcome& out = outcomes.back();
+    ASSERT_EQ(out.bets.size(), 1u);
+    EXPECT_EQ(out.bets[0].first, r.horse);
+    EXPECT_DOUBLE_EQ(out.bets[0].odds, r.final_odds);
+    EXPECT_DOUBLE_EQ(out.bets[0].pre_odds, r.pre_odds);
+    EXPECT_EQ(out.bets[0].payout, r.payout);
+  }
+  for (const BacktestOutcome& out : outcomes) {
+    ASSERT_EQ(out.drift.size(), 1u);
+    const OddsDrift& d = out.drift[0];
     EXPECT_EQ(d.snapshot_time, "15:30");
     EXPECT_EQ(d.deadline, "15:39");
     // 2.0 / 3.5, 3.0 / 2.2 and 8.0 / 10.0, each less 1, averaged.
@@ -284,9 +288,7 @@ TEST_F(BacktestRunTest, AnswerStartsWithTheSummaryKeysAndSaysWhatFinalOddsHide) 
   const nlohmann::ordered_json answer = BacktestAnswer(rule, out, Summarise(out));
   const std::vector<std::string> first = {"races",  "skipped", "bets", "stake",
                                           "return", "profit",  "roi",  "hit_rate"};
-  std::vector<std::string> keys;
-  for (const auto& item : answer.items())
-    keys.push_back(item.key());
+  const std::vector<std::string> keys = KeysOf(answer);
   ASSERT_GE(keys.size(), first.size());
   EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 8), first);
   EXPECT_EQ(answer["return"], 250);

@@ -40,9 +40,7 @@ TEST_F(BacktestCommandsTest, AnswersTheSummaryFirstAndWritesEveryBet) {
   const nlohmann::ordered_json answer = nlohmann::ordered_json::parse(run.out);
   const std::vector<std::string> first = {"result", "races",  "skipped", "bets",    "stake",
                                           "return", "profit", "roi",     "hit_rate"};
-  std::vector<std::string> keys;
-  for (const auto& item : answer.items())
-    keys.push_back(item.key());
+  const std::vector<std::string> keys = KeysOf(answer);
   ASSERT_GE(keys.size(), first.size());
   EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 9), first);
   EXPECT_EQ(answer["races"], 2);
