@@ -1,7 +1,6 @@
 #include "ui/FormBacktest.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include "database/ReadStructure.h"
 #include "foundation/General.h"
 #include "foundation/ResultCodes.h"
+#include "ui/CsvExport.h"
 #include "ui/QtUserDialogs.h"
 
 namespace turfline {
@@ -221,20 +221,11 @@ void TfrmBacktest::ShowResults() {
 void TfrmBacktest::btnCsvClick() {
   if (!outcome_ || outcome_->bets.empty())
     return;
-  const QString path = services_.choose_csv_path
-                           ? services_.choose_csv_path()
-                           : QFileDialog::getSaveFileName(this, QStringLiteral("CSV出力"),
-                                                          ToQt(JoinPath(services_.home, "バックテスト.csv")),
-                                                          QStringLiteral("CSV (*.csv)"));
-  if (path.isEmpty())
-    return;
-  if (std::error_code ec = WriteBacktestCsv(services_.fs, FromQt(path), *outcome_)) {
-    services_.log.LogError(result::kFailed, "バックテスト - CSV出力", "ファイル = " + FromQt(path),
-                           ec.message());
-    services_.dialogs.Show(DialogKind::kError,
-                           "CSVファイルを保存できませんでした\r\n" + FromQt(path) + "\r\n" + ec.message(),
-                           DialogButtons::kOk);
-  }
+  ExportCsv(
+      this,
+      CsvExport{services_.home, "バックテスト.csv", kPlace, services_.fs, services_.log, services_.dialogs,
+                services_.choose_csv_path},
+      [this](IFileSystem& fs, const std::string& path) { return WriteBacktestCsv(fs, path, *outcome_); });
 }
 
 // A running backtest is asked to stop first; the window closes once it has.

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,6 +23,7 @@
 #include "history/HistoryCsv.h"
 #include "history/HistoryCurve.h"
 #include "history/Reconcile.h"
+#include "ui/CsvExport.h"
 #include "ui/QtUserDialogs.h"
 #include "voting/VoteLog.h"
 
@@ -436,21 +436,10 @@ void TfrmShushiKanri::ShowCurve() {
 void TfrmShushiKanri::btnCsvClick() {
   if (race_model_.rows().empty())
     return;
-  const QString path = services_.choose_csv_path
-                           ? services_.choose_csv_path()
-                           : QFileDialog::getSaveFileName(this, QStringLiteral("CSV出力"),
-                                                          ToQt(JoinPath(services_.home, "投票履歴.csv")),
-                                                          QStringLiteral("CSV (*.csv)"));
-  if (path.isEmpty())
-    return;
-  if (std::error_code ec = WriteHistoryCsv(services_.fs, FromQt(path), history_)) {
-    services_.log.LogError(result::kFailed, "投票履歴 - CSV出力", "ファイル = " + FromQt(path), ec.message());
-    services_.dialogs.Show(DialogKind::kError,
-                           "CSVファイルを保存できませんでした\r\n" + FromQt(path) + "\r\n" + ec.message(),
-                           DialogButtons::kOk);
-    return;
-  }
-  services_.log.AddInfo(kPlace, "CSV出力 = " + FromQt(path));
+  ExportCsv(this,
+            CsvExport{services_.home, "投票履歴.csv", std::string(kPlace), services_.fs, services_.log,
+                      services_.dialogs, services_.choose_csv_path},
+            [this](IFileSystem& fs, const std::string& path) { return WriteHistoryCsv(fs, path, history_); });
 }
 
 }  // namespace turfline
