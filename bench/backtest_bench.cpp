@@ -148,11 +148,12 @@ class SqliteRaces {
   static void Judge(const std::array<int, 3>& n, const rf::RecordView& trio, const rf::RecordView& payouts,
                     bool refunds, Totals& totals) {
     const std::string numbers = Numbers(n);
+    // Odds of all zeros (no money on the combination yet) stand for the highest odds: it is on sale.
     bool priced = false;
     for (int i = 0; i < rf::o5::kTrio.block.count && !priced; ++i) {
       int64_t value = 0;
       priced = trio.Text(trio_part(i, rf::o5::kTrio.combination)) == numbers &&
-               trio.Number(trio_part(i, rf::o5::kTrio.odds), value) && value > 0;
+               trio.Number(trio_part(i, rf::o5::kTrio.odds), value);
     }
     if (!priced)
       return;
