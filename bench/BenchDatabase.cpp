@@ -32,7 +32,8 @@ int SetUp(const std::string& folder, const std::string& feed, bool local, int fi
 }
 
 // Generates and imports the database unless WORK_DIR/home holds one: 0, or 1 after a failure (reported).
-int EnsureBenchDatabase(const std::string& work, int years) {
+int EnsureBenchDatabase(const std::string& work, int years,
+                        const std::function<void(feedgen::FeedOptions&)>& shape) {
   const std::string feed = JoinPath(work, "feed");
   const std::string home = JoinPath(work, "home");
   const DateTime last_day = kBenchLastDay;
@@ -45,6 +46,8 @@ int EnsureBenchDatabase(const std::string& work, int years) {
     for (DateTime day = first_day; day <= last_day; day = AddDays(day, 1))
       ++options.days;
     options.lean = true;
+    if (shape)
+      shape(options);
     feedgen::FeedStats stats;
     std::string error;
     std::fprintf(stderr, "generating %d days of feed into %s\n", options.days, feed.c_str());
@@ -54,6 +57,8 @@ int EnsureBenchDatabase(const std::string& work, int years) {
     }
     DefaultFileSystem().CreateDirectories(home);
     for (bool local : {false, true}) {
+      if (!(local ? options.local : options.central))
+        continue;
       if (int code = SetUp(home, JoinPath(feed, local ? "local" : "central"), local, first_day.year);
           code != 0) {
         std::fprintf(stderr, "set-up import failed: %d\n", code);

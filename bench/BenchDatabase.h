@@ -18,6 +18,10 @@
 #include "foundation/FileSystem.h"
 #include "foundation/UserDialogs.h"
 
+namespace turfline::feedgen {
+struct FeedOptions;
+}
+
 namespace turfline::bench {
 
 inline constexpr DateTime kBenchLastDay{2025, 1, 5};
@@ -52,7 +56,9 @@ struct Home {
 // The set-up import of one racing kind's feed, sort and index rebuild included.
 int SetUp(const std::string& folder, const std::string& feed, bool local, int first_year);
 // Generates and imports the database unless WORK_DIR/home holds one: 0, or 1 after a failure (reported).
-int EnsureBenchDatabase(const std::string& work, int years);
+// shape changes the generator's options first (the racing kinds, the odds of the earlier days).
+int EnsureBenchDatabase(const std::string& work, int years,
+                        const std::function<void(feedgen::FeedOptions&)>& shape = {});
 
 // Every fixed-length record of the files of a folder tree.
 inline void ForEachStored(const std::string& folder, int length,

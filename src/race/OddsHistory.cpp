@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -134,10 +135,11 @@ bool DecodeBody(std::string_view body, std::string_view key, const OddsSnapshot*
 }
 
 // Walks the whole frames of a day file; returns where they end. Each race's snapshots are decoded
-// against the one before it, latest keeping the last per race; the frames of key are also collected
+// against the one before it, latest keeping the last per race, and each decoded one is handed to visit
 // (all: every race is decoded, else only key's).
 uint64_t Scan(std::string_view contents, std::string_view key, bool all,
-              std::map<std::string, OddsSnapshot>& latest, std::vector<OddsSnapshot>* snapshots) {
+              std::map<std::string, OddsSnapshot>& latest,
+              const std::function<void(const OddsSnapshot&)>& visit = {}) {
   size_t at = 0;
   while (contents.size() - at >= kFrameHeader) {
     const char* head = contents.data() + at;
@@ -155,8 +157,8 @@ uint64_t Scan(std::string_view contents, std::string_view key, bool all,
       OddsSnapshot s;
       if (!DecodeBody(body, frame_key, previous != latest.end() ? &previous->second : nullptr, s))
         break;
-      if (snapshots != nullptr && frame_key == key)
-        snapshots->push_back(s);
+      if (visit)
+        visit(s);
       latest[frame_key] = std::move(s);
     }
     at += kFrameHeader + length;
@@ -219,7 +221,7 @@ std::error_code TOddsHistory::Append(const OddsSnapshot& snapshot) {
       if (auto ec = file->ReadAt(0, contents, read))
         return ec;
       contents.resize(read);
-      end = Scan(contents, snapshot.race_key, true, latest_, nullptr);
+      end = Scan(contents, snapshot.race_key, true, latest_);
     }
     // A torn frame from an append that was cut off: cut away, or the new frame would sit behind it.
     if (end < size) {
@@ -252,6 +254,16 @@ std::error_code TOddsHistory::Append(const OddsSnapshot& snapshot) {
 
 std::error_code TOddsHistory::Read(std::string_view race_key, std::vector<OddsSnapshot>& snapshots) {
   snapshots.clear();
+  return ScanDay(race_key, false, [&](const OddsSnapshot& s) { snapshots.push_back(s); });
+}
+
+std::error_code TOddsHistory::ReadDay(std::string_view race_key,
+                                      const std::function<void(const OddsSnapshot&)>& visit) {
+  return ScanDay(race_key, true, visit);
+}
+
+std::error_code TOddsHistory::ScanDay(std::string_view race_key, bool all,
+                                      const std::function<void(const OddsSnapshot&)>& visit) {
   try {
     const std::string path = DayPath(race_key);
     if (path.empty())
@@ -262,7 +274,7 @@ std::error_code TOddsHistory::Read(std::string_view race_key, std::vector<OddsSn
     if (auto ec = ReadWholeFile(fs_, path, contents))
       return ec;
     std::map<std::string, OddsSnapshot> latest;
-    Scan(contents, race_key, false, latest, &snapshots);
+    Scan(contents, race_key, all, latest, visit);
     return {};
   } catch (const std::exception&) {
     return std::make_error_code(std::errc::not_enough_memory);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -96,8 +97,15 @@ class TOddsHistory {
 
   // Every whole snapshot of the race in the order appended (none when the file is missing).
   std::error_code Read(std::string_view race_key, std::vector<OddsSnapshot>& snapshots);
+  // Every whole snapshot of the day file of race_key's day, of every race, in the order appended: the
+  // file read once for all its races.
+  std::error_code ReadDay(std::string_view race_key, const std::function<void(const OddsSnapshot&)>& visit);
 
  private:
+  // The whole frames of race_key's day file, decoded (all: every race's, else race_key's) and visited.
+  std::error_code ScanDay(std::string_view race_key, bool all,
+                          const std::function<void(const OddsSnapshot&)>& visit);
+
   IFileSystem& fs_;
   std::string data_folder_;
   // The day file this object appended to last, its size then and each race's last snapshot in it, so the

@@ -219,6 +219,10 @@ class TRace {
   // entry: the fields of one odds entry run together (see the loaders). Ignored when malformed.
   void StoreOddsEntry(int bet_type, std::string_view entry);
   int LoadAllOdds();
+  // What the loaders do with the race's record of odds file odds_type (1–6; part as LoadOddsO1 takes
+  // it) once found, for a caller that reads a day file once for all its races. REQUIRES: the record is
+  // this race's. 0, or -900 for a short record or a type out of range.
+  int StoreOddsRecord(int odds_type, int part, std::string_view record);
   // mode 0 real, 1 predicted: central or local by the course code.
   int RefreshOdds(int mode);
   void SetPayoutRates();

@@ -428,7 +428,19 @@ int TRace::LoadOddsFile(int odds_type, int part) {
     }
     if (found == 0)
       return result::kOk;
-    const std::string_view record = record_;
+    return StoreOddsRecord(odds_type, part, record_);
+  } catch (const std::exception& e) {
+    reader_.log().LogError(result::kException, spec.place, RaceDetails(), e.what());
+    return result::kFailed;
+  }
+}
+
+int TRace::StoreOddsRecord(int odds_type, int part, std::string_view record) {
+  if (odds_type < 1 || odds_type > 6 ||
+      static_cast<int>(record.size()) < rf::RecordLength(kOddsFiles[odds_type].type))
+    return result::kFailed;
+  part = std::clamp(part, 0, 3);
+  try {
     const rf::RecordView view(record);
     int first_type = kUmaren + odds_type - 2;
     int last_type = first_type;
@@ -464,7 +476,7 @@ int TRace::LoadOddsFile(int odds_type, int part) {
     }
     return result::kOk;
   } catch (const std::exception& e) {
-    reader_.log().LogError(result::kException, spec.place, RaceDetails(), e.what());
+    reader_.log().LogError(result::kException, kOddsFiles[odds_type].place, RaceDetails(), e.what());
     return result::kFailed;
   }
 }

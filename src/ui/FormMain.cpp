@@ -120,6 +120,8 @@ void TfrmMain::BuildActions() {
   QAction* terminate = AddAction("actTerminate", QStringLiteral("終了(&X)"), &TfrmMain::actTerminate);
   QAction* history =
       AddAction("actShushiKanriShow", QStringLiteral("投票履歴(&L)"), &TfrmMain::actShushiKanriShow);
+  QAction* backtest =
+      AddAction("actBacktestShow", QStringLiteral("バックテスト(&B)"), &TfrmMain::actBacktestShow);
   QAction* past =
       AddAction("actKakoRaceShow", QStringLiteral("過去レース表示(&K)"), &TfrmMain::actKakoRaceShow);
   // The race card's fetches: on once a race is shown, off while one runs.
@@ -186,6 +188,7 @@ void TfrmMain::BuildActions() {
   QMenu* start = menuBar()->addMenu(QStringLiteral("スタート(&S)"));
   start->setToolTipsVisible(true);
   start->addAction(history);
+  start->addAction(backtest);
   QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
   tools->setToolTipsVisible(true);
   tools->addAction(jv_properties);
@@ -404,6 +407,21 @@ void TfrmMain::actShushiKanriShow() {
   history_window_->show();
   history_window_->raise();
   history_window_->activateWindow();
+}
+
+// The backtest window, beside the main window like the history; its runs are jobs of the program.
+void TfrmMain::actBacktestShow() {
+  Info("「バックテスト」起動");
+  if (!log_ || !config_)
+    return;
+  if (!backtest_window_) {
+    backtest_window_ = new TfrmBacktest(
+        BacktestServices{services_.home, services_.fs, *config_, *log_, dialogs_, *jobs_, {}}, this);
+    backtest_window_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  backtest_window_->show();
+  backtest_window_->raise();
+  backtest_window_->activateWindow();
 }
 
 void TfrmMain::actJvLinkProperties() {

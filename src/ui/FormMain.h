@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ui/CommonDialogs.h"
+#include "ui/FormBacktest.h"
 #include "ui/FormImport.h"
 #include "ui/FormIpatNinshoCode.h"
 #include "ui/FormShushiKanri.h"
@@ -60,6 +61,7 @@ class TfrmMain final : public QMainWindow, private IWorkstationWindow {
   TBettingServices* betting() { return ws_.betting(); }
 
   TfrmShushiKanri* history_window() const { return history_window_; }
+  TfrmBacktest* backtest_window() const { return backtest_window_; }
 
   TfrmImport* CentralImportWindow();
   TfrmImport* LocalImportWindow();
@@ -71,6 +73,7 @@ class TfrmMain final : public QMainWindow, private IWorkstationWindow {
   void actTerminate();
   void actKakoRaceShow();
   void actShushiKanriShow();
+  void actBacktestShow();
   void actJvLinkProperties();
   void actNvLinkProperties();
   void actJvImport();
@@ -146,6 +149,7 @@ class TfrmMain final : public QMainWindow, private IWorkstationWindow {
   QPointer<TfrmSplash> splash_;
   QPointer<TfrmImport> import_windows_[2];
   QPointer<TfrmShushiKanri> history_window_;  // non-modal, freed when closed
+  QPointer<TfrmBacktest> backtest_window_;    // likewise
 };
 
 }  // namespace turfline

@@ -1,26 +1,21 @@
 #include "ui/FormShushiKanri.h"
 
 #include <QButtonGroup>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 
 #include "foundation/General.h"
@@ -28,6 +23,7 @@
 #include "history/HistoryCsv.h"
 #include "history/HistoryCurve.h"
 #include "history/Reconcile.h"
+#include "ui/CsvExport.h"
 #include "ui/QtUserDialogs.h"
 #include "voting/VoteLog.h"
 
@@ -132,28 +128,8 @@ TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
           &TfrmShushiKanri::grdDetailHeaderClick);
 
   // The running profit of the period, one point per judged race.
-  curve_ = new QLineSeries;
-  curve_->setName(QStringLiteral("累計収支"));
-  curve_->setPointsVisible(true);
-  auto* chart = new QChart;
-  chart->setTitle(QStringLiteral("収支推移"));
-  chart->legend()->hide();
-  chart->addSeries(curve_);
-  axis_x_ = new QValueAxis;
-  axis_x_->setTitleText(QStringLiteral("レース（日付順）"));
-  axis_x_->setLabelFormat(QStringLiteral("%d"));
-  axis_y_ = new QValueAxis;
-  axis_y_->setTitleText(QStringLiteral("収支（円）"));
-  axis_y_->setLabelFormat(QStringLiteral("%.0f"));
-  chart->addAxis(axis_x_, Qt::AlignBottom);
-  chart->addAxis(axis_y_, Qt::AlignLeft);
-  curve_->attachAxis(axis_x_);
-  curve_->attachAxis(axis_y_);
-  chart->setMargins(QMargins(4, 4, 4, 4));
-  chart_view_ = new QChartView(chart, this);
+  chart_view_ = new TProfitChart(this);
   chart_view_->setObjectName(QStringLiteral("chtShushi"));
-  chart_view_->setAccessibleName(QStringLiteral("収支推移"));
-  chart_view_->setRenderHint(QPainter::Antialiasing);
   chart_view_->setMinimumWidth(260);
 
   // The races above the chosen race's tickets, the period's curve beside both.
@@ -381,7 +357,7 @@ void TfrmShushiKanri::ClearResults() {
   race_model_.SetRows({});
   detail_model_.SetRows({});
   gokei_model_.SetRows({});
-  curve_->clear();
+  chart_view_->ShowRunning({});
   btnCsv_->setEnabled(false);
 }
 
@@ -472,40 +448,19 @@ void TfrmShushiKanri::ShowUnfiled() {
 }
 
 void TfrmShushiKanri::ShowCurve() {
-  const std::vector<ProfitPoint> points = RunningProfit(history_.races());
-  QList<QPointF> line;
-  int64_t low = 0, high = 0;
-  for (size_t i = 0; i < points.size(); ++i) {
-    line.append(QPointF(static_cast<double>(i + 1), static_cast<double>(points[i].running)));
-    low = std::min(low, points[i].running);
-    high = std::max(high, points[i].running);
-  }
-  curve_->replace(line);
-  axis_x_->setRange(points.empty() ? 0 : 1, std::max<double>(2, static_cast<double>(points.size())));
-  if (low == high)
-    high = low + 1000;
-  axis_y_->setRange(static_cast<double>(low), static_cast<double>(high));
-  axis_y_->applyNiceNumbers();
+  std::vector<int64_t> running;
+  for (const ProfitPoint& point : RunningProfit(history_.races()))
+    running.push_back(point.running);
+  chart_view_->ShowRunning(running);
 }
 
 void TfrmShushiKanri::btnCsvClick() {
   if (race_model_.rows().empty())
     return;
-  const QString path = services_.choose_csv_path
-                           ? services_.choose_csv_path()
-                           : QFileDialog::getSaveFileName(this, QStringLiteral("CSV出力"),
-                                                          ToQt(JoinPath(services_.home, "投票履歴.csv")),
-                                                          QStringLiteral("CSV (*.csv)"));
-  if (path.isEmpty())
-    return;
-  if (std::error_code ec = WriteHistoryCsv(services_.fs, FromQt(path), history_)) {
-    services_.log.LogError(result::kFailed, "投票履歴 - CSV出力", "ファイル = " + FromQt(path), ec.message());
-    services_.dialogs.Show(DialogKind::kError,
-                           "CSVファイルを保存できませんでした\r\n" + FromQt(path) + "\r\n" + ec.message(),
-                           DialogButtons::kOk);
-    return;
-  }
-  services_.log.AddInfo(kPlace, "CSV出力 = " + FromQt(path));
+  ExportCsv(this,
+            CsvExport{services_.home, "投票履歴.csv", std::string(kPlace), services_.fs, services_.log,
+                      services_.dialogs, services_.choose_csv_path},
+            [this](IFileSystem& fs, const std::string& path) { return WriteHistoryCsv(fs, path, history_); });
 }
 
 }  // namespace turfline

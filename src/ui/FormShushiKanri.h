@@ -12,6 +12,7 @@
 #include "foundation/ErrorLog.h"
 #include "history/HistoryJudge.h"
 #include "history/VoteHistory.h"
+#include "ui/ProfitChart.h"
 #include "ui/ShushiKanriModels.h"
 #include "workstation/JobRunner.h"
 
@@ -25,10 +26,6 @@ class QPushButton;
 class QRadioButton;
 class QSplitter;
 class QTableView;
-class QChart;
-class QChartView;
-class QLineSeries;
-class QValueAxis;
 
 // TfrmShushiKanri, "投票履歴": the period and the 詳細 conditions, the race, ticket and summary grids of a
 // search, the period's running profit as a curve and its export as CSV. The search itself is
@@ -74,7 +71,7 @@ class TfrmShushiKanri final : public QWidget {
   QTableView* grdRace() const { return grdRace_; }
   QTableView* grdDetail() const { return grdDetail_; }
   QTableView* grdGokei() const { return grdGokei_; }
-  const QLineSeries* curve() const { return curve_; }
+  const QLineSeries* curve() const { return chart_view_->curve(); }
   QLabel* lblUnfiled() const { return lblUnfiled_; }
 
  public slots:
@@ -126,10 +123,7 @@ class TfrmShushiKanri final : public QWidget {
   QTableView* grdDetail_ = nullptr;
   QTableView* grdGokei_ = nullptr;
   QSplitter* splitter_ = nullptr;
-  QChartView* chart_view_ = nullptr;
-  QLineSeries* curve_ = nullptr;
-  QValueAxis* axis_x_ = nullptr;
-  QValueAxis* axis_y_ = nullptr;
+  TProfitChart* chart_view_ = nullptr;
   Qt::SortOrder kaime_order_ = Qt::AscendingOrder;
   int busy_subscription_ = 0;
 };

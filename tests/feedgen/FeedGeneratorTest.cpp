@@ -212,6 +212,33 @@ TEST(FeedGeneratorTest, DeliveriesAfterNowAreLeftOut) {
   EXPECT_TRUE(ValidateFeed(DefaultFileSystem(), dir.Path("central")).ok());
 }
 
+TEST(FeedGeneratorTest, EarlierDaysGetTheOddsFilesAskedForAsFinalOdds) {
+  TempDir dir;
+  FeedOptions options = OneDay(dir.path());
+  options.days = 8;  // two Saturdays; only the second is recent
+  options.recent_days = 1;
+  options.local = false;
+  options.history_odds = "15";
+  FeedStats stats;
+  std::string error;
+  ASSERT_EQ(GenerateFeed(DefaultFileSystem(), options, stats, error), 0) << error;
+  const std::string manifest = ReadFileBytes(dir.Path("central/manifest.tsv"));
+  for (const char* type : {"O1", "O5"}) {
+    SCOPED_TRACE(type);
+    const std::string earlier = std::string(type) + "VR20240106";
+    ASSERT_NE(manifest.find(earlier), std::string::npos);
+    const std::string records = ReadFileBytes(dir.Path("central/RACE/2024/" + earlier + ".jvd"));
+    EXPECT_EQ(records.substr(2, 1), "4");  // final odds
+  }
+  for (const char* type : {"O2", "O3", "O4", "O6"})
+    EXPECT_EQ(manifest.find(std::string(type) + "VR20240106"), std::string::npos) << type;
+  EXPECT_NE(manifest.find("O6VR20240113"), std::string::npos);  // the recent day has all six
+  EXPECT_TRUE(ValidateFeed(DefaultFileSystem(), dir.Path("central")).ok());
+
+  options.history_odds = "17";
+  EXPECT_NE(GenerateFeed(DefaultFileSystem(), options, stats, error), 0);
+}
+
 // The race records of one delivered RA file, as name and condition texts.
 std::vector<std::pair<std::string, std::string>> RaceNames(const std::string& file) {
   std::vector<std::pair<std::string, std::string>> names;

@@ -87,6 +87,26 @@ TEST_F(OddsHistoryTest, SnapshotsOfInterleavedRacesReadBackExactly) {
   EXPECT_TRUE(ReadBack("202403100601").empty());  // no file that day
 }
 
+TEST_F(OddsHistoryTest, ADayIsReadOnceForAllItsRacesInTheOrderAppended) {
+  TOddsHistory history(DefaultFileSystem(), dir_.Path("Data"));
+  std::vector<OddsSnapshot> appended;
+  for (int step = 0; step < 3; ++step) {
+    appended.push_back(Snapshot(kRaceA, step));
+    appended.push_back(Snapshot(kRaceB, step, 9));
+  }
+  for (const OddsSnapshot& s : appended)
+    ASSERT_FALSE(history.Append(s));
+  std::vector<OddsSnapshot> visited;
+  // Any race of the day names the file.
+  ASSERT_FALSE(history.ReadDay("202403090612", [&](const OddsSnapshot& s) { visited.push_back(s); }));
+  ASSERT_EQ(visited.size(), appended.size());
+  for (size_t i = 0; i < visited.size(); ++i)
+    ExpectSame(visited[i], appended[i]);
+  visited.clear();
+  EXPECT_FALSE(history.ReadDay("202403100601", [&](const OddsSnapshot& s) { visited.push_back(s); }));
+  EXPECT_TRUE(visited.empty());
+}
+
 TEST_F(OddsHistoryTest, AppendsOfTwoProgramsOnOneDayFileInterleave) {
   // Each object keeps what it wrote last; a file another one wrote to since is read again.
   TOddsHistory desktop(DefaultFileSystem(), dir_.Path("Data"));

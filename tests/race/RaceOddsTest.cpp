@@ -121,6 +121,14 @@ TEST_F(RaceOddsTest, OddsBlocksLoadAsTheirEntriesStoredOneByOne) {
     EXPECT_TRUE(same(race_->umatan, expected->umatan)) << c.type;
     EXPECT_TRUE(same(race_->sanrenpuku, expected->sanrenpuku)) << c.type;
     EXPECT_TRUE(same(race_->sanrentan, expected->sanrentan)) << c.type;
+    // A record handed over whole is stored as the load stores it.
+    const std::string record = MakeOddsRecord(c.type, s, c.entries);
+    const int odds_type = c.type[1] - '0';
+    ASSERT_EQ(expected->StoreOddsRecord(odds_type, 0, record), 0) << c.type;
+    EXPECT_TRUE(same(race_->sanrentan, expected->sanrentan)) << c.type;
+    EXPECT_EQ(expected->sale[static_cast<size_t>(c.bet_type)], 1) << c.type;
+    EXPECT_EQ(expected->StoreOddsRecord(odds_type, 0, record.substr(0, record.size() - 3)), -900) << c.type;
+    EXPECT_EQ(expected->StoreOddsRecord(7, 0, record), -900) << c.type;
     std::filesystem::remove(reader_->DataPath(std::string(c.type) + "/2024/0316.DAT"));
   }
   // Spot checks that the comparison has something to compare; the loaded cells go with the race.

@@ -213,8 +213,9 @@ class Generator {
   std::string SeRecord(const RaceData& race, const RunnerData& runner, char kind, const std::string& created,
                        bool results) const;
   std::string HrRecord(const RaceData& race, char kind, const std::string& created) const;
+  // The odds records of the files named by digit in types ("123456": all six).
   std::vector<std::string> OddsRecords(const RaceData& race, char kind, const std::string& created,
-                                       const DateTime& announced) const;
+                                       const DateTime& announced, std::string_view types = "123456") const;
   std::string UmRecord(const Horse& horse, char kind, const std::string& created) const;
   RecordBuilder Started(std::string_view type, char kind, const std::string& created,
                         const RaceData& race) const;
@@ -761,10 +762,11 @@ void FillOdds(RecordBuilder& b, const records::OddsBlock& block, const std::vect
 }
 
 std::vector<std::string> Generator::OddsRecords(const RaceData& race, char kind, const std::string& created,
-                                                const DateTime& announced) const {
+                                                const DateTime& announced, std::string_view types) const {
   std::vector<std::string> out;
   if (race.cancelled)
     return out;
+  const auto wanted = [types](const char* type) { return types.find(type[1]) != std::string_view::npos; };
   const auto& odds = race.odds;
   auto start = [&](std::string_view type) {
     RecordBuilder b = Started(type, kind, created, race);
@@ -786,7 +788,8 @@ std::vector<std::string> Generator::OddsRecords(const RaceData& race, char kind,
     FillOdds(o1, records::o1::kPlace, odds.by_type[kPlace], 2);
   if (odds.bracket_sold)
     FillOdds(o1, records::o1::kBracketQuinella, odds.by_type[kBracket], 1);
-  out.push_back(o1.bytes());
+  if (wanted("O1"))
+    out.push_back(o1.bytes());
   struct Other {
     const char* type;
     const records::OddsBlock* block;
@@ -799,7 +802,7 @@ std::vector<std::string> Generator::OddsRecords(const RaceData& race, char kind,
                           {"O5", &records::o5::kTrio, records::o5::kVotes, kTrio},
                           {"O6", &records::o6::kTrifecta, records::o6::kVotes, kTrifecta}};
   for (const Other& other : others) {
-    if (other.bet_type == kTrifecta && !odds.trifecta_sold)
+    if ((other.bet_type == kTrifecta && !odds.trifecta_sold) || !wanted(other.type))
       continue;
     RecordBuilder b = start(other.type);
     b.Set(records::odds::kSaleFlag, "7")
@@ -939,9 +942,10 @@ void Generator::DeliverDay(Feed& feed, std::vector<RaceData>& races, const DateT
       se_result += SeRecord(race, runner, kind, result_created, true);
     if (!race.cancelled)
       hr_result += HrRecord(race, result_kind, result_created);
-    if (race.recent) {
+    if (race.recent || !options_.history_odds.empty()) {
       std::vector<std::string> odds =
-          OddsRecords(race, '4', result_created, AddMinutes(At(day, race.start), 2));
+          OddsRecords(race, '4', result_created, AddMinutes(At(day, race.start), 2),
+                      race.recent ? "123456" : options_.history_odds);
       for (const std::string& record : odds)
         odds_files[static_cast<size_t>(record[1] - '1')] += record;
     }
@@ -1325,6 +1329,7 @@ int GenerateFeed(IFileSystem& fs, const FeedOptions& options, FeedStats& stats, 
       options.races > 12 || options.central_meetings < 1 || options.central_meetings > 3 ||
       options.local_meetings < 1 || options.local_meetings > 4 || options.recent_days < 0 ||
       (!options.central && !options.local) ||
+      options.history_odds.find_first_not_of("123456") != std::string::npos ||
       !IsValidCivilDate(options.from.year, options.from.month, options.from.day)) {
     error = "an option is out of range";
     return result::kFailed;

@@ -40,6 +40,9 @@ struct FeedOptions {
   std::optional<DateTime> now;
   // Before the recent days, only the last delivery of each race (smaller history for benchmarks).
   bool lean = false;
+  // Odds files (digits 1–6 of O1–O6) that the earlier days get too, as final odds: "15" gives every race
+  // its 単複枠 and ３連複 odds (a database to backtest over). Empty: only the recent days have odds.
+  std::string history_odds;
 };
 
 struct FeedStats {
