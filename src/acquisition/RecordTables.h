@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "acquisition/IndexBatch.h"
@@ -67,6 +68,9 @@ class TRecordTables : public IRecordReflector {
   void ReflectOddsText(int odds_type);  // ReflectO1Text … ReflectO6Text
   void ReflectSokuhoTC();
 
+  // The races whose odds the passes changed since the last call (race keys), for the odds history.
+  std::set<std::string> TakeOddsRaces() { return std::exchange(odds_races_, {}); }
+
   // The real-time list: WH, WE, AV, JC records (local: also CC) without their CR LF.
   const std::vector<std::string>& realtime_list() const { return realtime_list_; }
   void ClearRealtimeList() { realtime_list_.clear(); }
@@ -120,8 +124,9 @@ class TRecordTables : public IRecordReflector {
   // Data files written during the pass, kept open until it ends so they are written and synced once.
   std::map<std::string, std::unique_ptr<WriteBehindFile>> open_files_;
   std::set<std::string> checked_files_;  // data files whose tail this pass has cut
-  int64_t refused_ = 0;                  // records logged and not stored, since ResetCounts
-  std::string storage_error_;            // the first system error of a write, since ResetCounts
+  std::set<std::string> odds_races_;
+  int64_t refused_ = 0;        // records logged and not stored, since ResetCounts
+  std::string storage_error_;  // the first system error of a write, since ResetCounts
   std::string record_;
   std::string type_;
   bool append_mode_ = false;
