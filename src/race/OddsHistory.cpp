@@ -72,25 +72,32 @@ bool IsRaceKey(std::string_view key) {
          std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The first format: each table's cells as differences to the race's previous snapshot, compressed. Only
-// read now; files of the first releases hold such frames.
-bool DecodeFirstBody(std::string_view body, std::string_view key, const OddsSnapshot* previous,
-                     OddsSnapshot& s) {
+// Uncompresses a body into raw and reads its head: time, category, field size. Both formats begin so.
+bool UnpackHead(std::string_view body, std::string_view key, std::string& raw, OddsSnapshot& s) {
   uint64_t raw_size = 0;
   if (!GetVarint(body, raw_size) || raw_size > kLargestBody * 4ull)
     return false;
-  std::string raw(raw_size, '\0');
+  raw.assign(raw_size, '\0');
   uLongf unpacked = static_cast<uLongf>(raw_size);
   if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &unpacked, reinterpret_cast<const Bytef*>(body.data()),
                  static_cast<uLong>(body.size())) != Z_OK ||
       unpacked != raw_size || raw_size < kTimeLength + 2)
     return false;
-  std::string_view in(raw);
   s.race_key = std::string(key);
-  s.time = std::string(in.substr(0, kTimeLength));
-  s.category = in[kTimeLength];
-  s.registered = static_cast<unsigned char>(in[kTimeLength + 1]);
-  in.remove_prefix(kTimeLength + 2);
+  s.time = raw.substr(0, kTimeLength);
+  s.category = raw[kTimeLength];
+  s.registered = static_cast<unsigned char>(raw[kTimeLength + 1]);
+  return true;
+}
+
+// The first format: each table's cells as differences to the race's previous snapshot, compressed. Only
+// read now; files of the first releases hold such frames.
+bool DecodeFirstBody(std::string_view body, std::string_view key, const OddsSnapshot* previous,
+                     OddsSnapshot& s) {
+  std::string raw;
+  if (!UnpackHead(body, key, raw, s))
+    return false;
+  std::string_view in = std::string_view(raw).substr(kTimeLength + 2);
   uint64_t value = 0;
   for (int type = kTansho; type <= kSanrentan; ++type) {
     if (!GetVarint(in, value))
@@ -247,21 +254,10 @@ std::string EncodeBody(const OddsSnapshot& s, const std::deque<OddsSnapshot>& re
 
 bool DecodeBody(std::string_view body, std::string_view key, const std::deque<OddsSnapshot>& recent,
                 OddsSnapshot& s) {
-  uint64_t raw_size = 0;
-  if (!GetVarint(body, raw_size) || raw_size > kLargestBody * 4ull)
+  std::string raw;
+  if (!UnpackHead(body, key, raw, s))
     return false;
-  std::string raw(raw_size, '\0');
-  uLongf unpacked = static_cast<uLongf>(raw_size);
-  if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &unpacked, reinterpret_cast<const Bytef*>(body.data()),
-                 static_cast<uLong>(body.size())) != Z_OK ||
-      unpacked != raw_size || raw_size < kTimeLength + 2)
-    return false;
-  std::string_view in(raw);
-  s.race_key = std::string(key);
-  s.time = std::string(in.substr(0, kTimeLength));
-  s.category = in[kTimeLength];
-  s.registered = static_cast<unsigned char>(in[kTimeLength + 1]);
-  in.remove_prefix(kTimeLength + 2);
+  std::string_view in = std::string_view(raw).substr(kTimeLength + 2);
   uint64_t value = 0;
   for (int type = kTansho; type <= kSanrentan; ++type) {
     if (!GetVarint(in, value))
