@@ -21,6 +21,7 @@
 #include "ui/FormKakoRaceShow.h"
 #include "ui/FormOptionSetting.h"
 #include "ui/QtUserDialogs.h"
+#include "workstation/OddsRefresh.h"
 
 namespace turfline {
 
@@ -323,6 +324,10 @@ int TfrmMain::FormCreate() {
   resize(config_->FormMainWidth, config_->FormMainHeight);
   setEnabled(false);
   startup_seconds_ = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
+  // The automatic odds refresh looks every minute whether a round is due.
+  auto* refresh_timer = new QTimer(this);
+  connect(refresh_timer, &QTimer::timeout, this, &TfrmMain::OddsRefreshTick);
+  refresh_timer->start(60 * 1000);
   splash_->MarkStartupFinished();
   action("actJvLinkProperties")->setEnabled(config_->central_link_present);
   action("actNvLinkProperties")->setEnabled(config_->local_betting_available);
@@ -381,8 +386,12 @@ void TfrmMain::StartDenma() {
   services.fetch_odds = [this, realtime_of](const TRace& race, bool silent) {
     int code = result::kFailed;
     runner_.Run("オッズ取得", [&] {
-      if (TRealtimeFetch* fetch = realtime_of(race, silent))
+      if (TRealtimeFetch* fetch = realtime_of(race, silent)) {
         code = fetch->FetchRaceOdds(race.RaceKey(), race.odds_category, dialogs_, silent);
+        // The fetched odds join the race's odds history.
+        AppendOddsSnapshots(Link(race.IsLocal())->tables().TakeOddsRaces(),
+                            {*reader_, dialogs_, services_.fs});
+      }
     });
     return code;
   };
@@ -562,6 +571,23 @@ TfrmImport* TfrmMain::ImportWindow(bool local, bool recreate) {
     window = new TfrmJVLink(*stack, links_->relay(local), services, this);
   connect(window, &TfrmImport::ImportFinished, this, &TfrmMain::actBroadcastConfigChange);
   return window;
+}
+
+void TfrmMain::OddsRefreshTick() {
+  const int every = config_->OddsRefreshMinutes;
+  const DateTime now = services_.clock.Now();
+  if (every <= 0 || !reader_ || !meeting_list_ ||
+      (last_refresh_ && SecondsBetween(*last_refresh_, now) < static_cast<long long>(every) * 60))
+    return;
+  // A round is a job: while another one runs it is skipped, and the next tick tries again.
+  const OddsRefreshRound round = RunOddsRefreshRound(
+      runner_, {*reader_, dialogs_, services_.fs}, [this](bool local) { return Link(local); },
+      meeting_list_->lines(), now, config_->OddsRefreshWithin);
+  if (round.skipped)
+    return;
+  last_refresh_ = now;
+  if (!round.races.empty())
+    denma_->OddsArrived();
 }
 
 TLinkStack* TfrmMain::Link(bool local) {

@@ -132,6 +132,8 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   TfrmImport* ImportWindow(bool local, bool recreate);
   // The kind's data-link stack; null before the start-up made the reader, or without a link.
   TLinkStack* Link(bool local);
+  // A round of the automatic odds refresh when the setting asks for one and its interval has passed.
+  void OddsRefreshTick();
   void DeleteCache(bool local);
   // The meeting list from the endpoint when online, else from the stored file, into the race list.
   void LoadMeetingList();
@@ -160,7 +162,8 @@ class TfrmMain final : public QMainWindow, private IStartupWindows {
   TJobRunner runner_;
   std::unique_ptr<TJobHost> jobs_;
   int busy_subscription_ = 0;
-  bool close_when_idle_ = false;  // the user asked to end while a job ran
+  bool close_when_idle_ = false;          // the user asked to end while a job ran
+  std::optional<DateTime> last_refresh_;  // the last automatic odds refresh round
   TStartup startup_;
   bool connected_ = false;
   double startup_seconds_ = 0;
