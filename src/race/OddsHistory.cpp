@@ -72,8 +72,10 @@ bool IsRaceKey(std::string_view key) {
          std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Uncompresses a body into raw and reads its head: time, category, field size. Both formats begin so.
-bool UnpackHead(std::string_view body, std::string_view key, std::string& raw, OddsSnapshot& s) {
+// Uncompresses a body into raw and reads its head: time, category, field size and the vote totals (as
+// differences to votes_before when given); in: the rest. Both formats begin so.
+bool UnpackHead(std::string_view body, std::string_view key, const std::array<int64_t, 9>* votes_before,
+                std::string& raw, std::string_view& in, OddsSnapshot& s) {
   uint64_t raw_size = 0;
   if (!GetVarint(body, raw_size) || raw_size > kLargestBody * 4ull)
     return false;
@@ -87,6 +89,14 @@ bool UnpackHead(std::string_view body, std::string_view key, std::string& raw, O
   s.time = raw.substr(0, kTimeLength);
   s.category = raw[kTimeLength];
   s.registered = static_cast<unsigned char>(raw[kTimeLength + 1]);
+  in = std::string_view(raw).substr(kTimeLength + 2);
+  for (int type = kTansho; type <= kSanrentan; ++type) {
+    uint64_t value = 0;
+    if (!GetVarint(in, value))
+      return false;
+    const auto at = static_cast<size_t>(type);
+    s.vote_totals[at] = Unzigzag(value) + (votes_before != nullptr ? (*votes_before)[at] : 0);
+  }
   return true;
 }
 
@@ -95,15 +105,10 @@ bool UnpackHead(std::string_view body, std::string_view key, std::string& raw, O
 bool DecodeFirstBody(std::string_view body, std::string_view key, const OddsSnapshot* previous,
                      OddsSnapshot& s) {
   std::string raw;
-  if (!UnpackHead(body, key, raw, s))
+  std::string_view in;
+  if (!UnpackHead(body, key, nullptr, raw, in, s))
     return false;
-  std::string_view in = std::string_view(raw).substr(kTimeLength + 2);
   uint64_t value = 0;
-  for (int type = kTansho; type <= kSanrentan; ++type) {
-    if (!GetVarint(in, value))
-      return false;
-    s.vote_totals[static_cast<size_t>(type)] = Unzigzag(value);
-  }
   for (int type = kTansho; type <= kSanrentan; ++type) {
     uint64_t count = 0;
     if (!GetVarint(in, count) || count > in.size())
@@ -255,16 +260,9 @@ std::string EncodeBody(const OddsSnapshot& s, const std::deque<OddsSnapshot>& re
 bool DecodeBody(std::string_view body, std::string_view key, const std::deque<OddsSnapshot>& recent,
                 OddsSnapshot& s) {
   std::string raw;
-  if (!UnpackHead(body, key, raw, s))
+  std::string_view in;
+  if (!UnpackHead(body, key, recent.empty() ? nullptr : &recent.back().vote_totals, raw, in, s))
     return false;
-  std::string_view in = std::string_view(raw).substr(kTimeLength + 2);
-  uint64_t value = 0;
-  for (int type = kTansho; type <= kSanrentan; ++type) {
-    if (!GetVarint(in, value))
-      return false;
-    const int64_t before = recent.empty() ? 0 : recent.back().vote_totals[static_cast<size_t>(type)];
-    s.vote_totals[static_cast<size_t>(type)] = Unzigzag(value) + before;
-  }
   for (int type = kTansho; type <= kSanrentan; ++type) {
     uint64_t count = 0;
     if (!GetVarint(in, count) || in.empty())
