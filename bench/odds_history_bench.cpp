@@ -3,6 +3,7 @@
 // morning field: flatter early, a fading opinion, growing pools), a snapshot every 2 minutes appended
 // through the history store. Prints the day file's size for the last 30 minutes before each start and
 // for the generator's whole morning (240 minutes), against the budget of 5 MB per day.
+// odds_history_bench [FOLDER]: the scratch folder (default /tmp/turfline-odds-history-bench).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -107,9 +108,10 @@ uint64_t DaySize(const std::vector<BenchRace>& races, int window_minutes, const 
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   const std::vector<BenchRace> races = Day();
-  const std::string folder = "/tmp/turfline-odds-history-bench";
+  // A folder on a memory file system (e.g. /dev/shm/...) spares the disk the syncs.
+  const std::string folder = argc > 1 ? argv[1] : "/tmp/turfline-odds-history-bench";
   const uint64_t last_half_hour = DaySize(races, 30, folder);
   const uint64_t morning = DaySize(races, 240, folder);
   DefaultFileSystem().RemoveTree(folder);

@@ -594,8 +594,10 @@ void TRecordTables::ReflectOddsText(int odds_type) {
     }
     bool found = false;
     const size_t at = OddsPosition(primary_.image, size, key, found);
-    if (!found || replaces(primary_.image.substr(at * size, size)))
+    if (!found || replaces(primary_.image.substr(at * size, size))) {
       primary_.changed_races.emplace(key, record_);
+      odds_races_.insert(key);
+    }
   } catch (const std::exception& e) {
     Fail(step, std::string_view(record_).substr(0, 30), e.what());
   }

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "acquisition/IndexBatch.h"
@@ -66,6 +67,9 @@ class TRecordTables : public IRecordReflector {
   void ReflectUMText();
   void ReflectOddsText(int odds_type);  // ReflectO1Text … ReflectO6Text
   void ReflectSokuhoTC();
+
+  // The races whose odds the passes changed since the last call (race keys), for the odds history.
+  std::set<std::string> TakeOddsRaces() { return std::exchange(odds_races_, {}); }
 
   // The real-time list: WH, WE, AV, JC records (local: also CC) without their CR LF.
   const std::vector<std::string>& realtime_list() const { return realtime_list_; }
@@ -143,9 +147,10 @@ class TRecordTables : public IRecordReflector {
   // Odds day files closed with changes, by path: written out together at the pass's end (or when many
   // wait), taken back when the pass opens one again.
   std::map<std::string, Target> pending_odds_;
-  size_t pending_odds_bytes_ = 0;  // their changed races' (a file taken back counts again: a bound)
-  int64_t refused_ = 0;            // records logged and not stored, since ResetCounts
-  std::string storage_error_;      // the first system error of a write, since ResetCounts
+  size_t pending_odds_bytes_ = 0;     // their changed races' (a file taken back counts again: a bound)
+  std::set<std::string> odds_races_;  // races whose odds the pass changed
+  int64_t refused_ = 0;               // records logged and not stored, since ResetCounts
+  std::string storage_error_;         // the first system error of a write, since ResetCounts
   std::string record_;
   std::string type_;
   bool append_mode_ = false;

@@ -350,7 +350,7 @@ class Runner {
     }
     final_.Clear();
     before_.Clear();
-    std::optional<OddsDrift> drift;
+    std::optional<BacktestDrift> drift;
     if (has_snapshot) {
       final_.Keep(race, kTansho);
       final_.Keep(race, result_type_);
@@ -406,8 +406,8 @@ class Runner {
     return true;
   }
 
-  OddsDrift DriftOf(const OddsSnapshot& snapshot, const std::string& deadline) const {
-    OddsDrift drift;
+  BacktestDrift DriftOf(const OddsSnapshot& snapshot, const std::string& deadline) const {
+    BacktestDrift drift;
     drift.race_key = snapshot.race_key;
     drift.snapshot_time = snapshot.time;
     drift.deadline = deadline;
@@ -475,7 +475,7 @@ class Runner {
     return selection_.CopySelectionsToRace();
   }
 
-  void Buy(std::string_view hr_record, bool has_snapshot, std::optional<OddsDrift>& drift) {
+  void Buy(std::string_view hr_record, bool has_snapshot, std::optional<BacktestDrift>& drift) {
     TRace& race = *race_;
     const PositionFlags flags = Ticks();
     RaceCombinationList list(race);

@@ -52,7 +52,7 @@ struct BacktestSkips {
 };
 
 // The move of the odds from the last snapshot before the deadline to the final odds.
-struct OddsDrift {
+struct BacktestDrift {
   std::string race_key;
   std::string snapshot_time;  // "hh:mm"
   std::string deadline;       // "hh:mm"
@@ -69,7 +69,7 @@ struct BacktestOutcome {
   BacktestSkips skips;
   std::vector<BacktestRace> bought;  // in race-key order
   std::vector<BacktestBet> bets;     // in race-key order, then the engine's order
-  std::vector<OddsDrift> drift;      // races with a snapshot before the deadline and final odds
+  std::vector<BacktestDrift> drift;  // races with a snapshot before the deadline and final odds
 };
 
 struct BacktestProgress {

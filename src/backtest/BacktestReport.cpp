@@ -171,7 +171,7 @@ nlohmann::ordered_json BacktestAnswer(const BacktestRule& rule, const BacktestOu
     equity.push_back(Json{{"race", point.race_key}, {"balance", point.balance}, {"running", point.running}});
   answer["equity"] = std::move(equity);
   Json drift = Json::array();
-  for (const OddsDrift& d : outcome.drift) {
+  for (const BacktestDrift& d : outcome.drift) {
     Json line{{"race", d.race_key},
               {"snapshot", d.snapshot_time},
               {"deadline", d.deadline},

@@ -284,6 +284,12 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   v(section, s("SafetyDuplicateMinutes"), SafetyDuplicateMinutes, 10);
   v(section, s("SafetyPurchaseLimit"), SafetyPurchaseLimit, true);
 
+  section = "OddsHistory";
+  v(section, s("OddsRefreshMinutes"), OddsRefreshMinutes, 0);
+  v(section, s("OddsRefreshWithin"), OddsRefreshWithin, 30);
+  v(section, s("OddsDriftPercent"), OddsDriftPercent, 10);
+  v(section, s("OddsDriftBase"), OddsDriftBase, 0);
+
   section = "ColWidths";
   for (auto [key, member, fallback] :
        {std::tuple{"ColShushiKanriDetailUkeNo", &ColShushiKanriDetailUkeNo, 56},

@@ -180,6 +180,11 @@ class TConfig {
   int SafetyStopLoss;          // no votes once the day's judged result is below −this
   int SafetyDuplicateMinutes;  // the same tickets on the same race within this ask again
   bool SafetyPurchaseLimit;    // no more than the account's last purchase limit
+  // ---- OddsHistory: the automatic odds refresh and the card's drift arrows
+  int OddsRefreshMinutes;  // minutes between refresh rounds; 0: off
+  int OddsRefreshWithin;   // a round fetches the races whose voting closes within these minutes
+  int OddsDriftPercent;    // an arrow when the odds moved more than this
+  int OddsDriftBase;       // 0 since the first snapshot, 1 over the last 10 minutes
   // ---- ColWidths (vote history detail columns)
   int16_t ColShushiKanriDetailUkeNo, ColShushiKanriDetailTime, ColShushiKanriDetailJomei,
       ColShushiKanriDetailRaceNo, ColShushiKanriDetailKaime, ColShushiKanriDetailTensu,

@@ -3,15 +3,26 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 
 namespace turfline {
 namespace {
 
-constexpr char kMagic[4] = {'O', 'D', 'H', '1'};
+constexpr char kMagic[4] = {'O', 'D', 'H', '2'};
+constexpr char kFirstMagic[4] = {'O', 'D', 'H', '1'};
+constexpr size_t kRemembered = 9;
+constexpr int64_t kRatioFrom = 1000;
+constexpr int64_t kExactBelow = 1000;
+constexpr int64_t kRelativeStep = 1000;
+constexpr uint64_t kLargestStored = uint64_t{1} << 40;
+constexpr int64_t kPreciseBelow = 2000;
+constexpr int64_t kPrecision = 2000;
 constexpr size_t kKeyLength = 12;
 constexpr size_t kFrameHeader = 4 + 4 + 4 + kKeyLength;  // magic, body length, CRC of key and body
 constexpr uint32_t kLargestBody = 16u << 20;
@@ -62,60 +73,43 @@ bool IsRaceKey(std::string_view key) {
          std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The body: time, category, field size, vote totals, then each table's cells as differences to the
-// race's previous snapshot (to 0 when there is none or its table has another size); compressed.
-std::string EncodeBody(const OddsSnapshot& s, const OddsSnapshot* previous) {
-  std::string raw;
-  std::string time = s.time.substr(0, kTimeLength);
-  time.resize(kTimeLength, ' ');
-  raw += time;
-  raw.push_back(s.category);
-  raw.push_back(static_cast<char>(s.registered));
-  for (int type = kTansho; type <= kSanrentan; ++type)
-    PutVarint(raw, Zigzag(s.vote_totals[static_cast<size_t>(type)]));
-  for (int type = kTansho; type <= kSanrentan; ++type) {
-    const std::vector<int32_t>& cells = s.cells[static_cast<size_t>(type)];
-    const std::vector<int32_t>* before =
-        previous != nullptr ? &previous->cells[static_cast<size_t>(type)] : nullptr;
-    const bool delta = before != nullptr && before->size() == cells.size();
-    PutVarint(raw, cells.size());
-    for (size_t i = 0; i < cells.size(); ++i)
-      PutVarint(raw, Zigzag(static_cast<int64_t>(cells[i]) - (delta ? (*before)[i] : 0)));
-  }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::string body;
-  PutVarint(body, raw.size());
-  const size_t head = body.size();
-  body.resize(head + packed_size);
-  if (compress2(reinterpret_cast<Bytef*>(body.data() + head), &packed_size,
-                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 9) != Z_OK)
-    return {};
-  body.resize(head + packed_size);
-  return body;
-}
-
-bool DecodeBody(std::string_view body, std::string_view key, const OddsSnapshot* previous, OddsSnapshot& s) {
+// Uncompresses a body into raw and reads its head: time, category, field size and the vote totals (as
+// differences to votes_before when given); in: the rest. Both formats begin so.
+bool UnpackHead(std::string_view body, std::string_view key, const std::array<int64_t, 9>* votes_before,
+                std::string& raw, std::string_view& in, OddsSnapshot& s) {
   uint64_t raw_size = 0;
   if (!GetVarint(body, raw_size) || raw_size > kLargestBody * 4ull)
     return false;
-  std::string raw(raw_size, '\0');
+  raw.assign(raw_size, '\0');
   uLongf unpacked = static_cast<uLongf>(raw_size);
   if (uncompress(reinterpret_cast<Bytef*>(raw.data()), &unpacked, reinterpret_cast<const Bytef*>(body.data()),
                  static_cast<uLong>(body.size())) != Z_OK ||
       unpacked != raw_size || raw_size < kTimeLength + 2)
     return false;
-  std::string_view in(raw);
   s.race_key = std::string(key);
-  s.time = std::string(in.substr(0, kTimeLength));
-  s.category = in[kTimeLength];
-  s.registered = static_cast<unsigned char>(in[kTimeLength + 1]);
-  in.remove_prefix(kTimeLength + 2);
-  uint64_t value = 0;
+  s.time = raw.substr(0, kTimeLength);
+  s.category = raw[kTimeLength];
+  s.registered = static_cast<unsigned char>(raw[kTimeLength + 1]);
+  in = std::string_view(raw).substr(kTimeLength + 2);
   for (int type = kTansho; type <= kSanrentan; ++type) {
+    uint64_t value = 0;
     if (!GetVarint(in, value))
       return false;
-    s.vote_totals[static_cast<size_t>(type)] = Unzigzag(value);
+    const auto at = static_cast<size_t>(type);
+    s.vote_totals[at] = Unzigzag(value) + (votes_before != nullptr ? (*votes_before)[at] : 0);
   }
+  return true;
+}
+
+// The first format: each table's cells as differences to the race's previous snapshot, compressed. Only
+// read now; files of the first releases hold such frames.
+bool DecodeFirstBody(std::string_view body, std::string_view key, const OddsSnapshot* previous,
+                     OddsSnapshot& s) {
+  std::string raw;
+  std::string_view in;
+  if (!UnpackHead(body, key, nullptr, raw, in, s))
+    return false;
+  uint64_t value = 0;
   for (int type = kTansho; type <= kSanrentan; ++type) {
     uint64_t count = 0;
     if (!GetVarint(in, count) || count > in.size())
@@ -134,16 +128,185 @@ bool DecodeBody(std::string_view body, std::string_view key, const OddsSnapshot*
   return in.empty();
 }
 
+// The tables of a type in the race's latest snapshots, newest first, as far back as they keep one size.
+std::vector<const std::vector<int32_t>*> TablesBefore(const std::deque<OddsSnapshot>& recent, int type,
+                                                      size_t count) {
+  std::vector<const std::vector<int32_t>*> tables;
+  for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
+    const std::vector<int32_t>& cells = it->cells[static_cast<size_t>(type)];
+    if (cells.size() != count)
+      break;
+    tables.push_back(&cells);
+  }
+  return tables;
+}
+
+int64_t RoundedQuotient(int64_t value, int64_t divisor) {
+  return (2 * value + (value < 0 ? -divisor : divisor)) / (2 * divisor);
+}
+
+// A cell's expected value from the race's snapshots before. Pools move smoothly: a long price by its ratio
+// over the last 8 (or 4, 2, 1) steps, taken per step through square roots (exact in IEEE arithmetic, so the
+// writer and every reader agree); a short one by its mean step (a tenth or two, rounding would swamp a
+// ratio). A long span evens out the rounding of the odds before. What is stored is a small correction.
+int64_t Predicted(const std::vector<const std::vector<int32_t>*>& tables, size_t i) {
+  if (tables.empty())
+    return 0;
+  const int64_t last = (*tables.front())[i];
+  size_t span = 1;
+  while (span * 2 < tables.size() && span < kRemembered - 1)
+    span *= 2;
+  const int64_t oldest = span < tables.size() ? (*tables[span])[i] : 0;
+  if (span >= tables.size() || last == 0 || oldest == 0)
+    return last;
+  if (last < kRatioFrom)
+    return last + RoundedQuotient(last - oldest, static_cast<int64_t>(span));
+  double ratio = static_cast<double>(last) / static_cast<double>(oldest);
+  for (size_t s = span; s > 1; s /= 2)
+    ratio = std::sqrt(ratio);
+  return std::llround(static_cast<double>(last) * ratio);
+}
+
+// The step odds are kept in around a predicted value: a tenth, or a thousandth of a prediction from 100.0 up.
+// Steps counted from the prediction, not from 0: a prediction a little off still costs nothing.
+int64_t StepNear(int64_t predicted) {
+  return predicted >= kExactBelow ? predicted / kRelativeStep : 1;
+}
+
+// How a cell is stored: 0 for none, 1 and the odds themselves where the steps would miss them by more than
+// the precision kept (odds below 200.0 exact, longer ones within half a thousandth), else 2 + the zigzag of
+// its steps from the prediction. kept: the odds the reader will get back.
+void PutCell(std::string& out, int64_t odds, int64_t predicted, int32_t& kept) {
+  kept = 0;
+  if (odds <= 0) {
+    PutVarint(out, 0);
+    return;
+  }
+  const int64_t step = StepNear(predicted);
+  const int64_t steps = RoundedQuotient(odds - predicted, step);
+  const int64_t near = predicted + steps * step;
+  const int64_t miss = near > odds ? near - odds : odds - near;
+  if (odds < kPreciseBelow ? miss != 0 : miss * kPrecision > odds) {
+    PutVarint(out, 1);
+    PutVarint(out, static_cast<uint64_t>(odds));
+    kept = static_cast<int32_t>(odds);
+    return;
+  }
+  PutVarint(out, Zigzag(steps) + 2);
+  kept = static_cast<int32_t>(near);
+}
+bool GetCell(std::string_view& in, int64_t predicted, int32_t& odds) {
+  odds = 0;
+  uint64_t code = 0;
+  if (!GetVarint(in, code))
+    return false;
+  int64_t value = 0;
+  if (code == 0)
+    return true;
+  if (code == 1) {
+    uint64_t exact = 0;
+    if (!GetVarint(in, exact) || exact > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+      return false;
+    value = static_cast<int64_t>(exact);
+  } else {
+    if (code > kLargestStored)
+      return false;
+    value = predicted + Unzigzag(code - 2) * StepNear(predicted);
+  }
+  odds = static_cast<int32_t>(value);
+  return value > 0 && value <= std::numeric_limits<int32_t>::max();
+}
+
+constexpr char kSameTable = 0, kPredictedTable = 1;
+
+// The body: time, category, field size, vote totals, then per table its cell count and either a mark that it
+// did not change or each cell's difference to its predicted value; compressed.
+std::string EncodeBody(const OddsSnapshot& s, const std::deque<OddsSnapshot>& recent, OddsSnapshot& kept) {
+  kept = s;
+  std::string raw;
+  std::string time = s.time.substr(0, kTimeLength);
+  time.resize(kTimeLength, ' ');
+  raw += time;
+  raw.push_back(s.category);
+  raw.push_back(static_cast<char>(s.registered));
+  for (int type = kTansho; type <= kSanrentan; ++type) {
+    const int64_t before = recent.empty() ? 0 : recent.back().vote_totals[static_cast<size_t>(type)];
+    PutVarint(raw, Zigzag(s.vote_totals[static_cast<size_t>(type)] - before));
+  }
+  for (int type = kTansho; type <= kSanrentan; ++type) {
+    const std::vector<int32_t>& cells = s.cells[static_cast<size_t>(type)];
+    const auto tables = TablesBefore(recent, type, cells.size());
+    PutVarint(raw, cells.size());
+    if (!tables.empty() && *tables.front() == cells) {
+      raw.push_back(kSameTable);
+      continue;
+    }
+    raw.push_back(kPredictedTable);
+    std::vector<int32_t>& kept_cells = kept.cells[static_cast<size_t>(type)];
+    for (size_t i = 0; i < cells.size(); ++i)
+      PutCell(raw, cells[i], Predicted(tables, i), kept_cells[i]);
+  }
+  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+  std::string body;
+  PutVarint(body, raw.size());
+  const size_t head = body.size();
+  body.resize(head + packed_size);
+  if (compress2(reinterpret_cast<Bytef*>(body.data() + head), &packed_size,
+                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 9) != Z_OK)
+    return {};
+  body.resize(head + packed_size);
+  return body;
+}
+
+bool DecodeBody(std::string_view body, std::string_view key, const std::deque<OddsSnapshot>& recent,
+                OddsSnapshot& s) {
+  std::string raw;
+  std::string_view in;
+  if (!UnpackHead(body, key, recent.empty() ? nullptr : &recent.back().vote_totals, raw, in, s))
+    return false;
+  for (int type = kTansho; type <= kSanrentan; ++type) {
+    uint64_t count = 0;
+    if (!GetVarint(in, count) || in.empty())
+      return false;
+    const char mode = in.front();
+    in.remove_prefix(1);
+    const auto tables = TablesBefore(recent, type, count);
+    std::vector<int32_t>& cells = s.cells[static_cast<size_t>(type)];
+    if (mode == kSameTable) {
+      if (tables.empty())
+        return false;
+      cells = *tables.front();
+      continue;
+    }
+    if (mode != kPredictedTable || count > in.size())
+      return false;
+    cells.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+      if (!GetCell(in, Predicted(tables, i), cells[i]))
+        return false;
+    }
+  }
+  return in.empty();
+}
+
+// The race's snapshots the next one is encoded against, oldest first.
+void Remember(std::deque<OddsSnapshot>& recent, OddsSnapshot snapshot) {
+  recent.push_back(std::move(snapshot));
+  if (recent.size() > kRemembered)
+    recent.pop_front();
+}
+
 // Walks the whole frames of a day file; returns where they end. Each race's snapshots are decoded
-// against the one before it, latest keeping the last per race, and each decoded one is handed to visit
-// (all: every race is decoded, else only key's).
+// against the ones before it, recent keeping the last few per race, and each decoded one is handed to
+// visit (all: every race is decoded, else only key's). Frames of the first format are read too.
 uint64_t Scan(std::string_view contents, std::string_view key, bool all,
-              std::map<std::string, OddsSnapshot>& latest,
+              std::map<std::string, std::deque<OddsSnapshot>>& recent,
               const std::function<void(const OddsSnapshot&)>& visit = {}) {
   size_t at = 0;
   while (contents.size() - at >= kFrameHeader) {
     const char* head = contents.data() + at;
-    if (!std::equal(kMagic, kMagic + 4, head))
+    const bool first_format = std::equal(kFirstMagic, kFirstMagic + 4, head);
+    if (!first_format && !std::equal(kMagic, kMagic + 4, head))
       break;
     const uint32_t length = GetU32(head + 4);
     if (length > kLargestBody || contents.size() - at - kFrameHeader < length)
@@ -153,13 +316,14 @@ uint64_t Scan(std::string_view contents, std::string_view key, bool all,
     if (Crc(frame_key, body) != GetU32(head + 8))
       break;
     if (all || frame_key == key) {
-      const auto previous = latest.find(frame_key);
+      std::deque<OddsSnapshot>& before = recent[frame_key];
       OddsSnapshot s;
-      if (!DecodeBody(body, frame_key, previous != latest.end() ? &previous->second : nullptr, s))
+      if (first_format ? !DecodeFirstBody(body, frame_key, before.empty() ? nullptr : &before.back(), s)
+                       : !DecodeBody(body, frame_key, before, s))
         break;
       if (visit)
         visit(s);
-      latest[frame_key] = std::move(s);
+      Remember(before, std::move(s));
     }
     at += kFrameHeader + length;
   }
@@ -215,21 +379,22 @@ std::error_code TOddsHistory::Append(const OddsSnapshot& snapshot) {
     uint64_t end = size;
     if (path != cached_path_ || size != cached_end_) {
       cached_path_.clear();
-      latest_.clear();
+      recent_.clear();
       std::string contents(size, '\0');
       size_t read = 0;
       if (auto ec = file->ReadAt(0, contents, read))
         return ec;
       contents.resize(read);
-      end = Scan(contents, snapshot.race_key, true, latest_);
+      end = Scan(contents, snapshot.race_key, true, recent_);
     }
     // A torn frame from an append that was cut off: cut away, or the new frame would sit behind it.
     if (end < size) {
       if (auto ec = file->Truncate(end))
         return ec;
     }
-    const auto previous = latest_.find(snapshot.race_key);
-    const std::string body = EncodeBody(snapshot, previous != latest_.end() ? &previous->second : nullptr);
+    std::deque<OddsSnapshot>& recent = recent_[snapshot.race_key];
+    OddsSnapshot kept;
+    const std::string body = EncodeBody(snapshot, recent, kept);
     if (body.empty() || body.size() > kLargestBody)
       return std::make_error_code(std::errc::value_too_large);
     std::string frame(kMagic, 4);
@@ -245,7 +410,7 @@ std::error_code TOddsHistory::Append(const OddsSnapshot& snapshot) {
       return ec;
     cached_path_ = path;
     cached_end_ = end + frame.size();
-    latest_[snapshot.race_key] = snapshot;
+    Remember(recent, std::move(kept));
     return created ? fs_.SyncDirectory(ParentPath(path)) : std::error_code();
   } catch (const std::exception&) {
     return std::make_error_code(std::errc::not_enough_memory);
@@ -273,8 +438,8 @@ std::error_code TOddsHistory::ScanDay(std::string_view race_key, bool all,
     std::string contents;
     if (auto ec = ReadWholeFile(fs_, path, contents))
       return ec;
-    std::map<std::string, OddsSnapshot> latest;
-    Scan(contents, race_key, all, latest, visit);
+    std::map<std::string, std::deque<OddsSnapshot>> recent;
+    Scan(contents, race_key, all, recent, visit);
     return {};
   } catch (const std::exception&) {
     return std::make_error_code(std::errc::not_enough_memory);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -15,9 +16,11 @@
 // The odds history: every odds fetch of a race appends a snapshot of its eight odds tables to the day's
 // file Data/OH/<yyyy>/<mmdd>.DAT, so the movement of the odds before the race can be shown. A file of
 // our own: one frame per snapshot (magic, length, CRC, race key, compressed body); a body holds each
-// table's cells as differences to the race's previous snapshot in the file, so a snapshot in which little
-// moved costs little. An append that was cut off (a kill, a full disk) leaves a torn last frame: readers
-// stop before it and the next append cuts it away, so at most that snapshot is lost.
+// table's cells as corrections to what the race's previous snapshots in the file predict (a table that did
+// not move costs a byte), so a morning of snapshots stays small. Odds below 200.0 are kept exactly, longer
+// ones within half a thousandth. Files of the first format (cells as plain differences) are read, and
+// appended to in the new one. An append that was cut off (a kill, a full disk) leaves a torn last frame:
+// readers stop before it and the next append cuts it away, so at most that snapshot is lost.
 namespace turfline {
 
 // One snapshot of a race's odds.
@@ -28,7 +31,8 @@ struct OddsSnapshot {
   int registered = 0;    // the runners the tables are laid out for
   std::array<int64_t, 9> vote_totals{};
   // Per bet type 1–8 the cells in combination order (see ForEachOddsCombination); 複勝 and ワイド hold
-  // three values per combination: applied odds, lowest, highest. Odds in tenths, 0 = none.
+  // three values per combination: applied odds, lowest, highest. Odds in tenths, 0 = none; as read back,
+  // within the file's precision (above).
   std::array<std::vector<int32_t>, 9> cells;
 };
 
@@ -108,11 +112,11 @@ class TOddsHistory {
 
   IFileSystem& fs_;
   std::string data_folder_;
-  // The day file this object appended to last, its size then and each race's last snapshot in it, so the
-  // next append need not read the file again unless someone else wrote to it.
+  // The day file this object appended to last, its size then and each race's last few snapshots in it, so
+  // the next append need not read the file again unless someone else wrote to it.
   std::string cached_path_;
   uint64_t cached_end_ = 0;
-  std::map<std::string, OddsSnapshot> latest_;
+  std::map<std::string, std::deque<OddsSnapshot>> recent_;
 };
 
 // After an odds fetch: the race's odds read again from the day files (the real odds, whatever the card

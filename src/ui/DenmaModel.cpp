@@ -87,6 +87,12 @@ int DenmaModel::SelectionColumnOf(int column) {
   }
 }
 
+void DenmaModel::SetDrift(std::vector<OddsDrift> drift) {
+  drift_ = std::move(drift);
+  if (!rows_.empty())
+    emit dataChanged(index(0, kColWin), index(static_cast<int>(rows_.size()) - 1, kColWin));
+}
+
 int DenmaModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
@@ -130,8 +136,14 @@ QString DenmaModel::Text(int column, const DenmaRow& row) const {
       return ToQt(row.index_value);
     case kColMark:
       return ToQt(MarkText(card_.marks()[static_cast<size_t>(row.horse)]));
-    case kColWin:  // right-aligned: the blanks of "%5.1f" only take room
-      return ToQt(row.win_odds).trimmed();
+    case kColWin: {  // right-aligned: the blanks of "%5.1f" only take room
+      const auto horse = static_cast<size_t>(row.horse);
+      const OddsDrift drift = horse < drift_.size() ? drift_[horse] : OddsDrift::kNone;
+      const QString odds = ToQt(row.win_odds).trimmed();
+      if (odds.isEmpty() || drift == OddsDrift::kNone)
+        return odds;
+      return odds + (drift == OddsDrift::kLonger ? QStringLiteral("↑") : QStringLiteral("↓"));
+    }
     case kColPlace:
       return ToQt(row.place_odds).trimmed();
     case kColWeight:

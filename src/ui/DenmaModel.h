@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "betting/DenmaCard.h"
+#include "race/OddsDrift.h"
 
 // The runner grid grdDenmaMain as a table model over the race card: one row per runner, the 20 columns
 // of the card and the two value columns. Texts and colours come from the rows the card built (Refresh), ticks
@@ -57,6 +58,8 @@ class DenmaModel final : public QAbstractTableModel {
   // The value cells read again from the card (its marks changed).
   void ValuesChanged();
   void SetFontPoints(int points);
+  // The drift of each runner's win odds (index: horse number): an arrow beside the odds.
+  void SetDrift(std::vector<OddsDrift> drift);
 
   // The selection column (kColumnA … kColumnF2) of a grid column, or -1.
   static int SelectionColumnOf(int column);
@@ -83,6 +86,7 @@ class DenmaModel final : public QAbstractTableModel {
 
   TDenmaCard& card_;
   std::vector<DenmaRow> rows_;
+  std::vector<OddsDrift> drift_;
   std::vector<QPixmap> silks_;
   std::array<FrameColors, 9> frame_colors_{};
   int index_color_ = 0;

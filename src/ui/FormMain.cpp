@@ -18,6 +18,7 @@
 #include "ui/FormKakoRaceShow.h"
 #include "ui/FormOptionSetting.h"
 #include "ui/QtUserDialogs.h"
+#include "workstation/OddsRefresh.h"
 
 namespace turfline {
 
@@ -264,6 +265,10 @@ void TfrmMain::ShowRaceList() {
 }
 
 void TfrmMain::StartupFinished() {
+  // The automatic odds refresh looks every minute whether a round is due.
+  auto* refresh_timer = new QTimer(this);
+  connect(refresh_timer, &QTimer::timeout, this, &TfrmMain::OddsRefreshTick);
+  refresh_timer->start(60 * 1000);
   splash_->MarkStartupFinished();
   const TConfig& config = ws_.config();
   action("actJvLinkProperties")->setEnabled(config.central_link_present);
@@ -324,7 +329,12 @@ void TfrmMain::StartDenma() {
       return code;
     const std::string key = race.RaceKey();
     const char category = race.odds_category;
-    jobs_->Run("オッズ取得", [&] { code = fetch->FetchRaceOdds(key, category, dialogs_, silent); });
+    TLinkStack* stack = ws_.Link(race.IsLocal());
+    jobs_->Run("オッズ取得", [&] {
+      code = fetch->FetchRaceOdds(key, category, dialogs_, silent);
+      // The fetched odds join the race's odds history.
+      AppendOddsSnapshots(stack->tables().TakeOddsRaces(), {*ws_.reader(), dialogs_, ws_.services().fs});
+    });
     return code;
   };
   services.fetch_flash = [this, realtime_of](const TRace& race, bool silent) {
@@ -412,11 +422,13 @@ void TfrmMain::actShushiKanriShow() {
 // The backtest window, beside the main window like the history; its runs are jobs of the program.
 void TfrmMain::actBacktestShow() {
   Info("「バックテスト」起動");
-  if (!log_ || !config_)
+  if (ws_.log() == nullptr)
     return;
   if (!backtest_window_) {
     backtest_window_ = new TfrmBacktest(
-        BacktestServices{services_.home, services_.fs, *config_, *log_, dialogs_, *jobs_, {}}, this);
+        BacktestServices{
+            ws_.services().home, ws_.services().fs, ws_.config(), *ws_.log(), dialogs_, *jobs_, {}},
+        this);
     backtest_window_->setAttribute(Qt::WA_DeleteOnClose);
   }
   backtest_window_->show();
@@ -523,6 +535,23 @@ TfrmImport* TfrmMain::ImportWindow(bool local, bool recreate) {
     window = new TfrmJVLink(*stack, *ws_.Relay(local), services, this);
   connect(window, &TfrmImport::ImportFinished, this, &TfrmMain::actBroadcastConfigChange);
   return window;
+}
+
+void TfrmMain::OddsRefreshTick() {
+  const int every = ws_.config().OddsRefreshMinutes;
+  const DateTime now = ws_.services().clock.Now();
+  if (every <= 0 || ws_.reader() == nullptr || ws_.meeting_list() == nullptr ||
+      (last_refresh_ && SecondsBetween(*last_refresh_, now) < static_cast<long long>(every) * 60))
+    return;
+  // A round is a job: while another one runs it is skipped, and the next tick tries again.
+  const OddsRefreshRound round = RunOddsRefreshRound(
+      runner_, {*ws_.reader(), dialogs_, ws_.services().fs}, [this](bool local) { return ws_.Link(local); },
+      ws_.meeting_list()->lines(), now, ws_.config().OddsRefreshWithin);
+  if (round.skipped)
+    return;
+  last_refresh_ = now;
+  if (!round.races.empty())
+    denma_->OddsArrived();
 }
 
 TfrmImport* TfrmMain::CentralImportWindow() {

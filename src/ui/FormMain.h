@@ -124,6 +124,8 @@ class TfrmMain final : public QMainWindow, private IWorkstationWindow {
   // The busy state shown: menus, tool bar, race list and card off while a job runs.
   void ShowBusy(bool busy);
   TfrmImport* ImportWindow(bool local, bool recreate);
+  // A round of the automatic odds refresh when the setting asks for one and its interval has passed.
+  void OddsRefreshTick();
   void DeleteCache(bool local);
   void Info(std::string_view text);
   // ---- Betting accounts
@@ -141,7 +143,8 @@ class TfrmMain final : public QMainWindow, private IWorkstationWindow {
   // Made when the betting services first need it (they exist only with an account store).
   std::unique_ptr<TQtIpatAccountDialog> account_dialog_;
   int busy_subscription_ = 0;
-  bool close_when_idle_ = false;  // the user asked to end while a job ran
+  bool close_when_idle_ = false;          // the user asked to end while a job ran
+  std::optional<DateTime> last_refresh_;  // the last automatic odds refresh round
   std::map<std::string, QAction*> actions_;
   TfraRaceBrowse* race_browse_;
   TfraDenma* denma_;

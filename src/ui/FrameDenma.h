@@ -33,6 +33,7 @@ class DenmaModel;
 class TDenmaControls;
 class TDeadlineLabel;
 class TJobHost;
+class TOddsChart;
 class TVoteDesk;
 class TfraBakenNavi;
 class TfraRaceHeader;
@@ -94,6 +95,7 @@ class TfraDenma final : public QWidget, private IDenmaView {
   std::array<QString, 2> NoticeTexts() const;
   TfraBakenNavi* navigator() const { return navi_; }
   TDeadlineLabel* deadline() const { return deadline_; }
+  TOddsChart* odds_chart() const { return odds_chart_; }
 
   // The extraction condition and the distribution choice as the card's controls hold them.
   TOddsCondition OddsCondition() const;
@@ -167,8 +169,11 @@ class TfraDenma final : public QWidget, private IDenmaView {
   int RunFetch(bool& busy, const DenmaServices::FetchFunction& fetch, bool silent);
   void ShowCourseWindow();
   void HideCourseWindow();
+  // The race's odds history: the win-odds chart and the drift arrows of the odds cells.
+  void ShowOddsHistory();
 
   std::optional<DenmaServices> services_;
+  TOddsChart* odds_chart_ = nullptr;
   std::unique_ptr<TDenmaCard> card_;
   std::unique_ptr<TSilksPictures> silks_;
   std::unique_ptr<TOddsHistory> odds_history_;  // the value columns' first snapshots

@@ -68,6 +68,7 @@ void TfraDenma::OddsArrived() {
     return;
   card_->ReloadOdds();
   Redraw();
+  ShowOddsHistory();
   navi_->RefreshOdds();
 }
 

@@ -262,7 +262,7 @@ TEST_F(BacktestRunTest, PreDeadlineOddsChooseTheirFavouriteAndTheDriftIsReported
   }
   for (const BacktestOutcome& out : outcomes) {
     ASSERT_EQ(out.drift.size(), 1u);
-    const OddsDrift& d = out.drift[0];
+    const BacktestDrift& d = out.drift[0];
     EXPECT_EQ(d.snapshot_time, "15:30");
     EXPECT_EQ(d.deadline, "15:39");
     // 2.0 / 3.5, 3.0 / 2.2 and 8.0 / 10.0, each less 1, averaged.

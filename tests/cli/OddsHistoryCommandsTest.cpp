@@ -62,5 +62,60 @@ TEST_F(OddsHistoryCommandsTest, EveryFetchAddsASnapshotListedAsJsonAndCsv) {
   EXPECT_EQ(Run({"odds-history", "20240309", course_, "1", "--type", "9"}).exit_code, 2);
 }
 
+// The day is over: the stored data carries the race's odds records.
+class ImportedOddsTest : public testing::ImportedDayTest {
+ protected:
+  void SetUp() override { Import(); }
+};
+
+TEST_F(ImportedOddsTest, AnImportsOddsRecordsAddASnapshotOfTheirRace) {
+  ASSERT_EQ(Answer(Run({"odds-history", "20240309", course_, "1"}))["result"], -902);
+  const ProcessResult import = Run({"import", "central", "--kind", "1", "--spec", "RACE", "--from",
+                                    "20240201", "--poll-ms", "0", "--odds"});
+  ASSERT_EQ(import.exit_code, 0) << import.out << import.err;
+  EXPECT_EQ(Answer(import)["odds_snapshots"], 1);
+  EXPECT_FALSE(Answer(import).contains("history_error"));
+  const nlohmann::json card = Answer(Run({"card", "20240309", course_, "1", "--odds", "real"}));
+  const nlohmann::json history = Answer(Run({"odds-history", "20240309", course_, "1"}));
+  ASSERT_EQ(history["snapshots"].size(), 1u) << history;
+  const nlohmann::json& odds = history["snapshots"][0]["odds"];
+  ASSERT_EQ(odds.size(), card["runners"].size());
+  for (size_t i = 0; i < odds.size(); ++i)
+    EXPECT_EQ(odds[i]["odds"], card["runners"][i]["odds"]["win"]) << i;
+}
+
+TEST_F(OddsHistoryCommandsTest, ARefreshRoundFetchesTheRacesNearTheirDeadlineAndRecordsThem) {
+  const std::string key = "20240309" + course_ + "01";
+  const auto snapshots = [&] {
+    const nlohmann::json history = Answer(Run({"odds-history", "20240309", course_, "1"}));
+    return history.contains("snapshots") ? history["snapshots"].size() : 0u;
+  };
+  const size_t before = snapshots();
+  const struct {
+    std::string within;
+    bool picked;
+  } cases[] = {{"0", false}, {"1440", true}};
+  size_t expected = before;
+  for (const auto& c : cases) {
+    const ProcessResult run =
+        Run({"odds-refresh", "20240309", "--within", c.within, "--now", "20240309090000"});
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    const nlohmann::json round = Answer(run);
+    EXPECT_EQ(round["within"], std::stoi(c.within));
+    ASSERT_EQ(round["races"].size(), c.picked ? 1u : 0u) << c.within;
+    if (c.picked) {
+      EXPECT_EQ(round["races"][0]["race"], key);
+      EXPECT_EQ(round["races"][0]["fetched"], true) << run.out;
+      ++expected;
+    }
+    EXPECT_EQ(snapshots(), expected) << c.within;
+  }
+  // After the start nothing is near its deadline any more.
+  const nlohmann::json late =
+      Answer(Run({"odds-refresh", "20240309", "--within", "1440", "--now", "20240309235900"}));
+  EXPECT_TRUE(late["races"].empty());
+  EXPECT_EQ(Run({"odds-refresh", "20240309", "--within", "x"}).exit_code, 2);
+}
+
 }  // namespace
 }  // namespace turfline

@@ -1,7 +1,10 @@
 #include "race/OddsHistory.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -39,14 +42,26 @@ OddsSnapshot Snapshot(const std::string& key, int step, int registered = 6) {
   return s;
 }
 
+// Odds below 200.0 come back exactly, longer ones within half a thousandth; "none" stays none.
+bool WithinStoredPrecision(int32_t got, int32_t want) {
+  if (want < 2000 || got <= 0)
+    return got == want;
+  return std::abs(got - want) * 2000 <= want;
+}
+
 void ExpectSame(const OddsSnapshot& got, const OddsSnapshot& want) {
   EXPECT_EQ(got.race_key, want.race_key);
   EXPECT_EQ(got.time, want.time);
   EXPECT_EQ(got.category, want.category);
   EXPECT_EQ(got.registered, want.registered);
   EXPECT_EQ(got.vote_totals, want.vote_totals);
-  for (int type = kTansho; type <= kSanrentan; ++type)
-    EXPECT_EQ(got.cells[static_cast<size_t>(type)], want.cells[static_cast<size_t>(type)]) << "type " << type;
+  for (int type = kTansho; type <= kSanrentan; ++type) {
+    const auto& got_cells = got.cells[static_cast<size_t>(type)];
+    const auto& want_cells = want.cells[static_cast<size_t>(type)];
+    ASSERT_EQ(got_cells.size(), want_cells.size()) << "type " << type;
+    for (size_t i = 0; i < got_cells.size(); ++i)
+      EXPECT_PRED2(WithinStoredPrecision, got_cells[i], want_cells[i]) << "type " << type << " cell " << i;
+  }
 }
 
 class OddsHistoryTest : public ::testing::Test {
@@ -203,6 +218,100 @@ TEST_F(OddsHistoryTest, FailedWritesAndSyncsReportAndKeepEarlierSnapshots) {
     ASSERT_GE(got.size(), 1u);
     ExpectSame(got[0], Snapshot(kRaceA, 0));
   }
+}
+
+TEST_F(OddsHistoryTest, AMorningOfSmoothlyMovingOddsReadsBackWithinItsPrecisionAndStaysSmall) {
+  // Odds that drift by a ratio per snapshot (long prices lengthen, short ones shorten), rounded to tenths as
+  // announced, with cells that come and go: what every snapshot reads back and what it costs.
+  const struct {
+    int32_t start;
+    double ratio;
+  } cells[] = {{14, 0.999},    {35, 1.0},      {199, 1.0005},   {1999, 1.002}, {2001, 0.998},
+               {12345, 1.004}, {987654, 1.01}, {9999999, 0.99}, {0, 1.0}};
+  constexpr int kSnapshots = 60;
+  TOddsHistory history(DefaultFileSystem(), dir_.Path("Data"));
+  std::vector<OddsSnapshot> wanted;
+  for (int step = 0; step < kSnapshots; ++step) {
+    OddsSnapshot s;
+    s.race_key = kRaceA;
+    s.time = "10:" + std::to_string(10 + step % 50);
+    s.category = '1';
+    s.registered = 4;
+    s.vote_totals[kTansho] = 1000 + step * 10;
+    for (int copy = 0; copy < 200; ++copy) {
+      for (const auto& c : cells) {
+        const bool gone = c.start == 12345 && step % 17 == 5;  // a cell without odds for a moment
+        s.cells[kSanrentan].push_back(
+            gone ? 0 : static_cast<int32_t>(std::floor(c.start * std::pow(c.ratio, step + copy % 3))));
+      }
+    }
+    ASSERT_FALSE(history.Append(s));
+    wanted.push_back(std::move(s));
+  }
+  const std::vector<OddsSnapshot> got = ReadBack(kRaceA);
+  ASSERT_EQ(got.size(), wanted.size());
+  for (size_t i = 0; i < got.size(); ++i)
+    ExpectSame(got[i], wanted[i]);
+  // The cells of a snapshot after the first few cost well under a byte each.
+  uint64_t size = 0;
+  ASSERT_FALSE(DefaultFileSystem().FileSize(Path(), size));
+  EXPECT_LT(size, 1800u * kSnapshots / 2);
+}
+
+// A day file of the first releases: frames "ODH1" whose cells are plain differences to the race's
+// snapshot before, written here byte by byte.
+std::string FirstFormatFrame(const OddsSnapshot& s, const OddsSnapshot* before) {
+  auto varint = [](std::string& out, uint64_t v) {
+    for (; v >= 0x80; v >>= 7)
+      out.push_back(static_cast<char>((v & 0x7f) | 0x80));
+    out.push_back(static_cast<char>(v));
+  };
+  auto zigzag = [](int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); };
+  std::string raw = s.time + s.category + static_cast<char>(s.registered);
+  for (int type = kTansho; type <= kSanrentan; ++type)
+    varint(raw, zigzag(s.vote_totals[static_cast<size_t>(type)]));
+  for (int type = kTansho; type <= kSanrentan; ++type) {
+    const auto& cells = s.cells[static_cast<size_t>(type)];
+    varint(raw, cells.size());
+    for (size_t i = 0; i < cells.size(); ++i)
+      varint(raw, zigzag(cells[i] - (before != nullptr ? before->cells[static_cast<size_t>(type)][i] : 0)));
+  }
+  std::string body;
+  varint(body, raw.size());
+  uLongf packed = compressBound(static_cast<uLong>(raw.size()));
+  std::string zipped(packed, '\0');
+  EXPECT_EQ(compress(reinterpret_cast<Bytef*>(zipped.data()), &packed,
+                     reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size())),
+            Z_OK);
+  body += zipped.substr(0, packed);
+  auto u32 = [](std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  uLong crc =
+      crc32(0, reinterpret_cast<const Bytef*>(s.race_key.data()), static_cast<uInt>(s.race_key.size()));
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+  std::string frame = "ODH1";
+  u32(frame, static_cast<uint32_t>(body.size()));
+  u32(frame, static_cast<uint32_t>(crc));
+  return frame + s.race_key + body;
+}
+
+TEST_F(OddsHistoryTest, DayFilesOfTheFirstFormatAreReadAndAppendedTo) {
+  const OddsSnapshot first = Snapshot(kRaceA, 0), second = Snapshot(kRaceA, 1), other = Snapshot(kRaceB, 0);
+  ASSERT_FALSE(DefaultFileSystem().CreateDirectories(ParentPath(Path())));
+  ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), Path(),
+                                   FirstFormatFrame(first, nullptr) + FirstFormatFrame(other, nullptr) +
+                                       FirstFormatFrame(second, &first)));
+  TOddsHistory history(DefaultFileSystem(), dir_.Path("Data"));
+  ASSERT_FALSE(history.Append(Snapshot(kRaceA, 2)));
+  const std::vector<OddsSnapshot> got = ReadBack(kRaceA);
+  ASSERT_EQ(got.size(), 3u);
+  for (int step = 0; step < 3; ++step)
+    ExpectSame(got[static_cast<size_t>(step)], Snapshot(kRaceA, step));
+  const std::vector<OddsSnapshot> b = ReadBack(kRaceB);
+  ASSERT_EQ(b.size(), 1u);
+  ExpectSame(b[0], other);
 }
 
 TEST_F(OddsHistoryTest, KeysThatAreNotDigitsNameNoFile) {

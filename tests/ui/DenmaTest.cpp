@@ -18,12 +18,14 @@
 #include "betting/Value.h"
 #include "feedgen/FeedImages.h"
 #include "foundation/ResultCodes.h"
+#include "race/OddsHistory.h"
 #include "race/RaceFixture.h"
 #include "ui/DenmaModel.h"
 #include "ui/FrameBakenNavi.h"
 #include "ui/FrameDenma.h"
 #include "ui/FrameRaceHeader.h"
 #include "ui/FrameSeiseki.h"
+#include "ui/OddsChart.h"
 #include "ui/QtUserDialogs.h"
 
 namespace turfline::testing {
@@ -205,6 +207,36 @@ TEST_F(DenmaTest, TheValueColumnsShowFairOddsAndTheWinOddsValueOnlyWhenTheSettin
   ASSERT_EQ(dialogs_.shown().size(), 1u);
   EXPECT_EQ(dialogs_.shown()[0].text, "期待値を求める確率がありません");
   EXPECT_EQ(QApplication::focusWidget(), edit);
+}
+
+TEST_F(DenmaTest, TheOddsHistoryDrawsTheChartAndTheDriftArrows) {
+  EXPECT_FALSE(card_.odds_chart()->isVisibleTo(&card_));  // no history yet
+  TOddsHistory history(DefaultFileSystem(), reader_->DataPath(""));
+  const auto snapshot = [&](const char* time, int32_t first, int32_t second) {
+    OddsSnapshot s;
+    s.race_key = std::string(spec_.date) + "0611";
+    s.time = time;
+    s.category = '1';
+    s.registered = 18;
+    s.cells[kTansho].assign(18, 100);
+    s.cells[kTansho][0] = first;
+    s.cells[kTansho][1] = second;
+    s.cells[kTansho][6] = s.cells[kTansho][8] = 0;  // the scratched runners have none
+    return s;
+  };
+  ASSERT_FALSE(history.Append(snapshot("09:00", 50, 80)));
+  ASSERT_FALSE(history.Append(snapshot("09:30", 80, 60)));
+  Show();
+  EXPECT_TRUE(card_.odds_chart()->isVisibleTo(&card_));
+  EXPECT_EQ(card_.odds_chart()->lines(), 16);
+  EXPECT_EQ(card_.odds_chart()->accessibleName(), QStringLiteral("単勝オッズ推移"));
+  // Moved by more than the set 10 %: longer 5.0 → 8.0, shorter 8.0 → 6.0; the others stood still.
+  for (int horse : {1, 2, 3})
+    *card_.card().race().Cell(kTansho, horse) = {horse * 30, 0, 0, 1};
+  card_.Redraw();
+  EXPECT_EQ(Text(1, Col::kColWin), QStringLiteral("3.0↑"));
+  EXPECT_EQ(Text(2, Col::kColWin), QStringLiteral("6.0↓"));
+  EXPECT_EQ(Text(3, Col::kColWin), QStringLiteral("9.0"));
 }
 
 TEST_F(DenmaTest, CheckBoxesOnlyWhereTheLayoutPutsThemAndNeverOnAScratchedRunner) {

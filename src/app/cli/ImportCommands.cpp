@@ -1,6 +1,8 @@
 // import central|local: the stored-data import windows from the command line.
 #include <iostream>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliEnvironment.h"
@@ -9,6 +11,7 @@
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 #include "workstation/LinkStack.h"
+#include "workstation/OddsRefresh.h"
 
 namespace turfline::cli {
 namespace {
@@ -86,7 +89,13 @@ int Import(CliRun& run, const ImportOptions& options) {
   const std::string storage_error = stack->tables().storage_error();
   const bool focused = !driver.focus().empty();
   const auto refused = driver.refused_records();
+  const std::set<std::string> odds_races = stack->tables().TakeOddsRaces();
   stack.reset();  // the tables write out what they hold back
+  // The races whose odds records came in join the odds history, read through the indexes as they are now.
+  reader.CloseAll();
+  std::error_code history_error;
+  if (!odds_races.empty() && reader.OpenAll() == result::kOk)
+    history_error = AppendOddsSnapshots(odds_races, {reader, env.dialogs(), env.fs()});
   reader.CloseAll();
   if (code != result::kOk && code != result::kRefused) {
     if (focused && !env.dialogs().shown().empty()) {
@@ -113,6 +122,9 @@ int Import(CliRun& run, const ImportOptions& options) {
       out["timestamps"][spec] = timestamp;
   }
   out["log"] = sink.log;
+  out["odds_snapshots"] = odds_races.size();
+  if (history_error)
+    out["history_error"] = history_error.message();
   return 0;
 }
 

@@ -1,4 +1,6 @@
-// odds-history: the odds snapshots of one race, as every odds fetch recorded them.
+// odds-history: the odds snapshots of one race, as every odds fetch recorded them; odds-refresh: one round
+// of the automatic refresh that records them.
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -6,11 +8,16 @@
 
 #include "app/cli/CliCommand.h"
 #include "app/cli/CliEnvironment.h"
+#include "app/cli/CliProgress.h"
+#include "app/cli/ConsoleImportSink.h"
+#include "database/RaceList.h"
 #include "database/ReadStructure.h"
 #include "foundation/FileSystem.h"
 #include "foundation/General.h"
 #include "foundation/ResultCodes.h"
+#include "platform/DataLink.h"
 #include "race/OddsHistory.h"
+#include "workstation/OddsRefresh.h"
 
 namespace turfline::cli {
 namespace {
@@ -82,6 +89,47 @@ int OddsHistory(CliRun& run, const OddsHistoryOptions& o) {
   return 0;
 }
 
+struct OddsRefreshOptions {
+  std::string date;
+  int within = -1;  // the setting OddsRefreshWithin
+  std::string now;  // yyyymmddhhnnss; the clock's
+};
+
+int OddsRefresh(CliRun& run, const OddsRefreshOptions& o) {
+  CliEnvironment env(run.home());
+  env.log().SetShowDialogs(false);
+  TReadStructure reader(run.home(), env.fs(), env.log(), env.config());
+  if (int code = reader.OpenAll(); code != result::kOk)
+    return run.Fail(code, "cannot open the indexes under " + reader.DataPath(""));
+  const DateTime now = o.now.empty() ? env.clock().Now() : ParseTimestamp(o.now).value_or(*ParseYmd(o.now));
+  const int within = o.within >= 0 ? o.within : env.config().OddsRefreshWithin;
+  CliProgress progress = CliProgress::ForStderr();
+  ConsoleImportSink sink(progress, 500);
+  std::array<std::unique_ptr<TLinkStack>, 2> stacks;
+  const auto link_of = [&](bool local) -> TLinkStack* {
+    std::unique_ptr<TLinkStack>& stack = stacks[local ? 1 : 0];
+    if (!stack) {
+      stack = TLinkStack::Create(
+          local, LinkStackServices{env.config(), env.log(), env.dialogs(), env.fs(), reader, sink, {}});
+    }
+    return stack.get();
+  };
+  TJobRunner jobs;
+  const OddsRefreshRound round =
+      RunOddsRefreshRound(jobs, {reader, env.dialogs(), env.fs()}, link_of,
+                          PastMeetingLines(reader, *ParseYmd(o.date)), now, within);
+  Json& out = run.answer;
+  out["result"] = 0;
+  out["date"] = o.date;
+  out["within"] = within;
+  out["races"] = Json::array();
+  for (const RefreshedRace& race : round.races)
+    out["races"].push_back({{"race", race.race_key}, {"result", race.result}, {"fetched", race.result == 0}});
+  if (round.history_error)
+    out["history_error"] = round.history_error.message();
+  return 0;
+}
+
 void AddOddsHistoryCommands(CliRegistry& cli) {
   auto options = std::make_shared<OddsHistoryOptions>();
   CLI::App& command =
@@ -92,6 +140,19 @@ void AddOddsHistoryCommands(CliRegistry& cli) {
   AddRaceValue(command, "race", options->race, "race number RR")->required();
   command.add_option("--type", options->type, "bet type 1-8 (default 1)")->check(WholeNumber(1, 8));
   command.add_option("--csv", options->csv, "also write the odds as a CSV file");
+
+  auto refresh = std::make_shared<OddsRefreshOptions>();
+  CLI::App& refresh_command = cli.Add(
+      "odds-refresh",
+      "one round of the automatic odds refresh: the odds of the day's races whose voting closes within M "
+      "minutes fetched and added to the odds history",
+      [refresh](CliRun& run) { return OddsRefresh(run, *refresh); });
+  AddDateValue(refresh_command, "date", refresh->date, "race date yyyymmdd")->required();
+  refresh_command
+      .add_option("--within", refresh->within,
+                  "minutes before the deadline (default: the setting OddsRefreshWithin)")
+      ->transform(WholeNumber(0, 24 * 60));
+  AddTimestampValue(refresh_command, "--now", refresh->now, "the moment of the round (default: now)");
 }
 
 const CliRoomRegistrar odds_history_commands(AddOddsHistoryCommands);
