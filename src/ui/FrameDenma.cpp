@@ -18,9 +18,7 @@
 #include "foundation/General.h"
 #include "foundation/ResultCodes.h"
 #include "foundation/ShiftJis.h"
-#include "race/OddsDrift.h"
 #include "race/OddsHistory.h"
-#include "race/VoteDeadline.h"
 #include "ui/DeadlineLabel.h"
 #include "ui/DenmaControls.h"
 #include "ui/DenmaModel.h"
@@ -236,25 +234,6 @@ void TfraDenma::BeginShow() {
 void TfraDenma::ShowRace() {
   Redraw();
   ShowOddsHistory();
-}
-
-void TfraDenma::ShowOddsHistory() {
-  const TRace& race = card_->race();
-  std::vector<OddsSnapshot> snapshots;
-  TOddsHistory(services_->fs, services_->reader.DataPath("")).Read(race.RaceKey(), snapshots);
-  const TConfig& config = services_->config;
-  model_->SetDrift(
-      WinOddsDrift(snapshots, config.OddsDriftPercent,
-                   config.OddsDriftBase == 1 ? DriftBase::kLastTenMinutes : DriftBase::kFirstSnapshot));
-  std::vector<std::string> names(kRaceHorses + 1);
-  for (int horse = 1; horse <= kRaceHorses; ++horse)
-    names[static_cast<size_t>(horse)] = race.runners[static_cast<size_t>(horse)].horse_name;
-  const RaceHeader& h = race.header;
-  std::optional<int> deadline_minute;
-  if (const std::optional<DateTime> deadline = VoteDeadline(h.date, h.post_time, h.course))
-    deadline_minute = deadline->hour * 60 + deadline->minute;
-  odds_chart_->ShowHistory(snapshots, names, deadline_minute);
-  odds_chart_->setVisible(odds_chart_->lines() > 0);
 }
 
 void TfraDenma::Redraw() {

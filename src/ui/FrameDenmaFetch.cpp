@@ -1,10 +1,16 @@
 #include "foundation/Config.h"
 #include "foundation/ResultCodes.h"
+#include "race/OddsDrift.h"
+#include "race/OddsHistory.h"
+#include "race/VoteDeadline.h"
+#include "ui/DenmaModel.h"
 #include "ui/FrameBakenNavi.h"
 #include "ui/FrameDenma.h"
+#include "ui/OddsChart.h"
 
 // The race card's fetches: "速報取得", "オッズ取得", the navigator's "オッズ再取得" and the latest data
-// fetched when a race opens, each under its busy flag, and the odds kind that the new odds show in.
+// fetched when a race opens, each under its busy flag, the odds kind that the new odds show in, and the
+// race's odds so far (chart and drift arrows).
 namespace turfline {
 
 int TfraDenma::FetchLatest() {
@@ -97,6 +103,26 @@ void TfraDenma::NaviOddsRefetch() {
     return;
   }
   OddsArrived();
+}
+
+// The race's odds so far: the chart of its win odds and the drift arrows on the card.
+void TfraDenma::ShowOddsHistory() {
+  const TRace& race = card_->race();
+  std::vector<OddsSnapshot> snapshots;
+  odds_history_->Read(race.RaceKey(), snapshots);
+  const TConfig& config = services_->config;
+  model_->SetDrift(
+      WinOddsDrift(snapshots, config.OddsDriftPercent,
+                   config.OddsDriftBase == 1 ? DriftBase::kLastTenMinutes : DriftBase::kFirstSnapshot));
+  std::vector<std::string> names(kRaceHorses + 1);
+  for (int horse = 1; horse <= kRaceHorses; ++horse)
+    names[static_cast<size_t>(horse)] = race.runners[static_cast<size_t>(horse)].horse_name;
+  const RaceHeader& h = race.header;
+  std::optional<int> deadline_minute;
+  if (const std::optional<DateTime> deadline = VoteDeadline(h.date, h.post_time, h.course))
+    deadline_minute = deadline->hour * 60 + deadline->minute;
+  odds_chart_->ShowHistory(snapshots, names, deadline_minute);
+  odds_chart_->setVisible(odds_chart_->lines() > 0);
 }
 
 }  // namespace turfline
