@@ -30,10 +30,10 @@ double Median(std::vector<double> values) {
 }
 
 template <typename Action>
-std::vector<double> Time(const std::vector<_DenmaRaceKey>& keys, int rounds, Action&& action) {
+std::vector<double> Time(const std::vector<DenmaRaceKey>& keys, int rounds, Action&& action) {
   std::vector<double> times;
   for (int round = 0; round < rounds; ++round) {
-    for (const _DenmaRaceKey& key : keys) {
+    for (const DenmaRaceKey& key : keys) {
       const auto start = Clock::now();
       action(key);
       times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
 
   // The last generated day's central races, as the race list hands them over.
   h.reader.ListRacesOfDay(FormatYmd(bench::kBenchLastDay));
-  std::vector<_DenmaRaceKey> keys;
+  std::vector<DenmaRaceKey> keys;
   std::string record;
   h.reader.OpenRAFile();
   for (int64_t number : h.reader.race_list()) {
@@ -82,13 +82,13 @@ int main(int argc, char** argv) {
   card.show();
   QApplication::processEvents();
   qint64 painted = 0;
-  const auto click = [&](const _DenmaRaceKey& key) {
+  const auto click = [&](const DenmaRaceKey& key) {
     card.ShowRace(key);
     painted += card.grab().width();
   };
   auto race = std::make_unique<TRace>(h.reader, h.dialogs);
   const int mode = h.config.DisplayOddsKubun == 1 ? 1 : 0;
-  const auto load = [&](const _DenmaRaceKey& key) {
+  const auto load = [&](const DenmaRaceKey& key) {
     race->SetRaceKey(key.course, std::stoi(key.race_number), *ParseYmd(key.date));
     race->LoadRaceInfoFromText();
     race->AssignFramesByCount(race->header.registered);

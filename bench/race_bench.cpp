@@ -184,7 +184,7 @@ class Digest {
     AddArray(race.vote_totals);
     AddArray(race.payout_rates);
     Add(&race.place_count, sizeof race.place_count);
-    for (const _MemberInfo& runner : race.runners) {
+    for (const MemberInfo& runner : race.runners) {
       AddArray(runner.composite);
       AddArray(runner.shares);
       AddArray(runner.best_value);

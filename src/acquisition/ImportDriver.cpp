@@ -270,9 +270,9 @@ int TImportDriver::Warn(std::string_view text, std::string focus) {
 
 int TImportDriver::SetSabunParams() {
   try {
-    params_.assign(static_cast<size_t>(profile_.entries), _ImportPara{});
+    params_.assign(static_cast<size_t>(profile_.entries), ImportPara{});
     for (int box : {kBoxRACE, kBoxDIFF}) {
-      _ImportPara& para = params_[static_cast<size_t>(profile_.sabun_entries[static_cast<size_t>(box)])];
+      ImportPara& para = params_[static_cast<size_t>(profile_.sabun_entries[static_cast<size_t>(box)])];
       para.dataspec = kBoxSpecs[box];
       if (profile_.local)
         config_.GetLastReadTimeNV(para.dataspec, para.from_time);
@@ -290,7 +290,7 @@ int TImportDriver::SetSabunParams() {
 
 int TImportDriver::SetKobetsuParams() {
   try {
-    params_.assign(static_cast<size_t>(profile_.entries), _ImportPara{});
+    params_.assign(static_cast<size_t>(profile_.entries), ImportPara{});
     bool any = false;
     for (int box = 0; box < profile_.kobetsu_boxes; ++box)
       any = any || choices_.kobetsu[box].checked;
@@ -298,7 +298,7 @@ int TImportDriver::SetKobetsuParams() {
       return Warn(kNoKindText, "chkKobetsuRACE");
     for (int box = 0; box < profile_.kobetsu_boxes; ++box) {
       const ImportChoices::Kobetsu& field = choices_.kobetsu[box];
-      _ImportPara& para = params_[static_cast<size_t>(profile_.kobetsu_entries[box])];
+      ImportPara& para = params_[static_cast<size_t>(profile_.kobetsu_entries[box])];
       para.dataspec = kBoxSpecs[box];
       para.enabled = field.checked;
       para.from_time = field.date + field.time;
@@ -317,7 +317,7 @@ int TImportDriver::SetKobetsuParams() {
 
 int TImportDriver::SetSetupParams() {
   try {
-    params_.assign(static_cast<size_t>(profile_.entries), _ImportPara{});
+    params_.assign(static_cast<size_t>(profile_.entries), ImportPara{});
     int year = 0, month = 0;
     if (!ParseInt(choices_.start_year, year))
       return Warn("開始年の指定が不正です", "edtSetupYear");
@@ -332,7 +332,7 @@ int TImportDriver::SetSetupParams() {
     }
     if (dataspec.empty())
       return Warn(kNoKindText, "chkSetupRACE");
-    _ImportPara& para = params_[0];
+    ImportPara& para = params_[0];
     para.dataspec = dataspec;
     para.from_time = std::to_string(year) + FormatTwoDigits(month) + "01" + "000000";
     para.option = 3;
@@ -388,7 +388,7 @@ int TImportDriver::RunEntries(bool setup) {
     if (setup && finisher_ != nullptr)
       finisher_->PrepareSorts();
     bool completed = true;
-    for (const _ImportPara& para : params_) {
+    for (const ImportPara& para : params_) {
       if (!para.enabled)
         continue;
       const int code = ImportData(para);
@@ -425,7 +425,7 @@ void TImportDriver::CleanUp() {
   sink_.ClearCounts();
 }
 
-void TImportDriver::StoreTimestamp(const _ImportPara& para) {
+void TImportDriver::StoreTimestamp(const ImportPara& para) {
   if (profile_.local) {
     config_.SetLastReadTimeNV(para.dataspec,
                               last_file_timestamp_.empty() ? para.from_time : last_file_timestamp_);
@@ -434,7 +434,7 @@ void TImportDriver::StoreTimestamp(const _ImportPara& para) {
   }
 }
 
-int TImportDriver::ImportData(const _ImportPara& para) {
+int TImportDriver::ImportData(const ImportPara& para) {
   const int64_t refused_before = refused_;
   try {
     sink_.SetStatus(2, "データ種別：" + para.dataspec + "を処理中");
@@ -485,7 +485,7 @@ int TImportDriver::ImportData(const _ImportPara& para) {
   }
 }
 
-int TImportDriver::DownloadData(const _ImportPara& para) {
+int TImportDriver::DownloadData(const ImportPara& para) {
   log_.AddInfo(profile_.caption, profile_.open_info + para.dataspec + ")");
   cancel_requested_ = false;
   Line("");

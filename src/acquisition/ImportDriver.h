@@ -81,7 +81,7 @@ struct ImportChoices {
 };
 
 // One entry of the parameter table.
-struct _ImportPara {
+struct ImportPara {
   std::string dataspec;
   bool enabled = false;
   std::string from_time;  // "yyyymmddhhnnss"
@@ -131,16 +131,16 @@ class TImportDriver : public ICancelQuery {
   int SetSabunParams();
   int SetKobetsuParams();
   int SetSetupParams();
-  const std::vector<_ImportPara>& params() const { return params_; }
+  const std::vector<ImportPara>& params() const { return params_; }
   // The control a refused parameter step put the focus on (empty when none).
   const std::string& focus() const { return focus_; }
 
   // One entry, open to close (ImportJVData / ImportNVData). -908 (a warning) when records or delivered
   // files were refused and logged while the rest was stored; the timestamp then advances.
-  int ImportData(const _ImportPara& para);
+  int ImportData(const ImportPara& para);
   // Records and delivered files the run refused.
   int64_t refused_records() const { return refused_; }
-  int DownloadData(const _ImportPara& para);
+  int DownloadData(const ImportPara& para);
   int CheckDownloadStatus();
   int ReadData(bool silent);
   // The silent read pass of a real-time fetch: every record type the link delivers is reflected.
@@ -166,7 +166,7 @@ class TImportDriver : public ICancelQuery {
   int Warn(std::string_view text, std::string focus);
   std::string Place(std::string_view operation) const;
   void Line(std::string_view text) { sink_.AddLog(text); }
-  void StoreTimestamp(const _ImportPara& para);
+  void StoreTimestamp(const ImportPara& para);
   // Logs what the link refused or failed on (each counts as refused).
   void LogLinkNotices();
 
@@ -181,7 +181,7 @@ class TImportDriver : public ICancelQuery {
   ISetupFinisher* finisher_;
 
   ImportChoices choices_;
-  std::vector<_ImportPara> params_;
+  std::vector<ImportPara> params_;
   std::string focus_;
   std::atomic<bool> cancel_requested_ = false;
   bool realtime_pass_ = false;

@@ -220,7 +220,7 @@ class StoredIndexValues {
     }
     const auto line = FindIndexLine(lines_, race.header.race_number);
     for (int h = 1; h <= kRaceHorses; ++h) {
-      _MemberInfo& runner = race.runners[static_cast<size_t>(h)];
+      MemberInfo& runner = race.runners[static_cast<size_t>(h)];
       runner.index_value = line && h <= race.header.registered && runner.scratch_state == 0
                                ? line->ValueOfHorse(h, race.header.registered)
                                : 0;
@@ -374,7 +374,7 @@ class Runner {
   void RunnersAtTheDeadline() {
     TRace& race = *race_;
     for (int h = 1; h <= race.header.registered; ++h) {
-      _MemberInfo& runner = race.runners[static_cast<size_t>(h)];
+      MemberInfo& runner = race.runners[static_cast<size_t>(h)];
       if (runner.scratch_state != 0 && race.tansho[static_cast<size_t>(h - 1)].odds > 0)
         runner.scratch_state = 0;
     }

@@ -25,7 +25,7 @@ TDenmaCard::TDenmaCard(DenmaCardServices services)
       own_index_values_(
           WebServices{services.config, services.fs, services.dialogs, services.log, services.clock}) {}
 
-int TDenmaCard::ShowRace(const _DenmaRaceKey& key, IDenmaView& view) {
+int TDenmaCard::ShowRace(const DenmaRaceKey& key, IDenmaView& view) {
   SaveMarks();
   view.BeginShow();
   int outcome = result::kOk;

@@ -63,7 +63,7 @@ class TDenmaCard {
   // Shows list line `race` in the order of the card: layout, race read with its flash data, index
   // values and odds, bet type and marks, payouts, combinations, deadline, course image, the optional
   // fetch and the redraw. Returns 0 or the code of the race read.
-  int ShowRace(const _DenmaRaceKey& key, IDenmaView& view);
+  int ShowRace(const DenmaRaceKey& key, IDenmaView& view);
   // Reads the race again (header, runners, flash data, index values, odds): 0 or the read's code.
   int ReloadRace();
   // Odds only, of the odds kind shown (0 real, 1 predicted).
@@ -95,7 +95,7 @@ class TDenmaCard {
   std::vector<DenmaRow> Rows() const;
   IndexLineState index_state() const;
   const std::optional<IndexValueLine>& index_line() const { return index_values_->race_line(); }
-  const std::optional<_DenmaRaceKey>& shown() const { return shown_; }
+  const std::optional<DenmaRaceKey>& shown() const { return shown_; }
   // Whether the race's results are in (TRace::ResultsAreIn).
   bool HasResults() const;
   bool IsPast() const;
@@ -116,7 +116,7 @@ class TDenmaCard {
   TIndexValues* index_values_ = &own_index_values_;
   THaito haito_;
   TSeisekiTable seiseki_;
-  std::optional<_DenmaRaceKey> shown_;
+  std::optional<DenmaRaceKey> shown_;
   int odds_mode_ = 0;
 };
 

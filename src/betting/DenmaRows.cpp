@@ -45,7 +45,7 @@ FrameColors FrameColorsOf(const TConfig& config, int frame) {
   return {config.WakuColor[at], config.WakuFontWhite[at] ? 0xFFFFFF : 0};
 }
 
-void FillWeightCells(const _MemberInfo& runner, std::string_view course, const TConfig& config,
+void FillWeightCells(const MemberInfo& runner, std::string_view course, const TConfig& config,
                      DenmaRow& row) {
   row.body_weight.clear();
   row.weight_change.clear();
@@ -63,7 +63,7 @@ void FillWeightCells(const _MemberInfo& runner, std::string_view course, const T
 }
 
 void FillOddsCells(const TRace& race, int horse, const TConfig& config, DenmaRow& row) {
-  const _MemberInfo& runner = race.runners[static_cast<size_t>(horse)];
+  const MemberInfo& runner = race.runners[static_cast<size_t>(horse)];
   row.win_color = row.place_color = 0;
   if (runner.scratch_state != 0) {
     row.win_odds = row.place_odds = AbnormalityName(Code(runner.scratch_state));
@@ -102,7 +102,7 @@ std::vector<DenmaRow> BuildDenmaRows(const TRace& race, const TConfig& config) {
   std::vector<DenmaRow> rows;
   rows.reserve(static_cast<size_t>(field.registered));
   for (int horse = 1; horse <= field.registered; ++horse) {
-    const _MemberInfo& runner = race.runners[static_cast<size_t>(horse)];
+    const MemberInfo& runner = race.runners[static_cast<size_t>(horse)];
     DenmaRow row;
     row.horse = horse;
     row.frame = runner.frame;

@@ -69,8 +69,7 @@ std::vector<DenmaRow> BuildDenmaRows(const TRace& race, const TConfig& config);
 
 // Columns 18 and 19: nothing for weight 0; "計量" / "不能" for a weight that could not be measured (999,
 // 4095 at course 83); else the weight and the change text with the change's emphasis colour.
-void FillWeightCells(const _MemberInfo& runner, std::string_view course, const TConfig& config,
-                     DenmaRow& row);
+void FillWeightCells(const MemberInfo& runner, std::string_view course, const TConfig& config, DenmaRow& row);
 // Columns 16 and 17 of a running runner: win odds "%5.1f" (empty at 0), place odds 999.9 for the stored
 // 9999, else (only with win odds) the applied place odds; each coloured by the odds thresholds. A
 // scratched runner shows its scratch state's name in both.

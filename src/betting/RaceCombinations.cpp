@@ -11,7 +11,7 @@ RunnerField RunnerFieldOf(const TRace& race) {
   RunnerField field;
   field.registered = std::min<int>(race.header.registered, kMaxRunners);
   for (int h = 1; h <= field.registered; ++h) {
-    const _MemberInfo& runner = race.runners[static_cast<size_t>(h)];
+    const MemberInfo& runner = race.runners[static_cast<size_t>(h)];
     field.scratched[h] = runner.scratch_state != 0;
     field.frames[h] = runner.frame >= 1 && runner.frame <= kMaxFrames ? runner.frame : 0;
   }
@@ -19,7 +19,7 @@ RunnerField RunnerFieldOf(const TRace& race) {
 }
 
 void ClearSelections(TRace& race) {
-  for (_MemberInfo& runner : race.runners)
+  for (MemberInfo& runner : race.runners)
     runner.position_flags = {};
   race.header.frame_selection = {};
 }

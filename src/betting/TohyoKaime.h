@@ -54,7 +54,7 @@ std::string LocalTicket(const TicketRace& race, int bet_type, int first, int sec
 std::string TicketLimitMessage(int limit);
 
 // The result of one vote block as the betting services return it.
-struct _TohyoKekkaWork {
+struct TohyoKekkaWork {
   int result = 0;
   std::array<int, 4> values{};  // values[0]: the accepted amount
   std::string status;           // one character per ticket line, "0" = accepted
@@ -70,8 +70,8 @@ class TTohyoKaime {
   bool AddLocalTicket(std::string_view ticket);
   std::span<const std::string> tickets() const { return tickets_; }
 
-  void ResetResults(int count) { results_.assign(count < 0 ? 0 : count, _TohyoKekkaWork{}); }
-  std::vector<_TohyoKekkaWork>& results() { return results_; }
+  void ResetResults(int count) { results_.assign(count < 0 ? 0 : count, TohyoKekkaWork{}); }
+  std::vector<TohyoKekkaWork>& results() { return results_; }
 
  private:
   struct Layout;
@@ -79,7 +79,7 @@ class TTohyoKaime {
 
   std::vector<std::string> tickets_;
   size_t capacity_ = 0;
-  std::vector<_TohyoKekkaWork> results_;
+  std::vector<TohyoKekkaWork> results_;
 };
 
 // Turns navigator rows into ticket strings in row order: unticked rows and rows under 100 yen are

@@ -88,7 +88,7 @@ bool WinProbabilities(const TRace& race, const ValueSettings& settings, HorseVal
   for (int h = 1; h <= last; ++h) {
     if (!Runs(race, h))
       continue;
-    const _MemberInfo& runner = race.runners[u(h)];
+    const MemberInfo& runner = race.runners[u(h)];
     switch (settings.source) {
       case WinSource::kWinPool: {
         const int32_t odds = race.Cell(kTansho, h)->odds;

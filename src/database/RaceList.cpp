@@ -176,7 +176,7 @@ std::vector<RaceListLine> BuildRaceList(TReadStructure& reader, const std::vecto
   return list;
 }
 
-int FindRaceLine(const std::vector<RaceListLine>& list, const _DenmaRaceKey& key) {
+int FindRaceLine(const std::vector<RaceListLine>& list, const DenmaRaceKey& key) {
   const auto found = std::find_if(list.begin(), list.end(), [&](const RaceListLine& line) {
     return line.key.date == key.date && line.key.course == key.course &&
            line.key.race_number == key.race_number;

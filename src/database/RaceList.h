@@ -43,17 +43,17 @@ void SortMeetingLines(std::vector<std::string>& lines, int order);
 bool PassesAreaFilter(std::string_view area, std::string_view line, const DateTime& today);
 
 // One line of the race list with its race key.
-struct _DenmaRaceKey {
+struct DenmaRaceKey {
   std::string date;         // "yyyymmdd"
   std::string course;       // two digits
   std::string race_number;  // two digits
   std::string start_time;   // "hhmm"
   int runners = 0;
-  friend bool operator==(const _DenmaRaceKey&, const _DenmaRaceKey&) = default;
+  friend bool operator==(const DenmaRaceKey&, const DenmaRaceKey&) = default;
 };
 struct RaceListLine {
   std::string text;  // "東京11R  15:40"
-  _DenmaRaceKey key;
+  DenmaRaceKey key;
 };
 
 // The list of an area: every meeting line (in the given order) that passes the filter, whose course has
@@ -64,7 +64,7 @@ std::vector<RaceListLine> BuildRaceList(TReadStructure& reader, const std::vecto
 
 // The line of the same race as key (date, course and race number; the start time may have moved with
 // flash data), or -1 when the race is not in the list.
-int FindRaceLine(const std::vector<RaceListLine>& list, const _DenmaRaceKey& key);
+int FindRaceLine(const std::vector<RaceListLine>& list, const DenmaRaceKey& key);
 
 // The meeting lines of a past date from its race records (start time and registered runners of each).
 std::vector<std::string> PastMeetingLines(TReadStructure& reader, const DateTime& date);

@@ -431,9 +431,9 @@ void TConfig::ReloadIpatAccounts() {
 
 void TConfig::ReloadIpatAccountsLocked() {
   current_ipat_slot = 0;
-  current_ipat_account = _IpatAccount{};
+  current_ipat_account = IpatAccount{};
   for (auto& slot : ipat_slots)
-    slot = _IpatAccount{};
+    slot = IpatAccount{};
   if (services_.user_values == nullptr)
     return;
   for (size_t i = 0; i < ipat_slots.size(); ++i) {
@@ -456,7 +456,7 @@ void TConfig::ReloadIpatAccountsLocked() {
     }
     if (items.size() < 6)
       continue;
-    ipat_slots[i] = _IpatAccount{items[1], items[2], items[3], items[4], items[5]};
+    ipat_slots[i] = IpatAccount{items[1], items[2], items[3], items[4], items[5]};
     if (items[0] == "1") {
       current_ipat_slot = static_cast<int>(i) + 1;
       current_ipat_account = ipat_slots[i];

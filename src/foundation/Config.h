@@ -24,14 +24,14 @@
 namespace turfline {
 
 // One IPAT account slot.
-struct _IpatAccount {
+struct IpatAccount {
   std::string name;
   std::string inet_id;
   std::string subscriber_number;
   std::string pin;
   std::string pars_number;
 
-  friend bool operator==(const _IpatAccount&, const _IpatAccount&) = default;
+  friend bool operator==(const IpatAccount&, const IpatAccount&) = default;
 };
 
 // Marks of the bet rules, in key order.
@@ -217,9 +217,9 @@ class TConfig {
   bool local_link_present = false;
   bool local_betting_available = false;
   bool central_link_in_maintenance = false;
-  std::array<_IpatAccount, 5> ipat_slots;
+  std::array<IpatAccount, 5> ipat_slots;
   int current_ipat_slot = 0;  // 0 = no account in use
-  _IpatAccount current_ipat_account;
+  IpatAccount current_ipat_account;
 
   // A folder setting resolved against the program folder (empty stays empty).
   std::string ResolveFolder(const std::string& folder) const;

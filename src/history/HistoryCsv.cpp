@@ -33,10 +33,10 @@ std::string HistoryCsvText(const TVoteHistory& history) {
   std::string text(kUtf8Bom);
   text += CsvLine({"日付", "場名", "R", "時刻", "買い目", "点数", "単価", "購入金額", "的中", "払戻金額",
                    "返還金額", "投票収支"});
-  for (const _RaceBetInfo& race : history.races()) {
+  for (const RaceBetInfo& race : history.races()) {
     const std::string date = HistoryDateText(race.race_date);
     const std::string course = CourseName(Code(race.course));
-    for (const _DetailBetInfo& ticket : history.TicketsOf(race)) {
+    for (const DetailBetInfo& ticket : history.TicketsOf(race)) {
       text += CsvLine({date, course, std::to_string(ticket.race_number), ticket.vote_time, TicketText(ticket),
                        std::to_string(ticket.combinations), std::to_string(ticket.unit_price),
                        std::to_string(ticket.purchase), HitMark(ticket), std::to_string(ticket.payout),

@@ -2,10 +2,10 @@
 
 namespace turfline {
 
-std::vector<ProfitPoint> RunningProfit(const std::vector<_RaceBetInfo>& races) {
+std::vector<ProfitPoint> RunningProfit(const std::vector<RaceBetInfo>& races) {
   std::vector<ProfitPoint> points;
   int64_t running = 0;
-  for (const _RaceBetInfo& race : races) {
+  for (const RaceBetInfo& race : races) {
     if (!race.judged)
       continue;
     running += race.balance();

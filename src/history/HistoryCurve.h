@@ -19,6 +19,6 @@ struct ProfitPoint {
   int64_t running = 0;  // the sum of balance over this point and every earlier one
 };
 
-std::vector<ProfitPoint> RunningProfit(const std::vector<_RaceBetInfo>& races);
+std::vector<ProfitPoint> RunningProfit(const std::vector<RaceBetInfo>& races);
 
 }  // namespace turfline

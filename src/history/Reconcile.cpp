@@ -63,7 +63,7 @@ int Reconcile(const std::string& program_folder, IFileSystem& fs, TErrorLog& log
     ReconcileEntry& entry = found->second;
     if (fresh) {
       items.resize(std::max<size_t>(items.size(), 24), "0");
-      const _DetailBetInfo detail = DetailOf(items);
+      const DetailBetInfo detail = DetailOf(items);
       entry.race_date = detail.race_date;
       entry.course = detail.course;
       entry.race_number = detail.race_number;

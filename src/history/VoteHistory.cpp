@@ -32,8 +32,8 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-_DetailBetInfo DetailOf(const std::vector<std::string>& items) {
-  _DetailBetInfo d;
+DetailBetInfo DetailOf(const std::vector<std::string>& items) {
+  DetailBetInfo d;
   d.race_date = items[5];
   d.course = items[6];
   d.race_number = static_cast<int>(HistoryNumber(items[7]));
@@ -120,7 +120,7 @@ std::vector<int> HistoryCourses(std::string_view area) {
   return courses;
 }
 
-bool DetailGridOrder(const _DetailBetInfo& a, const _DetailBetInfo& b) {
+bool DetailGridOrder(const DetailBetInfo& a, const DetailBetInfo& b) {
   if (a.bet_type != b.bet_type)
     return a.bet_type < b.bet_type;
   if (a.method != b.method)
@@ -128,7 +128,7 @@ bool DetailGridOrder(const _DetailBetInfo& a, const _DetailBetInfo& b) {
   return std::tie(b.masks[0], b.masks[1], b.masks[2]) < std::tie(a.masks[0], a.masks[1], a.masks[2]);
 }
 
-std::string HitMark(const _DetailBetInfo& ticket) {
+std::string HitMark(const DetailBetInfo& ticket) {
   if (!ticket.judged)
     return "";
   return ticket.payout >= 1 ? "○" : "×";
@@ -141,7 +141,7 @@ std::string HistoryDateText(std::string_view race_date) {
          std::string(race_date.substr(6, 2));
 }
 
-std::string TicketText(const _DetailBetInfo& ticket) {
+std::string TicketText(const DetailBetInfo& ticket) {
   std::string text =
       BetTypeName(ticket.bet_type).value_or("") + " " + MethodName(ticket.bet_type, ticket.method) + " ";
   const char* joiner = ticket.bet_type == 6 || ticket.bet_type == 8 ? ">" : "-";
@@ -294,19 +294,19 @@ void TVoteHistory::AddDetail(WorkLine& line, const HistoryFilter& filter) {
     items.resize(std::max(items.size(), kHistoryItems), "0");
     if (items[10].empty() || !PassesFilter(items, filter))
       return;
-    _DetailBetInfo detail = DetailOf(items);
+    DetailBetInfo detail = DetailOf(items);
     if (races_.empty() || races_.back().race_date != detail.race_date ||
         races_.back().course != detail.course || races_.back().race_number != detail.race_number) {
-      _RaceBetInfo race;
+      RaceBetInfo race;
       race.race_date = detail.race_date;
       race.course = detail.course;
       race.race_number = detail.race_number;
       race.first_detail = details_.size();
       races_.push_back(race);
     }
-    _RaceBetInfo& race = races_.back();
+    RaceBetInfo& race = races_.back();
     details_.push_back(std::move(detail));
-    const _DetailBetInfo& added = details_.back();
+    const DetailBetInfo& added = details_.back();
     ++race.votes;
     race.combinations += added.combinations;
     race.purchase += added.purchase;
@@ -321,7 +321,7 @@ void TVoteHistory::AddDetail(WorkLine& line, const HistoryFilter& filter) {
 
 void TVoteHistory::AddUpTotals() {
   try {
-    for (const _RaceBetInfo& race : races_) {
+    for (const RaceBetInfo& race : races_) {
       ++totals_.races;
       if (race.purchase != race.refund)
         ++totals_.races_not_refunded;
@@ -363,8 +363,8 @@ bool TVoteHistory::Search(const HistoryPeriod& period, const HistoryFilter& filt
   return true;
 }
 
-std::vector<_DetailBetInfo> TVoteHistory::TicketsOf(const _RaceBetInfo& race) const {
-  std::vector<_DetailBetInfo> tickets(
+std::vector<DetailBetInfo> TVoteHistory::TicketsOf(const RaceBetInfo& race) const {
+  std::vector<DetailBetInfo> tickets(
       details_.begin() + static_cast<ptrdiff_t>(race.first_detail),
       details_.begin() + static_cast<ptrdiff_t>(race.first_detail + race.votes));
   std::stable_sort(tickets.begin(), tickets.end(), DetailGridOrder);

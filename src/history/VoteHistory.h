@@ -17,7 +17,7 @@
 // the period totals. Money sums are 64-bit. REQUIRES: the objects passed in outlive the search.
 namespace turfline {
 
-struct _DetailBetInfo {
+struct DetailBetInfo {
   std::string race_date;  // yyyymmdd
   std::string course;
   int race_number = 0;
@@ -36,7 +36,7 @@ struct _DetailBetInfo {
   int64_t balance() const { return payout + refund - purchase; }  // 投票収支
 };
 
-struct _RaceBetInfo {
+struct RaceBetInfo {
   std::string race_date;
   std::string course;
   int race_number = 0;
@@ -77,15 +77,15 @@ std::vector<int> HistoryCourses(std::string_view area);
 
 // The detail grid's order: bet type and method code ascending, then the three masks descending as text
 // (which puts lower numbers first).
-bool DetailGridOrder(const _DetailBetInfo& a, const _DetailBetInfo& b);
+bool DetailGridOrder(const DetailBetInfo& a, const DetailBetInfo& b);
 
 // A ticket of a history line padded to its 24 items.
-_DetailBetInfo DetailOf(const std::vector<std::string>& items);
+DetailBetInfo DetailOf(const std::vector<std::string>& items);
 
 // "単勝", "３連単 1着流し 5>1,2,3", "馬単 BOX 1,2,3 マルチ".
-std::string TicketText(const _DetailBetInfo& ticket);
+std::string TicketText(const DetailBetInfo& ticket);
 // The 的中 column of a ticket: empty while unjudged, "○" with a payout, "×" otherwise.
-std::string HitMark(const _DetailBetInfo& ticket);
+std::string HitMark(const DetailBetInfo& ticket);
 // "yyyy/mm/dd" of a race date "yyyymmdd"; other texts unchanged.
 std::string HistoryDateText(std::string_view race_date);
 // The method column's name of a bet type and method code; empty where the table has none.
@@ -112,11 +112,11 @@ class TVoteHistory {
   // the last filing.
   size_t unfiled_lines() const { return unfiled_lines_; }
 
-  const std::vector<_RaceBetInfo>& races() const { return races_; }
-  const std::vector<_DetailBetInfo>& details() const { return details_; }
+  const std::vector<RaceBetInfo>& races() const { return races_; }
+  const std::vector<DetailBetInfo>& details() const { return details_; }
   const HistoryTotals& totals() const { return totals_; }
   // The tickets of a race in the detail grid's order (bet type, method, masks descending).
-  std::vector<_DetailBetInfo> TicketsOf(const _RaceBetInfo& race) const;
+  std::vector<DetailBetInfo> TicketsOf(const RaceBetInfo& race) const;
 
  private:
   // A line read for the search: its items, and its text with the race key as first item, by which the
@@ -143,8 +143,8 @@ class TVoteHistory {
   IPayoutLookup& payouts_;
   IBettingRecord* record_;
   TCombinationSet set_;
-  std::vector<_RaceBetInfo> races_;
-  std::vector<_DetailBetInfo> details_;
+  std::vector<RaceBetInfo> races_;
+  std::vector<DetailBetInfo> details_;
   HistoryTotals totals_;
   size_t unfiled_lines_ = 0;
 };

@@ -90,7 +90,7 @@ int TSeisekiTable::Slots(int bet_type) {
 }
 
 void TSeisekiTable::SetResultRace(std::string_view course, int race_number, const DateTime& date) {
-  race_ = _SeisekiRaceKey{DateOnly(date), std::string(course), race_number};
+  race_ = SeisekiRaceKey{DateOnly(date), std::string(course), race_number};
 }
 
 void TSeisekiTable::ClearTable() {

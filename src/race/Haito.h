@@ -34,7 +34,7 @@ struct PayoutEntry {
   int popularity = 0;
 };
 
-struct _SeisekiRaceKey {
+struct SeisekiRaceKey {
   DateTime date;
   std::string course;
   int race_number = 0;
@@ -56,7 +56,7 @@ class TSeisekiTable {
   void FillFromRecord(std::string_view record);
   void ClearTable();
 
-  const _SeisekiRaceKey& race() const { return race_; }
+  const SeisekiRaceKey& race() const { return race_; }
   // By bet type 1–8.
   const std::string& combination_cell(int bet_type) const { return combination_cells_[Index(bet_type)]; }
   const std::string& payout_cell(int bet_type) const { return payout_cells_[Index(bet_type)]; }
@@ -70,7 +70,7 @@ class TSeisekiTable {
     return bet_type >= 1 && bet_type <= 8 ? static_cast<size_t>(bet_type) : 0;
   }
 
-  _SeisekiRaceKey race_;
+  SeisekiRaceKey race_;
   std::array<std::string, 9> combination_cells_;
   std::array<std::string, 9> payout_cells_;
   std::array<std::array<std::string, 7>, 9> shown_;

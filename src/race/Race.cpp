@@ -76,8 +76,8 @@ TRace::TRace(TReadStructure& reader, IUserDialogs& dialogs)
 
 void TRace::Clear() {
   header = RaceHeader{};
-  for (_MemberInfo& runner : runners)
-    runner = _MemberInfo{};
+  for (MemberInfo& runner : runners)
+    runner = MemberInfo{};
   ClearOdds();
   place_count = -1;
   ClearCombinationList(kCombinationCapacity);
@@ -164,7 +164,7 @@ int TRace::LoadRaceInfoFromText() {
     for (int i = 0; i < rf::ra::kLapTimes.count; ++i)
       h.lap_times[static_cast<size_t>(i)] = static_cast<int32_t>(Number(view, rf::ra::kLapTimes.Entry(i)));
     for (int i = 0; i < rf::ra::kCorners.count; ++i) {
-      _CornerInfo& corner = h.corners[static_cast<size_t>(i)];
+      CornerInfo& corner = h.corners[static_cast<size_t>(i)];
       corner.corner = static_cast<uint8_t>(Number(view, rf::ra::kCorners.Part(i, rf::ra::kCornerNumber)));
       corner.passing_order = std::string(view.Text(rf::ra::kCorners.Part(i, rf::ra::kCornerPassingOrder)));
     }
@@ -236,7 +236,7 @@ int TRace::LoadDenmaInfoFromText() {
       // Slots run 1–24; a record beyond them has no place on the card.
       if (slot < 1 || slot > kRaceHorses)
         continue;
-      _MemberInfo& runner = runners[static_cast<size_t>(slot)];
+      MemberInfo& runner = runners[static_cast<size_t>(slot)];
       if (IsPlaceholderRegistration(view.Text(rf::se::kRegistrationNumber)) && !runner.horse_name.empty())
         continue;
       FillRunner(view, runner);
@@ -250,7 +250,7 @@ int TRace::LoadDenmaInfoFromText() {
   }
 }
 
-void TRace::FillRunner(const rf::RecordView& view, _MemberInfo& runner) const {
+void TRace::FillRunner(const rf::RecordView& view, MemberInfo& runner) const {
   runner.abnormality = static_cast<uint8_t>(std::clamp<int64_t>(Number(view, rf::se::kAbnormality), 0, 9));
   runner.scratch_state = runner.abnormality >= 1 && runner.abnormality <= 3 ? runner.abnormality : 0;
   runner.frame = static_cast<uint8_t>(Number(view, rf::se::kBracket));
@@ -297,7 +297,7 @@ void TRace::TallyFrames() {
   for (FrameTally& frame : header.frames)
     frame = FrameTally{};
   for (int horse = 1; horse <= registered; ++horse) {
-    const _MemberInfo& runner = runners[static_cast<size_t>(horse)];
+    const MemberInfo& runner = runners[static_cast<size_t>(horse)];
     if (runner.scratch_state == 0)
       ++active;
     // A frame number outside 1–8 (damaged data) belongs to no frame.

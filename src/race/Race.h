@@ -34,7 +34,7 @@ enum BetType : int {
   kSanrentan = 8,
 };
 
-struct _CornerInfo {
+struct CornerInfo {
   uint8_t corner = 0;
   std::string passing_order;
 };
@@ -75,7 +75,7 @@ enum Share : int {
 // Best composite scenarios.
 enum Best : int { kBestWins, kBestFirstTwo, kBestFirstThree, kBestSecond, kBestThird, kBestCount };
 
-struct _MemberInfo {
+struct MemberInfo {
   uint8_t scratch_state = 0;  // 0 runs; 1 取消, 2 or 3 除外
   uint8_t abnormality = 0;
   uint8_t frame = 0;
@@ -143,7 +143,7 @@ struct RaceHeader {
   std::string weight_rule;
   std::array<int32_t, 5> prizes{};
   std::array<int32_t, 25> lap_times{};
-  std::array<_CornerInfo, 4> corners;
+  std::array<CornerInfo, 4> corners;
   uint8_t active_runners = 0;
   std::array<uint8_t, kRaceFrames> frame_selection{};  // 0 none, 1 or 2 selected (the race card's)
   std::array<FrameTally, kRaceFrames> frames{};
@@ -261,12 +261,12 @@ class TRace {
 
   // ---- State (read by the race card, the navigator and the betting room)
   RaceHeader header;
-  std::array<_MemberInfo, kRaceHorses + 1> runners;  // slot = horse number; slot 0 unused
-  std::array<uint8_t, 9> sale{};                     // by bet type 1–8
-  std::array<int64_t, 9> vote_totals{};              // by bet type 1–8
-  char odds_category = ' ';                          // "4", "5": final odds
-  std::string odds_time;                             // "hh:mm"
-  int place_count = -1;                              // 複勝 places: -1 unknown, 0, 2, 3
+  std::array<MemberInfo, kRaceHorses + 1> runners;  // slot = horse number; slot 0 unused
+  std::array<uint8_t, 9> sale{};                    // by bet type 1–8
+  std::array<int64_t, 9> vote_totals{};             // by bet type 1–8
+  char odds_category = ' ';                         // "4", "5": final odds
+  std::string odds_time;                            // "hh:mm"
+  int place_count = -1;                             // 複勝 places: -1 unknown, 0, 2, 3
   // 単勝, 複勝, 枠連, 枠単, 馬連, ワイド, 馬単, ３連複, ３連単 (per cent).
   std::array<double, 9> payout_rates{};
   double list_composite = 0;
@@ -289,7 +289,7 @@ class TRace {
  private:
   // The detail lines of an error entry: date, course and race.
   std::string RaceDetails() const;
-  void FillRunner(const records::RecordView& view, _MemberInfo& runner) const;
+  void FillRunner(const records::RecordView& view, MemberInfo& runner) const;
   // Empties the odds tables and what goes with them.
   void ClearOdds();
   void ClearOddsTables();

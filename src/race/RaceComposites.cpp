@@ -388,7 +388,7 @@ double TRace::RunnerComposite(int bet_type, int horse, bool first, bool second, 
 void TRace::ComputeRunnerComposites() {
   // The entries of the list carry the odds of the last load: a reload leaves it empty.
   ClearCombinationList(kCombinationCapacity);
-  for (_MemberInfo& runner : runners) {
+  for (MemberInfo& runner : runners) {
     runner.composite.fill(0);
     std::fill(runner.shares.begin(), runner.shares.begin() + kShareCombined, 0.0);
   }
@@ -401,7 +401,7 @@ void TRace::ComputeRunnerComposites() {
   if (on(kSanrentan))
     SumOrdered(*this, running, kSanrentan, trifecta, scratch_, true);
   for (int h = 1; h <= running.last; ++h) {
-    _MemberInfo& r = runners[static_cast<size_t>(h)];
+    MemberInfo& r = runners[static_cast<size_t>(h)];
     if (!running.at(h))
       continue;
     auto& c = r.composite;
@@ -495,7 +495,7 @@ void TRace::ComputeSupportShares(bool use_race_totals) {
     total += w;
   if (!(total > 0))
     return;
-  for (_MemberInfo& runner : runners) {
+  for (MemberInfo& runner : runners) {
     double sum = 0;
     for (size_t i = 0; i < weights.size(); ++i)
       sum += runner.shares[i] * weights[i];
@@ -661,7 +661,7 @@ void TRace::ComputePredictedComposites() {
   if (sold)
     SumOrdered(*this, running, kSanrentan, trifecta, scratch_, false);  // the sums anywhere stay real
   for (int h = 1; h <= running.last; ++h) {
-    _MemberInfo& r = runners[static_cast<size_t>(h)];
+    MemberInfo& r = runners[static_cast<size_t>(h)];
     if (!running.at(h))
       continue;
     if (sold) {

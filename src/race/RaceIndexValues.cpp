@@ -20,14 +20,14 @@ IndexValueRace IndexValueRaceOf(const TRace& race) {
 }
 
 int LoadRaceIndexValues(TIndexValues& values, TRace& race) {
-  for (_MemberInfo& runner : race.runners)
+  for (MemberInfo& runner : race.runners)
     runner.index_value = 0;
   const int outcome = values.LoadIndexValues(IndexValueRaceOf(race));
   if (!values.race_line())
     return outcome;
   const int registered = std::min<int>(race.header.registered, kRaceHorses);
   for (int horse = 1; horse <= registered; ++horse) {
-    _MemberInfo& runner = race.runners[static_cast<size_t>(horse)];
+    MemberInfo& runner = race.runners[static_cast<size_t>(horse)];
     if (runner.scratch_state == 0)
       runner.index_value = values.race_line()->ValueOfHorse(horse, registered);
   }

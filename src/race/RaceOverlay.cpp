@@ -95,7 +95,7 @@ int TRace::ApplyRunnerFlash() {
       return result::kOk;
     std::string contents;
     const bool banei = IsBanei(header.course);
-    const auto slot = [this](const rf::RecordView& view, rf::Field field) -> _MemberInfo* {
+    const auto slot = [this](const rf::RecordView& view, rf::Field field) -> MemberInfo* {
       const int64_t horse = view.NumberOr(field, 0);
       return horse >= 1 && horse <= kRaceHorses ? &runners[static_cast<size_t>(horse)] : nullptr;
     };
@@ -103,7 +103,7 @@ int TRace::ApplyRunnerFlash() {
         SortedLines(reader_.fs(), RealtimePath("AV", true), contents);
     for (std::string_view line : scratches) {
       const rf::RecordView view(line);
-      if (_MemberInfo* runner = slot(view, rf::av::kHorseNumber))
+      if (MemberInfo* runner = slot(view, rf::av::kHorseNumber))
         runner->scratch_state = static_cast<uint8_t>(view.NumberOr(rf::common::kDataKind, 0));
     }
     if (!scratches.empty())
@@ -122,7 +122,7 @@ int TRace::ApplyRunnerFlash() {
       const int count = std::min<int>({header.registered, kRaceHorses, rf::wh::kHorses.count});
       const char code = banei ? 'A' : '0';
       for (int i = 0; i < count; ++i) {
-        _MemberInfo& runner = runners[static_cast<size_t>(i + 1)];
+        MemberInfo& runner = runners[static_cast<size_t>(i + 1)];
         runner.body_weight = ReadNumberByCode(code, view.Text(rf::wh::kHorses.Part(i, rf::wh::kWeight)), 0);
         if (runner.scratch_state == 1)
           continue;
@@ -134,7 +134,7 @@ int TRace::ApplyRunnerFlash() {
 
     for (std::string_view line : SortedLines(reader_.fs(), RealtimePath("JC", true), contents)) {
       const rf::RecordView view(line);
-      _MemberInfo* runner = slot(view, rf::jc::kHorseNumber);
+      MemberInfo* runner = slot(view, rf::jc::kHorseNumber);
       if (runner == nullptr)
         continue;
       runner->jockey_code = static_cast<int32_t>(view.NumberOr(rf::jc::kJockeyCodeAfter, 0));

@@ -297,7 +297,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
   QMainWindow::closeEvent(event);
 }
 
-void TfrmMain::ShowRace(std::optional<_DenmaRaceKey> race) {
+void TfrmMain::ShowRace(std::optional<DenmaRaceKey> race) {
   if (!denma_->started() && ws_.reader() != nullptr)
     StartDenma();
   denma_->ShowRace(race, race_browse_->ListBoxRace()->currentRow());

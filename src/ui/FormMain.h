@@ -84,7 +84,7 @@ class TfrmMain final : public QMainWindow, private IWorkstationWindow {
   void actOptionSettingShow();
   void actBroadcastConfigChange();
   void actAboutShow();
-  void ShowRace(std::optional<_DenmaRaceKey> race);
+  void ShowRace(std::optional<DenmaRaceKey> race);
   // ---- Betting accounts
   void actIpatNinshoCodeShow();
   void actSokuPatNyukin();

@@ -92,7 +92,7 @@ class TfraBakenNavi final : public QWidget {
   const TNaviList& list() const;
   TNaviList::Totals totals() const;
   TNaviModel* model() const { return model_; }
-  const _BakenNaviRaceInfo& race_info() const { return race_info_; }
+  const BakenNaviRaceInfo& race_info() const { return race_info_; }
   TAccountPanel* account_panel() const { return account_; }
   TJobHost& jobs() const { return *jobs_; }
   // Shows the panel of the navigator's racing kind from the settings.
@@ -138,7 +138,7 @@ class TfraBakenNavi final : public QWidget {
   TVoteDesk* desk_ = nullptr;
   IVoteConfirmation* confirmation_ = nullptr;
   TRace* race_ = nullptr;
-  _BakenNaviRaceInfo race_info_;
+  BakenNaviRaceInfo race_info_;
   bool merge_tickets_ = false;
   bool large_ = false;
   std::function<NaviValueInputs()> value_inputs_;

@@ -193,7 +193,7 @@ void TfraDenma::Close() {
 }
 // ---- Showing a race
 
-void TfraDenma::ShowRace(const std::optional<_DenmaRaceKey>& race, int race_index) {
+void TfraDenma::ShowRace(const std::optional<DenmaRaceKey>& race, int race_index) {
   if (!card_ || !race) {
     SaveMarks();
     if (card_) {

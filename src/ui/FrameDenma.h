@@ -69,7 +69,7 @@ class TfraDenma final : public QWidget, private IDenmaView {
   bool started() const { return card_ != nullptr; }
   // Shows a race list line (race_index: its line in the list); none, or a race that cannot be read,
   // hides the card.
-  void ShowRace(const std::optional<_DenmaRaceKey>& race, int race_index = -1);
+  void ShowRace(const std::optional<DenmaRaceKey>& race, int race_index = -1);
   // Draws the race object again as it stands (header, runners, weights, odds, index values, payouts).
   void Redraw();
   // The shown race's line moved in a rebuilt race list.

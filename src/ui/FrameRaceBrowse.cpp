@@ -111,7 +111,7 @@ void TfraRaceBrowse::SelectFirstRace() {
   emit RaceChosen(CurrentRace());
 }
 
-std::optional<_DenmaRaceKey> TfraRaceBrowse::CurrentRace() const {
+std::optional<DenmaRaceKey> TfraRaceBrowse::CurrentRace() const {
   const int row = ListBoxRace_->currentRow();
   if (row < 0 || static_cast<size_t>(row) >= races_.size())
     return std::nullopt;
@@ -119,7 +119,7 @@ std::optional<_DenmaRaceKey> TfraRaceBrowse::CurrentRace() const {
 }
 
 int TfraRaceBrowse::ReloadKeepingRace() {
-  const std::optional<_DenmaRaceKey> shown = CurrentRace();
+  const std::optional<DenmaRaceKey> shown = CurrentRace();
   const int row = ListBoxRace_->currentRow();
   BuildList(services_.config.RaceBrowseDispArea);
   if (const int new_row = shown ? FindRaceLine(races_, *shown) : -1; new_row >= 0) {

@@ -54,11 +54,11 @@ class TfraRaceBrowse final : public QWidget {
   // through RaceChosen and -1 is returned.
   int ReloadKeepingRace();
   // The race at the current line (its card is on screen).
-  std::optional<_DenmaRaceKey> CurrentRace() const;
+  std::optional<DenmaRaceKey> CurrentRace() const;
 
  signals:
   // The race of a list line, or none when the list is empty.
-  void RaceChosen(std::optional<_DenmaRaceKey> race);
+  void RaceChosen(std::optional<DenmaRaceKey> race);
 
  public slots:
   void cboDispAreaChange(int index);

@@ -40,7 +40,7 @@ static_assert(std::size(kGokeiCaptions) == TShushiGokeiModel::kColumns);
 
 TShushiRaceModel::TShushiRaceModel() : TRowsModel(kRaceCaptions) {}
 
-QVariant TShushiRaceModel::Cell(const _RaceBetInfo& race, int column, int role) const {
+QVariant TShushiRaceModel::Cell(const RaceBetInfo& race, int column, int role) const {
   if (role == Qt::TextAlignmentRole)
     return column == kHit ? Centred() : Alignment(column != kDate && column != kCourse);
   if (role != Qt::DisplayRole)
@@ -76,7 +76,7 @@ QVariant TShushiRaceModel::Cell(const _RaceBetInfo& race, int column, int role) 
 
 TShushiDetailModel::TShushiDetailModel() : TRowsModel(kDetailCaptions) {}
 
-QVariant TShushiDetailModel::Cell(const _DetailBetInfo& ticket, int column, int role) const {
+QVariant TShushiDetailModel::Cell(const DetailBetInfo& ticket, int column, int role) const {
   if (role == Qt::TextAlignmentRole)
     return column == kHit ? Centred() : Alignment(column >= kCombinations && column <= kBalance);
   if (role != Qt::DisplayRole)
@@ -124,7 +124,7 @@ void TShushiDetailModel::sort(int column, Qt::SortOrder order) {
   if (column != kKaime)
     return;
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-  std::vector<_DetailBetInfo>& tickets = mutable_rows();
+  std::vector<DetailBetInfo>& tickets = mutable_rows();
   std::stable_sort(tickets.begin(), tickets.end(), DetailGridOrder);
   if (order == Qt::DescendingOrder)
     std::reverse(tickets.begin(), tickets.end());

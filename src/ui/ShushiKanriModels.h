@@ -50,7 +50,7 @@ class TRowsModel : public QAbstractTableModel {
   std::vector<Row> rows_;
 };
 
-class TShushiRaceModel final : public TRowsModel<_RaceBetInfo> {
+class TShushiRaceModel final : public TRowsModel<RaceBetInfo> {
  public:
   enum Column {
     kDate,
@@ -68,10 +68,10 @@ class TShushiRaceModel final : public TRowsModel<_RaceBetInfo> {
   TShushiRaceModel();
 
  protected:
-  QVariant Cell(const _RaceBetInfo& race, int column, int role) const override;
+  QVariant Cell(const RaceBetInfo& race, int column, int role) const override;
 };
 
-class TShushiDetailModel final : public TRowsModel<_DetailBetInfo> {
+class TShushiDetailModel final : public TRowsModel<DetailBetInfo> {
  public:
   // kReceipt and the five columns from kBetType on are kept hidden; kKaime's header sorts by them.
   enum Column {
@@ -99,7 +99,7 @@ class TShushiDetailModel final : public TRowsModel<_DetailBetInfo> {
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
  protected:
-  QVariant Cell(const _DetailBetInfo& ticket, int column, int role) const override;
+  QVariant Cell(const DetailBetInfo& ticket, int column, int role) const override;
 };
 
 // One row while a search has results, none otherwise.

@@ -5,11 +5,11 @@
 namespace turfline {
 namespace {
 
-bool CodesEmpty(const _IpatAccount& a) {
+bool CodesEmpty(const IpatAccount& a) {
   return a.inet_id.empty() && a.subscriber_number.empty() && a.pin.empty() && a.pars_number.empty();
 }
 
-bool CodesFilled(const _IpatAccount& a) {
+bool CodesFilled(const IpatAccount& a) {
   return !a.inet_id.empty() && !a.subscriber_number.empty() && !a.pin.empty() && !a.pars_number.empty();
 }
 
@@ -33,7 +33,7 @@ bool SaveIpatAccounts(const IpatAccountRows& rows, IUserDialogs& dialogs, TConfi
   };
   int selected = 0;
   for (int r = 1; r <= 5; ++r) {
-    const _IpatAccount& a = rows[r - 1].account;
+    const IpatAccount& a = rows[r - 1].account;
     if (CodesEmpty(a))
       continue;
     if (a.inet_id.size() != 8)
@@ -53,7 +53,7 @@ bool SaveIpatAccounts(const IpatAccountRows& rows, IUserDialogs& dialogs, TConfi
   }
   // The stored value is a comma list: a comma of the free name would shift every code after it.
   for (int r = 1; r <= 5; ++r) {
-    const _IpatAccount& a = rows[r - 1].account;
+    const IpatAccount& a = rows[r - 1].account;
     for (const std::string* item : {&a.name, &a.inet_id, &a.subscriber_number, &a.pin, &a.pars_number}) {
       if (item->find(',') != std::string::npos)
         return fail(r, item == &a.name ? IpatAccountField::kName : IpatAccountField::kNone,
@@ -66,7 +66,7 @@ bool SaveIpatAccounts(const IpatAccountRows& rows, IUserDialogs& dialogs, TConfi
     return false;
 
   for (int r = 1; r <= 5; ++r) {
-    const _IpatAccount& a = rows[r - 1].account;
+    const IpatAccount& a = rows[r - 1].account;
     std::string text = std::string(r == selected ? "1" : "0") + "," + a.name + "," + a.inet_id + "," +
                        a.subscriber_number + "," + a.pin + "," + a.pars_number;
     auto sealed = protector.Protect(text);

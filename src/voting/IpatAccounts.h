@@ -14,7 +14,7 @@ namespace turfline {
 
 struct IpatAccountRow {
   bool use = false;  // the row's radio button
-  _IpatAccount account;
+  IpatAccount account;
 };
 using IpatAccountRows = std::array<IpatAccountRow, 5>;
 

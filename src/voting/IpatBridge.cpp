@@ -34,7 +34,7 @@ std::string BalanceErrorMessage(int code) {
 
 int TIpatBridge::IpatVoteBlock(std::string_view inet_id, std::string_view subscriber_number,
                                std::string_view pin, std::string_view pars_number,
-                               std::string_view ticket_text, int flag, _TohyoKekkaWork& result) {
+                               std::string_view ticket_text, int flag, TohyoKekkaWork& result) {
   result.values = {};
   result.status.clear();
   return s_.library.IPATBet(s_.owner_window, inet_id, subscriber_number, pin, pars_number, ticket_text, flag,
@@ -50,7 +50,7 @@ int TIpatBridge::IpatGetBalance(int& purchase_limit, int& todays_purchases, int&
   if (!EnsureAccount())
     return result::kFailed;
   BusyCursor busy(s_.dialogs);
-  const _IpatAccount& a = s_.config.current_ipat_account;
+  const IpatAccount& a = s_.config.current_ipat_account;
   return s_.library.IPATDLLGetZandaka(s_.owner_window, a.inet_id, a.subscriber_number, a.pin, a.pars_number,
                                       purchase_limit, todays_purchases, todays_payouts, purchasable_count,
                                       fifth_value);
@@ -60,12 +60,12 @@ int TIpatBridge::IpatDeposit() {
   if (!EnsureAccount())
     return result::kFailed;
   BusyCursor busy(s_.dialogs);
-  const _IpatAccount& a = s_.config.current_ipat_account;
+  const IpatAccount& a = s_.config.current_ipat_account;
   return s_.library.IPATDLLSokuPatNyukin(s_.owner_window, a.inet_id, a.subscriber_number, a.pin,
                                          a.pars_number);
 }
 
-int TIpatBridge::SendIpatVote(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results) {
+int TIpatBridge::SendIpatVote(const TVoteVerdict& verdict, std::vector<TohyoKekkaWork>& results) {
   results.clear();
   if (!verdict.MaySend() || verdict.plan().IsLocal())
     return result::kFailed;
@@ -74,13 +74,13 @@ int TIpatBridge::SendIpatVote(const TVoteVerdict& verdict, std::vector<_TohyoKek
 }
 
 int TIpatBridge::SendBlocks(std::span<const std::string> lines, std::string_view race_date,
-                            std::vector<_TohyoKekkaWork>& results) {
+                            std::vector<TohyoKekkaWork>& results) {
   BoxesOff boxes_off(s_.log);
   results.clear();
   // Blocks an earlier vote left unknown are settled first, so every log is whole before it grows.
   if (int code = s_.vote_log.SettlePending())
     return code;
-  results.assign(kCentralBlocks, _TohyoKekkaWork{});
+  results.assign(kCentralBlocks, TohyoKekkaWork{});
   int64_t accepted_total = 0;
   int outcome = result::kOk;
   size_t sent = 0;
@@ -88,12 +88,12 @@ int TIpatBridge::SendBlocks(std::span<const std::string> lines, std::string_view
     const std::string block = BlockText(lines, b);
     if (b > 0 && block.empty())
       break;
-    const _IpatAccount account = s_.config.current_ipat_account;
+    const IpatAccount account = s_.config.current_ipat_account;
     if (!s_.vote_log.BeginIpatBlock(b, lines, race_date, account.inet_id, s_.config.current_ipat_slot)) {
       outcome = result::kException;
       break;
     }
-    _TohyoKekkaWork& record = results[b];
+    TohyoKekkaWork& record = results[b];
     record.result = IpatVoteBlock(account.inet_id, account.subscriber_number, account.pin,
                                   account.pars_number, block, 0, record);
     sent = b + 1;
@@ -127,7 +127,7 @@ void TIpatBridge::AddToPanel(int64_t accepted) {
   c.SaveSettings();
 }
 
-int TIpatBridge::VoteCentral(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results) {
+int TIpatBridge::VoteCentral(const TVoteVerdict& verdict, std::vector<TohyoKekkaWork>& results) {
   results.clear();
   if (!verdict.MaySend() || verdict.plan().IsLocal())
     return result::kFailed;

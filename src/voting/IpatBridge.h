@@ -58,20 +58,20 @@ class TIpatBridge {
   // record per block sent. Stops at the first block that bought nothing, or whose vote log could not be
   // written. Answers 0 when every block sent was bought, else the code that stopped it; -900 without
   // sending when the verdict may not be sent.
-  int SendIpatVote(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results);
+  int SendIpatVote(const TVoteVerdict& verdict, std::vector<TohyoKekkaWork>& results);
   // The central vote of the verdict from its limit check on (the plan's combinations against 2700).
   // -900 after the limit warning or for a verdict that may not be sent, -901 when the account dialog was
   // cancelled, else SendIpatVote's answer.
-  int VoteCentral(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results);
+  int VoteCentral(const TVoteVerdict& verdict, std::vector<TohyoKekkaWork>& results);
   // The "口座残高取得" button for a central race: records the balance, or shows why it failed.
   int QueryBalance();
 
  private:
   int IpatVoteBlock(std::string_view inet_id, std::string_view subscriber_number, std::string_view pin,
                     std::string_view pars_number, std::string_view ticket_text, int flag,
-                    _TohyoKekkaWork& result);
+                    TohyoKekkaWork& result);
   int SendBlocks(std::span<const std::string> lines, std::string_view race_date,
-                 std::vector<_TohyoKekkaWork>& results);
+                 std::vector<TohyoKekkaWork>& results);
   bool EnsureAccount();
   void AddToPanel(int64_t accepted);
 

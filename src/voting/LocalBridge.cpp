@@ -31,7 +31,7 @@ int TLocalBridge::Login() {
   return code;
 }
 
-int TLocalBridge::VoteBlock(std::string_view ticket_text, _TohyoKekkaWork& result) {
+int TLocalBridge::VoteBlock(std::string_view ticket_text, TohyoKekkaWork& result) {
   result.values = {};
   result.status.clear();
   const int code = s_.betting.LocalVote(pin_, ticket_text, 0, result.values[0], result.values[1],
@@ -45,7 +45,7 @@ int TLocalBridge::VoteBlock(std::string_view ticket_text, _TohyoKekkaWork& resul
   return code;
 }
 
-int TLocalBridge::SendRakutenVote(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results) {
+int TLocalBridge::SendRakutenVote(const TVoteVerdict& verdict, std::vector<TohyoKekkaWork>& results) {
   results.clear();
   if (!verdict.MaySend() || !verdict.plan().IsLocal())
     return result::kFailed;
@@ -54,12 +54,12 @@ int TLocalBridge::SendRakutenVote(const TVoteVerdict& verdict, std::vector<_Tohy
 }
 
 int TLocalBridge::SendBlocks(std::span<const std::string> lines, std::string_view race_date,
-                             std::vector<_TohyoKekkaWork>& results) {
+                             std::vector<TohyoKekkaWork>& results) {
   results.clear();
   // Blocks an earlier vote left unknown are settled first, so every log is whole before it grows.
   if (int code = s_.vote_log.SettlePending())
     return code;
-  results.assign(kLocalBlocks, _TohyoKekkaWork{});
+  results.assign(kLocalBlocks, TohyoKekkaWork{});
   size_t sent = 0;
   int outcome = result::kOk;
   for (int b = 0; b < kLocalBlocks; ++b) {
@@ -80,7 +80,7 @@ int TLocalBridge::SendBlocks(std::span<const std::string> lines, std::string_vie
       outcome = result::kException;
       break;
     }
-    _TohyoKekkaWork& record = results[b];
+    TohyoKekkaWork& record = results[b];
     record.result = VoteBlock(block, record);
     sent = b + 1;
     if (KeepsLogin(record.result)) {
@@ -105,7 +105,7 @@ int TLocalBridge::SendBlocks(std::span<const std::string> lines, std::string_vie
   return outcome;
 }
 
-int TLocalBridge::VoteLocal(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results) {
+int TLocalBridge::VoteLocal(const TVoteVerdict& verdict, std::vector<TohyoKekkaWork>& results) {
   results.clear();
   if (!verdict.MaySend() || !verdict.plan().IsLocal())
     return result::kFailed;

@@ -41,10 +41,10 @@ class TLocalBridge {
   // Login, and on -202 logout and login once more; the last login's code.
   int Login();
   // Sends the verdict's lines in up to 60 blocks, as SendIpatVote does for central races.
-  int SendRakutenVote(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results);
+  int SendRakutenVote(const TVoteVerdict& verdict, std::vector<TohyoKekkaWork>& results);
   // The local vote of the verdict from its limit check on: -900 after the limit warning or for a verdict
   // that may not be sent.
-  int VoteLocal(const TVoteVerdict& verdict, std::vector<_TohyoKekkaWork>& results);
+  int VoteLocal(const TVoteVerdict& verdict, std::vector<TohyoKekkaWork>& results);
   // Login, balance query, logout; the query's code and values.
   int GetBalance(int& purchase_limit, int& todays_purchases, int& todays_payouts, int& purchasable_count);
   // The "口座残高取得" button for a local race.
@@ -63,9 +63,9 @@ class TLocalBridge {
   };
 
   // One block: the vote, the error line of a refused vote, the automatic panel update.
-  int VoteBlock(std::string_view ticket_text, _TohyoKekkaWork& result);
+  int VoteBlock(std::string_view ticket_text, TohyoKekkaWork& result);
   int SendBlocks(std::span<const std::string> lines, std::string_view race_date,
-                 std::vector<_TohyoKekkaWork>& results);
+                 std::vector<TohyoKekkaWork>& results);
 
   Services s_;
   Session session_;

@@ -18,13 +18,13 @@ NaviVoteCheck Refuse(IUserDialogs& dialogs, const std::string& text, NaviFocus f
   return {false, focus, row};
 }
 
-TicketRace TicketRaceOf(const _BakenNaviRaceInfo& race) {
+TicketRace TicketRaceOf(const BakenNaviRaceInfo& race) {
   return {FormatYmd(race.date), race.course, race.race_number};
 }
 
 }  // namespace
 
-NaviVoteCheck CheckNaviVote(const _BakenNaviRaceInfo& race, const TNaviList& list, const DateTime& now,
+NaviVoteCheck CheckNaviVote(const BakenNaviRaceInfo& race, const TNaviList& list, const DateTime& now,
                             IUserDialogs& dialogs, TErrorLog& log) {
   log.AddInfo(kPlace, "「投票」ボタン");
   if (DateOnly(race.date) < DateOnly(now))
@@ -70,8 +70,8 @@ TVoteDesk::TVoteDesk(Services services)
              s_.owner_window}),
       local_({s_.config, s_.log, s_.dialogs, s_.local, s_.vote_log, s_.clock, s_.owner_window}) {}
 
-std::optional<TVoteVerdict> TVoteDesk::Check(const _BakenNaviRaceInfo& race, const TNaviList& list,
-                                             bool merge, NaviFocus& focus) {
+std::optional<TVoteVerdict> TVoteDesk::Check(const BakenNaviRaceInfo& race, const TNaviList& list, bool merge,
+                                             NaviFocus& focus) {
   focus = NaviFocus::kNone;
   try {
     std::vector<TicketRow> rows;
@@ -112,7 +112,7 @@ TVoteDesk::VoteOutcome TVoteDesk::Vote(const TVoteVerdict& verdict) {
     s_.log.ReportError(result::kException, "馬券ナビ - 投票", "", "");
     outcome.code = result::kException;
   }
-  for (const _TohyoKekkaWork& block : outcome.results) {
+  for (const TohyoKekkaWork& block : outcome.results) {
     outcome.accepted += block.values[0];
     if (block.result == 0)
       outcome.refused_lines +=

@@ -18,7 +18,7 @@
 namespace turfline {
 
 // The race information the navigator copies from the card. A date of year 0 is no date.
-struct _BakenNaviRaceInfo {
+struct BakenNaviRaceInfo {
   DateTime date;
   std::string course;
   int race_number = 0;
@@ -40,7 +40,7 @@ struct NaviVoteCheck {
 // The common checks of the 投票 button in their order (past race day, deadline passed, no money, no
 // combination, race information incomplete, a ticked row without an amount); the first failure shows
 // its warning.
-NaviVoteCheck CheckNaviVote(const _BakenNaviRaceInfo& race, const TNaviList& list, const DateTime& now,
+NaviVoteCheck CheckNaviVote(const BakenNaviRaceInfo& race, const TNaviList& list, const DateTime& now,
                             IUserDialogs& dialogs, TErrorLog& log);
 
 // The five values of an account panel and its caption ("投票口座情報 (mm/dd hh:nn)" after a query).
@@ -75,7 +75,7 @@ class TVoteDesk {
     int64_t accepted = 0;
     int refused_lines = 0;  // ticket lines the service refused inside blocks it accepted
     NaviFocus focus = NaviFocus::kNone;
-    std::vector<_TohyoKekkaWork> results;
+    std::vector<TohyoKekkaWork> results;
   };
 
   explicit TVoteDesk(Services services);
@@ -83,7 +83,7 @@ class TVoteDesk {
   // After the common checks passed: the plan of the ticked rows (merged into 流し tickets with merge)
   // judged by CheckVotePlan against the day's figures. None after the tickets' warning (focus: where it
   // sends the focus).
-  std::optional<TVoteVerdict> Check(const _BakenNaviRaceInfo& race, const TNaviList& list, bool merge,
+  std::optional<TVoteVerdict> Check(const BakenNaviRaceInfo& race, const TNaviList& list, bool merge,
                                     NaviFocus& focus);
   // The confirmation of the verdict (always asked with SafetyConfirm); whether it may now be sent.
   bool Confirm(TVoteVerdict& verdict, IVoteConfirmation& confirmation);

@@ -206,7 +206,7 @@ bool TVoteLogWriter::BeginRakutenBlock(int block, std::string_view race_date,
                kLocalPlace);
 }
 
-bool TVoteLogWriter::WriteIpatVoteLog(const _TohyoKekkaWork& result, int block,
+bool TVoteLogWriter::WriteIpatVoteLog(const TohyoKekkaWork& result, int block,
                                       std::span<const std::string> lines, std::string_view race_date,
                                       std::string_view inet_id, int slot) {
   if (journal_.empty() && !BeginIpatBlock(block, lines, race_date, inet_id, slot))
@@ -214,7 +214,7 @@ bool TVoteLogWriter::WriteIpatVoteLog(const _TohyoKekkaWork& result, int block,
   return Finish(result, kCentralPlace);
 }
 
-bool TVoteLogWriter::WriteRakutenVoteLog(const _TohyoKekkaWork& result, int block, std::string_view race_date,
+bool TVoteLogWriter::WriteRakutenVoteLog(const TohyoKekkaWork& result, int block, std::string_view race_date,
                                          std::span<const std::string> lines) {
   if (journal_.empty() && !BeginRakutenBlock(block, race_date, lines))
     return false;
@@ -249,7 +249,7 @@ void TVoteLogWriter::DropBlock() {
   journal_.clear();
 }
 
-bool TVoteLogWriter::Finish(const _TohyoKekkaWork& result, const char* place) {
+bool TVoteLogWriter::Finish(const TohyoKekkaWork& result, const char* place) {
   const std::string journal = std::exchange(journal_, std::string());
   block_.status = result.status;
   const std::error_code ec = FilePendingBlock(fs_, folder_, journal, block_);

@@ -55,16 +55,16 @@ class TVoteLogWriter {
   // "0" goes to the log, synced, and the journal goes. False when the lines could not be made durable:
   // then the journal keeps them as the recovery record, the error log holds them and the amount, and a
   // box tells the user what was bought and where it is recorded.
-  bool WriteIpatVoteLog(const _TohyoKekkaWork& result, int block, std::span<const std::string> lines,
+  bool WriteIpatVoteLog(const TohyoKekkaWork& result, int block, std::span<const std::string> lines,
                         std::string_view race_date, std::string_view inet_id, int slot);
-  bool WriteRakutenVoteLog(const _TohyoKekkaWork& result, int block, std::string_view race_date,
+  bool WriteRakutenVoteLog(const TohyoKekkaWork& result, int block, std::string_view race_date,
                            std::span<const std::string> lines);
   // The service bought nothing of the block: its journal goes.
   void DropBlock();
 
  private:
   bool Begin(std::string_view prefix, std::vector<std::string> log_lines, const char* place);
-  bool Finish(const _TohyoKekkaWork& result, const char* place);
+  bool Finish(const TohyoKekkaWork& result, const char* place);
 
   std::string folder_;
   IFileSystem& fs_;

@@ -10,7 +10,7 @@
 #include "betting/TohyoKaime.h"
 #include "foundation/UserDialogs.h"
 
-// What the voting room shares about vote blocks (the result record _TohyoKekkaWork comes with the
+// What the voting room shares about vote blocks (the result record TohyoKekkaWork comes with the
 // tickets): the local service also gives the purchasable count in values[1] and the purchase limit in
 // values[3] after the vote.
 namespace turfline {

@@ -250,7 +250,7 @@ std::string VoteAccountText(const TConfig& config, bool local) {
     return "楽天競馬（地方）";
   if (config.current_ipat_slot == 0)
     return "IPAT（口座未設定）";
-  const _IpatAccount& a = config.current_ipat_account;
+  const IpatAccount& a = config.current_ipat_account;
   std::string text = "IPAT 口座" + std::to_string(config.current_ipat_slot);
   if (!a.name.empty())
     text += " " + a.name;

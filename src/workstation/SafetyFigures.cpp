@@ -18,7 +18,7 @@ std::vector<std::string> Padded(std::vector<std::string> items) {
 }  // namespace
 
 int64_t LineAmount(const std::vector<std::string>& items) {
-  const _DetailBetInfo detail = DetailOf(Padded(items));
+  const DetailBetInfo detail = DetailOf(Padded(items));
   int64_t combinations = detail.combinations;
   if (combinations <= 0) {
     TCombinationSet set;
@@ -47,7 +47,7 @@ SafetyContext TSafetyFigures::ContextFor(const VotePlan& plan) {
         // judged here, so a check leaves every file as it was.
         if (place == LinePlace::kHistory && items[5] == today_text && items.size() >= 22 &&
             items[17] == "1") {
-          const _DetailBetInfo judged = DetailOf(items.size() >= 24 ? items : Padded(items));
+          const DetailBetInfo judged = DetailOf(items.size() >= 24 ? items : Padded(items));
           context.judged_result_today = context.judged_result_today.value_or(0) + judged.balance();
         }
         // A line in flight may not carry its vote time yet: it counts as voted now.

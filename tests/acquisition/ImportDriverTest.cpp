@@ -380,7 +380,7 @@ TEST_F(ImportDriverTest, ResultTableOfOneEntry) {
     Serve(test.open_code, 1, 0, "20240316120000", files);
     if (test.throws)
       EXPECT_CALL(link_, Open(_, _, _, _, _, _)).WillOnce(::testing::Throw(std::runtime_error("boom")));
-    EXPECT_EQ(driver_.ImportData(_ImportPara{"RACE", true, "20240301000000", 1}), test.result);
+    EXPECT_EQ(driver_.ImportData(ImportPara{"RACE", true, "20240301000000", 1}), test.result);
     std::vector<std::string> expected = {"", "データ種別：RACE", "", "> ダウンロード開始"};
     expected.insert(expected.end(), test.lines.begin(), test.lines.end());
     EXPECT_EQ(sink_.log, expected);
@@ -392,7 +392,7 @@ TEST_F(ImportDriverTest, ResultTableOfOneEntry) {
 TEST_F(ImportDriverTest, CloseErrorIsLogged) {
   Serve(-1, 0, 0, "");
   EXPECT_CALL(link_, Close()).WillOnce(Return(-201));
-  driver_.ImportData(_ImportPara{"RACE", true, "20240301000000", 1});
+  driver_.ImportData(ImportPara{"RACE", true, "20240301000000", 1});
   EXPECT_THAT(log_.lines(), Contains(HasSubstr("JV-Link JVClose()")));
   EXPECT_THAT(log_.lines(), Contains(HasSubstr("-201 （JVInitが行われていない）")));
 }
@@ -401,7 +401,7 @@ TEST_F(ImportDriverTest, DownloadWait) {
   // Nothing to download: no status query, the bar full, reading at once.
   Serve(0, 1, 0, "20240316120000");
   EXPECT_CALL(link_, Status()).Times(0);
-  EXPECT_EQ(driver_.DownloadData(_ImportPara{"RACE", true, "20240301000000", 1}), 0);
+  EXPECT_EQ(driver_.DownloadData(ImportPara{"RACE", true, "20240301000000", 1}), 0);
   EXPECT_EQ(sink_.download_bar, (std::pair<int64_t, int64_t>{1, 1}));
   EXPECT_TRUE(sink_.sleeps.empty());
   ::testing::Mock::VerifyAndClearExpectations(&link_);
@@ -409,7 +409,7 @@ TEST_F(ImportDriverTest, DownloadWait) {
   // Three files: polled until all are there, 500 ms between polls.
   Serve(0, 3, 3, "20240316120000");
   EXPECT_CALL(link_, Status()).WillOnce(Return(1)).WillOnce(Return(2)).WillOnce(Return(3));
-  EXPECT_EQ(driver_.DownloadData(_ImportPara{"RACE", true, "20240301000000", 1}), 0);
+  EXPECT_EQ(driver_.DownloadData(ImportPara{"RACE", true, "20240301000000", 1}), 0);
   EXPECT_EQ(sink_.sleeps, std::vector<int>({500, 500}));
   EXPECT_EQ(sink_.download_bar, (std::pair<int64_t, int64_t>{3, 3}));
   ::testing::Mock::VerifyAndClearExpectations(&link_);
@@ -418,7 +418,7 @@ TEST_F(ImportDriverTest, DownloadWait) {
   Serve(0, 3, 3, "20240316120000");
   EXPECT_CALL(link_, Status()).WillOnce(Return(4));
   sink_.log.clear();
-  EXPECT_EQ(driver_.ImportData(_ImportPara{"RACE", true, "20240301000000", 1}), result::kFailed);
+  EXPECT_EQ(driver_.ImportData(ImportPara{"RACE", true, "20240301000000", 1}), result::kFailed);
   EXPECT_TRUE(Logged("ダウンロード処理を中止します"));
   EXPECT_CALL(link_, Read(_, _)).Times(0);
 }
@@ -431,7 +431,7 @@ TEST_F(ImportDriverTest, CancelDuringDownloadAndDuringRead) {
     if (pump == 3)
       driver_.btnStopClick();
   };
-  EXPECT_EQ(driver_.ImportData(_ImportPara{"RACE", true, "20240301000000", 1}), result::kFailed);
+  EXPECT_EQ(driver_.ImportData(ImportPara{"RACE", true, "20240301000000", 1}), result::kFailed);
   EXPECT_TRUE(Logged("> ダウンロード キャンセル"));
   EXPECT_TRUE(Logged("ダウンロード処理を中止します"));
 
@@ -444,7 +444,7 @@ TEST_F(ImportDriverTest, CancelDuringDownloadAndDuringRead) {
     if (pump == 3)
       driver_.btnStopClick();
   };
-  EXPECT_EQ(driver_.ImportData(_ImportPara{"RACE", true, "20240301000000", 1}), result::kCancelled);
+  EXPECT_EQ(driver_.ImportData(ImportPara{"RACE", true, "20240301000000", 1}), result::kCancelled);
   EXPECT_TRUE(Logged("> 読込処理 キャンセル"));
   EXPECT_TRUE(Logged("読込処理エラーコード = -901"));
   EXPECT_EQ(reflector_.reflected.size(), 2u);
@@ -520,12 +520,12 @@ TEST_F(LocalImportDriverTest, LocalSkipsHnAndStoresFromTimeWithoutTimestamp) {
   EXPECT_EQ(driver_.FilterRecordType("HN"), result::kSkipped);
 
   Serve(0, 1, 0, "", {{kRaceFile, {"RA1"}}});
-  EXPECT_EQ(driver_.ImportData(_ImportPara{"RACE", true, "20240310000000", 1}), 0);
+  EXPECT_EQ(driver_.ImportData(ImportPara{"RACE", true, "20240310000000", 1}), 0);
   EXPECT_EQ(config_.RACENV, "20240310000000");
   EXPECT_EQ(config_.RACE, "20240301000000") << "the central setting is not touched";
 
   Serve(-111, 0, 0, "");
-  driver_.ImportData(_ImportPara{"DIFF", true, "20240310000000", 1});
+  driver_.ImportData(ImportPara{"DIFF", true, "20240310000000", 1});
   EXPECT_THAT(log_.lines(),
               Contains(HasSubstr("NVLink - NVOpen実行結果(DIFF)：-111 （dataspecパラメタが不正）／"
                                  "FromTime：20240310000000／Option：1")));
@@ -533,7 +533,7 @@ TEST_F(LocalImportDriverTest, LocalSkipsHnAndStoresFromTimeWithoutTimestamp) {
 
 TEST_F(ImportDriverTest, ReflectFailureEndsThePassWithTheRecordNumber) {
   Serve(0, 1, 0, "20240316120000", {{kRaceFile, {"RA1", "RAFAIL", "RA3"}}});
-  EXPECT_EQ(driver_.ImportData(_ImportPara{"RACE", true, "20240301000000", 1}), result::kCancelled);
+  EXPECT_EQ(driver_.ImportData(ImportPara{"RACE", true, "20240301000000", 1}), result::kCancelled);
   EXPECT_TRUE(Logged("> RA (2024年03月16日) 2件目でエラー"));
   EXPECT_TRUE(Logged("読込処理エラーコード = -900"));
 }
@@ -541,7 +541,7 @@ TEST_F(ImportDriverTest, ReflectFailureEndsThePassWithTheRecordNumber) {
 TEST_F(ImportDriverTest, PassWhoseRecordsDidNotAllReachTheDiskIsNotComplete) {
   Serve(0, 1, 0, "20240316120000", {{kRaceFile, {"RA1"}}});
   reflector_.finish_code = result::kCancelled;
-  EXPECT_EQ(driver_.ImportData(_ImportPara{"RACE", true, "20240301000000", 1}), result::kCancelled);
+  EXPECT_EQ(driver_.ImportData(ImportPara{"RACE", true, "20240301000000", 1}), result::kCancelled);
   EXPECT_TRUE(Logged("読込処理エラーコード = -901"));
   EXPECT_FALSE(Logged("全件DBに反映されました"));
   EXPECT_EQ(config_.RACE, "20240301000000");
@@ -555,7 +555,7 @@ TEST_F(ImportDriverTest, RefusedRecordsAndFilesAreCountedAndAnswerAWarning) {
   EXPECT_CALL(link_, TakeNotices())
       .WillOnce(Return(std::vector<std::string>{"manifest.tsv 3行目 提供日時が不正です: RACE\t2024\tx.jvd"}))
       .WillRepeatedly(Return(std::vector<std::string>{}));
-  EXPECT_EQ(driver_.ImportData(_ImportPara{"RACE", true, "20240301000000", 1}), result::kRefused);
+  EXPECT_EQ(driver_.ImportData(ImportPara{"RACE", true, "20240301000000", 1}), result::kRefused);
   EXPECT_THAT(reflector_.reflected, ElementsAre("RA1", "RAREFUSED", "RA3")) << "the rest of the file is read";
   EXPECT_TRUE(Logged("> RAVM20240316abc.jvd 2件目 空行を読み飛ばしました"));
   EXPECT_TRUE(Logged("> manifest.tsv 3行目 提供日時が不正です: RACE\t2024\tx.jvd"));
@@ -572,12 +572,12 @@ TEST_F(ImportDriverTest, FailuresNameTheirCauseAndTheirFile) {
   Serve(0, 1, 0, "20240316120000", {{kRaceFile, {"RA1"}}});
   reflector_.finish_code = result::kCancelled;
   reflector_.storage = "No space left on device";
-  EXPECT_EQ(driver_.ImportData(_ImportPara{"RACE", true, "20240301000000", 1}), result::kCancelled);
+  EXPECT_EQ(driver_.ImportData(ImportPara{"RACE", true, "20240301000000", 1}), result::kCancelled);
   EXPECT_TRUE(Logged("書込エラー：No space left on device"));
 
   reflector_.finish_code = 0;
   Serve(0, 1, 0, "20240316120000", {{kRaceFile, {"RA1", "ERR"}}});
-  EXPECT_EQ(driver_.ImportData(_ImportPara{"RACE", true, "20240301000000", 1}), result::kCancelled);
+  EXPECT_EQ(driver_.ImportData(ImportPara{"RACE", true, "20240301000000", 1}), result::kCancelled);
   EXPECT_THAT(log_.lines(), Contains(AllOf(HasSubstr(kRaceFile), HasSubstr("-403"))));
 }
 

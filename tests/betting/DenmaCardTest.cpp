@@ -42,7 +42,7 @@ class DenmaCardTest : public testing::RaceFixture {
       records.push_back(runner);
     Import(records);
   }
-  _DenmaRaceKey KeyOf(const RaceSpec& spec, int runners) const {
+  DenmaRaceKey KeyOf(const RaceSpec& spec, int runners) const {
     char course[3], race[3];
     std::snprintf(course, sizeof course, "%02d", spec.course);
     std::snprintf(race, sizeof race, "%02d", spec.race);
@@ -90,7 +90,7 @@ TEST_F(DenmaCardTest, ShowingARaceRunsTheStepsInTheCardsOrder) {
 TEST_F(DenmaCardTest, AMissingRaceStillRestoresTheWindow) {
   RaceSpec spec;
   ImportRace(spec, 16);
-  _DenmaRaceKey key = KeyOf(spec, 16);
+  DenmaRaceKey key = KeyOf(spec, 16);
   key.race_number = "05";
   card_.ShowRace(key, view_);
   ASSERT_FALSE(view_.steps.empty());
@@ -143,7 +143,7 @@ class DenmaRowsTest : public DenmaCardTest {
     ImportRace(spec, 18, {7, 9});
     card_.ShowRace(KeyOf(spec, 18), view_);
   }
-  _MemberInfo& Runner(int horse) { return card_.race().runners[static_cast<size_t>(horse)]; }
+  MemberInfo& Runner(int horse) { return card_.race().runners[static_cast<size_t>(horse)]; }
   DenmaRow Row(int horse) { return card_.Rows().at(static_cast<size_t>(horse - 1)); }
 };
 
@@ -184,7 +184,7 @@ TEST_F(DenmaRowsTest, WeightCellsShowUnmeasuredWeightsAndColourLargeChanges) {
       {480, "-10", "06", "480", "-10", 255},
   };
   for (const auto& c : cases) {
-    _MemberInfo runner;
+    MemberInfo runner;
     runner.body_weight = c.weight;
     runner.weight_change = c.change;
     DenmaRow row;
@@ -239,7 +239,7 @@ TEST_F(DenmaRowsTest, EqualIndexValuesRankInHorseNumberOrder) {
     EXPECT_EQ(Row(e.horse).rank, e.rank) << e.horse;
     EXPECT_EQ(Row(e.horse).index_value, e.value) << e.horse;
   }
-  for (_MemberInfo& runner : card_.race().runners)
+  for (MemberInfo& runner : card_.race().runners)
     runner.index_value = 0;
   EXPECT_EQ(Row(1).rank, "");  // a race without values shows no ranks
 }

@@ -45,7 +45,7 @@ class MemoryRace {
 
   void Reset(int registered, const std::vector<int>& scratched = {}) {
     race_->header.registered = static_cast<uint8_t>(registered);
-    for (_MemberInfo& runner : race_->runners)
+    for (MemberInfo& runner : race_->runners)
       runner.scratch_state = 0;
     for (int h : scratched)
       race_->runners[static_cast<size_t>(h)].scratch_state = 1;

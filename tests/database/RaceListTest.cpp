@@ -138,7 +138,7 @@ TEST(MeetingLinesTest, ARaceIsFoundByDateCourseAndNumberWhateverItsStartTime) {
                                           {"中山02R  10:35", {"20240309", "06", "02", "1035", 14}},
                                           {"阪神02R  10:35", {"20240309", "09", "02", "1035", 12}}};
   const struct {
-    _DenmaRaceKey key;
+    DenmaRaceKey key;
     int line;
   } cases[] = {{{"20240309", "06", "02", "1035", 14}, 1},
                {{"20240309", "06", "02", "0920", 13}, 1},  // moved start, a scratch
@@ -158,7 +158,7 @@ TEST_F(RaceListTest, ListsStoredRacesOfTheAreaAndSkipsCancelledMissingAndUnnamed
                                           "202403104401095012", "202403109901120010", "202403100504120016"};
   const auto both = BuildRaceList(*reader_, lines, "中央・地方", kToday);
   EXPECT_EQ(Texts(both), (std::vector<std::string>{"東京01R  10:05", "大井01R  9:50"}));
-  EXPECT_EQ(both[0].key, (_DenmaRaceKey{"20240310", "05", "01", "1005", 16}));
+  EXPECT_EQ(both[0].key, (DenmaRaceKey{"20240310", "05", "01", "1005", 16}));
   EXPECT_EQ(both[1].key.runners, 12);
   EXPECT_EQ(Texts(BuildRaceList(*reader_, lines, "地方", kToday)),
             (std::vector<std::string>{"大井01R  9:50"}));

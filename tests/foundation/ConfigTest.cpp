@@ -389,7 +389,7 @@ TEST_F(ConfigTest, IpatSlotsProtectedOrPlainLastInUseWins) {
   TConfig config = Loaded();
   EXPECT_EQ(config.ipat_slots[0].inet_id, "ABCD1234");
   EXPECT_EQ(config.ipat_slots[1].name, "plain");
-  EXPECT_EQ(config.ipat_slots[2], _IpatAccount{});
+  EXPECT_EQ(config.ipat_slots[2], IpatAccount{});
   EXPECT_EQ(config.current_ipat_slot, 4);
   EXPECT_EQ(config.current_ipat_account.pars_number, "2222");
 }

@@ -25,7 +25,7 @@ class ReconcileTest : public VotingFixture {
     std::vector<std::string> lines;
     for (int horse = 1; horse <= 3; ++horse)
       lines.push_back(CentralTicket({"20261216", "05", 11}, 1, horse, 0, 0, horse));
-    std::vector<_TohyoKekkaWork> results;
+    std::vector<TohyoKekkaWork> results;
     return TIpatBridge({config_, log_, dialogs_, Sandbox(), vote_log, account_dialog_, clock_})
         .VoteCentral(Cleared(lines, 3, "20261216"), results);
   }

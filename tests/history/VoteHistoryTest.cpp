@@ -136,7 +136,7 @@ TEST_F(VoteHistoryTest, ThePeriodAndTheDetailFiltersChooseTheLines) {
 
 TEST(HistoryTextTest, TicketTextsAndTheDetailOrder) {
   auto ticket = [](int bet_type, char method, std::string a, std::string b, std::string c, int multi = 0) {
-    _DetailBetInfo d;
+    DetailBetInfo d;
     d.bet_type = bet_type;
     d.method = method;
     d.masks[0] = a;
@@ -147,7 +147,7 @@ TEST(HistoryTextTest, TicketTextsAndTheDetailOrder) {
   };
   const std::string none = Mask({});
   const struct {
-    _DetailBetInfo ticket;
+    DetailBetInfo ticket;
     const char* text;
   } cases[] = {
       {ticket(1, '0', Mask({7}), none, none), "単勝  7"},

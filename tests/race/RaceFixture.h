@@ -160,7 +160,7 @@ class RaceFixture : public DatabaseFixture {
     ASSERT_EQ(race_->LoadDenmaInfoFromText(), expected_runners_result);
   }
 
-  _MemberInfo& Runner(int horse) { return race_->runners[static_cast<size_t>(horse)]; }
+  MemberInfo& Runner(int horse) { return race_->runners[static_cast<size_t>(horse)]; }
 
   TSortFileName sorter_;
   TJVTables tables_;

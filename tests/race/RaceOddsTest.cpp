@@ -363,7 +363,7 @@ TEST_F(RaceOddsTest, RunnerCompositesAndShares) {
   race_->Cell(kUmatan, 2, 1)->odds = 120;
   race_->ComputeRunnerComposites();
 
-  const _MemberInfo& one = Runner(1);
+  const MemberInfo& one = Runner(1);
   EXPECT_DOUBLE_EQ(one.composite[kCompTansho], 2.0);
   EXPECT_DOUBLE_EQ(one.shares[kShareTansho], 80 / 2.0);
   const double umaren = 1 / (10.0 / 50 + 10.0 / 100);
@@ -652,7 +652,7 @@ TEST_F(PredictedOddsTest, DocumentedExampleAndCompositesFromThePredictedTable) {
   race_->ComputePredictedOdds();
   EXPECT_EQ(race_->Cell(kTansho, 1)->odds, 25);
   race_->ComputePredictedComposites();
-  const _MemberInfo& one = Runner(1);
+  const MemberInfo& one = Runner(1);
   EXPECT_DOUBLE_EQ(one.best_value[kBestWins], 2.5);
   EXPECT_EQ(one.best_type[kBestWins], kTansho);
   EXPECT_DOUBLE_EQ(one.best_value[kBestFirstThree], race_->Cell(kFukusho, 1)->odds / 10.0);

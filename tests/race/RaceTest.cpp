@@ -32,7 +32,7 @@ TEST_F(RaceTest, LoadsHeaderAndRunnersOfACentralRace) {
   EXPECT_EQ(h.going_text, GoingName(2));
   EXPECT_EQ(h.going_surface, 1);
 
-  const _MemberInfo& r = Runner(2);
+  const MemberInfo& r = Runner(2);
   EXPECT_EQ(r.horse_name, "テストホース");
   EXPECT_EQ(r.frame, FrameOfHorse(2, 16));
   EXPECT_EQ(r.registration_number, 2020100002);

@@ -48,14 +48,14 @@ class DenmaTest : public RaceFixture {
     card_.Start(DenmaServices({*reader_, config_, log_, dialogs_, DefaultFileSystem(), clock_}));
     Show();
   }
-  void Show() { card_.ShowRace(_DenmaRaceKey{spec_.date, "06", "11", spec_.start, spec_.registered}); }
+  void Show() { card_.ShowRace(DenmaRaceKey{spec_.date, "06", "11", spec_.start, spec_.registered}); }
   DenmaModel& model() { return *card_.model(); }
   QVariant Data(int horse, int column, int role = Qt::DisplayRole) {
     return model().data(model().index(horse - 1, column), role);
   }
   QString Text(int horse, int column) { return Data(horse, column).toString(); }
   QColor Foreground(int horse, int column) { return Data(horse, column, Qt::ForegroundRole).value<QColor>(); }
-  _MemberInfo& Runner(int horse) { return card_.card().race().runners[static_cast<size_t>(horse)]; }
+  MemberInfo& Runner(int horse) { return card_.card().race().runners[static_cast<size_t>(horse)]; }
   bool Tick(int horse, int column, bool checked = true) {
     return model().setData(model().index(horse - 1, column), checked ? Qt::Checked : Qt::Unchecked,
                            Qt::CheckStateRole);
@@ -569,7 +569,7 @@ TEST_F(DenmaTest, ALocalRaceWithResultsShowsItsPayoutsAndNoFlashData) {
   ASSERT_TRUE(scratch.ok());
   DefaultFileSystem().CreateDirectories(dir_.Path("Sokuho/20240310"));
   WriteFileBytes(dir_.Path("Sokuho/20240310/AV4411.dat"), scratch.bytes());
-  const _DenmaRaceKey key{local.date, "44", "11", local.start, local.registered};
+  const DenmaRaceKey key{local.date, "44", "11", local.start, local.registered};
 
   card_.ShowRace(key);
   EXPECT_FALSE(card_.seiseki()->grdHaito()->isEnabled());
@@ -612,7 +612,7 @@ TEST_F(DenmaTest, TheFetchButtonsReloadTheRaceAndRunSilentlyWhenARaceOpens) {
   QSignalSpy enabled(&card, &TfraDenma::FetchesEnabled);
   EXPECT_EQ(card.btnOddsGetClick(), result::kNothing);  // no race yet
   config_.DenmaGetBataijuOdds = true;
-  card.ShowRace(_DenmaRaceKey{spec_.date, "06", "11", spec_.start, spec_.registered});
+  card.ShowRace(DenmaRaceKey{spec_.date, "06", "11", spec_.start, spec_.registered});
   EXPECT_EQ(calls, (std::vector<std::string>{"silent flash", "silent odds 202403100611"}));
   EXPECT_FALSE(enabled.isEmpty());
   EXPECT_TRUE(enabled.last().at(0).toBool());
@@ -645,7 +645,7 @@ TEST_F(DenmaTest, TheNavigatorsOddsRefetchFetchesReloadsAndSaysWhatWentWrong) {
   services.has_link = [&](const TRace&) { return link; };
   TfraDenma card(nullptr);
   card.Start(std::move(services));
-  card.ShowRace(_DenmaRaceKey{spec_.date, "06", "11", spec_.start, spec_.registered});
+  card.ShowRace(DenmaRaceKey{spec_.date, "06", "11", spec_.start, spec_.registered});
   const struct {
     char category;
     bool link;

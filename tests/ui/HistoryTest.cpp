@@ -94,7 +94,7 @@ TEST_F(HistoryWindowTest, AMonthShowsItsRacesTicketsTotalsAndCurve) {
   EXPECT_EQ(Cell(races, 3, TShushiRaceModel::kCourse), QStringLiteral("大井"));
   int hits = 0;
   for (int row = 0; row < 120; ++row) {
-    const _RaceBetInfo& race = reference.races()[static_cast<size_t>(row)];
+    const RaceBetInfo& race = reference.races()[static_cast<size_t>(row)];
     EXPECT_EQ(Cell(races, row, TShushiRaceModel::kBalance), Yen(race.balance()));
     hits += Cell(races, row, TShushiRaceModel::kHit) == QStringLiteral("有");
   }

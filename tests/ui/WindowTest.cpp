@@ -229,7 +229,7 @@ class WindowTest : public ::testing::Test {
     TConfig config(home_.path(),
                    TConfig::Services{DefaultFileSystem(), clock_, quiet_, &store_, &protector_});
     IpatAccountRows rows{};
-    rows[0] = {true, _IpatAccount{"main", "AB123456", "98765432", "4711", "8642"}};
+    rows[0] = {true, IpatAccount{"main", "AB123456", "98765432", "4711", "8642"}};
     IpatAccountFocus focus;
     ASSERT_TRUE(SaveIpatAccounts(rows, quiet_, config, store_, protector_, focus));
   }
@@ -492,8 +492,8 @@ TEST_F(WindowTest, FlashDataRebuildsTheRaceListAndKeepsTheRaceOnTheCard) {
   ASSERT_GE(browse.ListBoxRace()->count(), 3);
   browse.ListBoxRace()->setCurrentRow(1);
   browse.ListBoxRaceClick();
-  const _DenmaRaceKey shown = *browse.CurrentRace();
-  const _DenmaRaceKey first = browse.races()[0].key;
+  const DenmaRaceKey shown = *browse.CurrentRace();
+  const DenmaRaceKey first = browse.races()[0].key;
   const QString header = card.HeaderText();
   flash->trigger();  // the morning's flash data as delivered
   ASSERT_EQ(Shown(), std::vector<std::string>{});
@@ -505,7 +505,7 @@ TEST_F(WindowTest, FlashDataRebuildsTheRaceListAndKeepsTheRaceOnTheCard) {
   EXPECT_TRUE(card.deadline()->isHidden());  // more than 30 minutes to go
 
   // New flash data: the first race of the list is cancelled and the shown race starts at 9:20.
-  const auto race_record = [&](const _DenmaRaceKey& key) {
+  const auto race_record = [&](const DenmaRaceKey& key) {
     const std::string cards = ReadFileBytes(feed.Path("central/realtime/0B15/20240309.jvd"));
     for (size_t at = 0; at + records::ra::kLength <= cards.size(); at = cards.find("\r\n", at) + 2) {
       const std::string record = cards.substr(at, records::ra::kLength);

@@ -24,7 +24,7 @@ TEST(IpatTicketLineTest, Masks) {
 
 TEST_F(CentralVoteTest, FiftyFourFullBlocksAreSentAndLoggedInOneFilePerSecond) {
   WriteSandboxIni("[Sandbox]\nStartingBalance=10000000\n");
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   auto lines = CentralLines(2700);
   EXPECT_EQ(Central().VoteCentral(Cleared(lines, 2700, "20261216"), results), 0);
   ASSERT_EQ(results.size(), 54u);
@@ -42,7 +42,7 @@ TEST_F(CentralVoteTest, FiftyFourFullBlocksAreSentAndLoggedInOneFilePerSecond) {
 }
 
 TEST_F(CentralVoteTest, MoreThan2700BetsAreRefusedBeforeAnythingIsSent) {
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   auto lines = CentralLines(10);
   EXPECT_EQ(Central().VoteCentral(Cleared(lines, 2701, "20261216"), results), result::kFailed);
   ASSERT_EQ(dialogs_.shown().size(), 1u);
@@ -55,7 +55,7 @@ TEST_F(CentralVoteTest, MoreThan2700BetsAreRefusedBeforeAnythingIsSent) {
 
 TEST_F(CentralVoteTest, ARefusedThirdBlockStopsTheVoteWithoutABox) {
   WriteSandboxIni("[Control]\nIPATBet=0,0,-501\n");
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   auto lines = CentralLines(200);
   EXPECT_EQ(Central().VoteCentral(Cleared(lines, 200, "20261216"), results), -501);
   ASSERT_EQ(results.size(), 3u);  // the fourth block was never sent
@@ -78,7 +78,7 @@ TEST_F(CentralVoteTest, OnlyAcceptedLinesOfABlockAreLogged) {
   } judge;
   TSandboxBetting sandbox(dir_.Path("Sandbox"), {DefaultFileSystem(), clock_, protector_, judge});
   TIpatBridge bridge({config_, log_, dialogs_, sandbox, vote_log_, account_dialog_, clock_});
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   EXPECT_EQ(bridge.SendIpatVote(Cleared(lines, -1, "20261216"), results), 0);
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].status.substr(0, 4), "0505");
@@ -90,7 +90,7 @@ TEST_F(CentralVoteTest, OnlyAcceptedLinesOfABlockAreLogged) {
 
 TEST_F(CentralVoteTest, WithoutAnAccountACancelledDialogEndsTheVoteSilently) {
   config_.current_ipat_slot = 0;
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   auto lines = CentralLines(3);
   EXPECT_EQ(Central().VoteCentral(Cleared(lines, 3, "20261216"), results), result::kCancelled);
   EXPECT_EQ(account_dialog_.runs, 1);
@@ -126,7 +126,7 @@ TEST_F(CentralVoteTest, BalanceErrorsFollowThe807Rule) {
 
 TEST_F(CentralVoteTest, BalanceIsRecordedWithTheBusinessDate) {
   clock_.Set({2026, 12, 16, 18, 0, 0});
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   auto lines = CentralLines(3, 2);
   ASSERT_EQ(Central().VoteCentral(Cleared(lines, 3, "20261216"), results), 0);
   ASSERT_EQ(Central().QueryBalance(), 0);
@@ -141,7 +141,7 @@ TEST_F(CentralVoteTest, BalanceIsRecordedWithTheBusinessDate) {
 TEST_F(CentralVoteTest, AnAcceptedVoteMovesTheCentralPanelOnlyOnItsManagementDay) {
   config_.AutoZandakaKanri = true;
   ASSERT_EQ(Central().QueryBalance(), 0);
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   auto lines = CentralLines(2, 3);
   ASSERT_EQ(Central().VoteCentral(Cleared(lines, 2, "20261216"), results), 0);
   EXPECT_EQ(config_.IpatLatestKonyuKingaku, 600);
@@ -161,7 +161,7 @@ TEST_F(CentralVoteTest, ABlockThatCannotBeRecordedFirstIsNeverSent) {
   WriteSandboxIni("[Sandbox]\nStartingBalance=10000000\n");
   // TohyoLog is a file, so neither a journal nor a vote log can be written.
   WriteFileBytes(dir_.Path("TohyoLog"), "in the way");
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   auto lines = CentralLines(120);
   EXPECT_EQ(Central().VoteCentral(Cleared(lines, 120, "20261216"), results), result::kException);
   EXPECT_TRUE(results.empty());

@@ -48,7 +48,7 @@ TEST_F(DeadlineVoteTest, OneSecondBeforeTheDeadlineIsOpenAtTheDeadlineClosed) {
     clock_.Set(c.now);
     dialogs_.Clear();
     const bool local = c.course > "10";
-    const _BakenNaviRaceInfo race{{2026, 12, 16}, c.course, local ? 3 : 11, "", 0, "1540"};
+    const BakenNaviRaceInfo race{{2026, 12, 16}, c.course, local ? 3 : 11, "", 0, "1540"};
     TNaviList list(nullptr, nullptr);
     NaviRow row;
     row.bet_type = 1;
@@ -64,7 +64,7 @@ TEST_F(DeadlineVoteTest, OneSecondBeforeTheDeadlineIsOpenAtTheDeadlineClosed) {
     }
 
     // A line that reaches the service anyway: the library's own refusal, a status character per line.
-    std::vector<_TohyoKekkaWork> results;
+    std::vector<TohyoKekkaWork> results;
     std::vector<std::string> lines = {local ? LocalLine("20261216", 44, 3, 1, 2, 0, 0, 1)
                                             : CentralLine("20261216", 5, 11, 1, 3, 0, 0, 1)};
     const int code = local

@@ -10,16 +10,16 @@ namespace {
 
 using IpatAccountsTest = VotingFixture;
 
-IpatAccountRows RowsWith(int row, bool use, _IpatAccount account) {
+IpatAccountRows RowsWith(int row, bool use, IpatAccount account) {
   IpatAccountRows rows;
   rows[row - 1] = {use, std::move(account)};
   return rows;
 }
 
 TEST_F(IpatAccountsTest, TheOkButtonChecksEveryRowInOrder) {
-  const _IpatAccount good{"main", kInetId, kSubscriber, kPin, kPars};
+  const IpatAccount good{"main", kInetId, kSubscriber, kPin, kPars};
   auto with = [&](auto change) {
-    _IpatAccount a = good;
+    IpatAccount a = good;
     change(a);
     return a;
   };
@@ -37,7 +37,7 @@ TEST_F(IpatAccountsTest, TheOkButtonChecksEveryRowInOrder) {
       {RowsWith(3, true, with([](auto& a) { a.pars_number = ""; })), "P-ARS番号は4文字でなければなりません",
        IpatAccountField::kParsNumber},
       // A checked row with only a name.
-      {RowsWith(3, true, _IpatAccount{"only a name", "", "", "", ""}), "選択された口座の項目に不備があります",
+      {RowsWith(3, true, IpatAccount{"only a name", "", "", "", ""}), "選択された口座の項目に不備があります",
        IpatAccountField::kNone},
       {RowsWith(3, true, with([](auto& a) { a.name = "a,b"; })), "識別名と認証コードにカンマは使えません",
        IpatAccountField::kName},

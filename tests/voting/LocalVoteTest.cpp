@@ -65,7 +65,7 @@ TEST(NarTicketLineTest, Masks) {
 
 TEST_F(LocalVoteTest, SixtyBlocksGoOutAnd3001BetsAreRefused) {
   WriteSandboxIni("[Sandbox]\nStartingBalance=10000000\n");
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   auto lines = LocalLines(3000);
   EXPECT_EQ(Local().VoteLocal(Cleared(lines, 3000, "20261216"), results), 0);
   EXPECT_EQ(results.size(), 60u);
@@ -85,7 +85,7 @@ TEST_F(LocalVoteTest, TheLogoutRuleReadsTheThirdDigit) {
     ScriptedLocalBetting betting;
     betting.vote_codes = {c.code};
     TLocalBridge bridge({config_, log_, dialogs_, betting, vote_log_, clock_});
-    std::vector<_TohyoKekkaWork> results;
+    std::vector<TohyoKekkaWork> results;
     auto lines = LocalLines(80);
     EXPECT_EQ(bridge.SendRakutenVote(Cleared(lines, -1, "20261216"), results), c.code);
     EXPECT_EQ(bridge.logged_in(), c.keeps_login) << c.code;
@@ -100,7 +100,7 @@ TEST_F(LocalVoteTest, LoginIsRetriedOnceAfter202) {
   ScriptedLocalBetting betting;
   betting.login_codes = {-202, -202};
   TLocalBridge bridge({config_, log_, dialogs_, betting, vote_log_, clock_});
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   auto lines = LocalLines(3);
   EXPECT_EQ(bridge.SendRakutenVote(Cleared(lines, -1, "20261216"), results), -202);
   EXPECT_EQ(betting.logins, 2);
@@ -119,7 +119,7 @@ TEST_F(LocalVoteTest, LoginIsRetriedOnceAfter202) {
 TEST_F(LocalVoteTest, ThePanelFollowsAVoteOnlyWhenManagedToday) {
   ScriptedLocalBetting betting;
   TLocalBridge bridge({config_, log_, dialogs_, betting, vote_log_, clock_});
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   auto lines = LocalLines(4);
   const struct {
     bool auto_managed;
@@ -163,7 +163,7 @@ TEST_F(LocalVoteTest, TheParentWindowComesBeforeEveryLoginAndTheCursorAlwaysRetu
   ScriptedLocalBetting betting;
   betting.login_codes = {-202};
   TLocalBridge bridge({config_, log_, dialogs_, betting, vote_log_, clock_, /*owner_window=*/4242});
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   auto lines = LocalLines(3);
   EXPECT_EQ(bridge.VoteLocal(Cleared(lines, 3, "20261216"), results), 0);
   bridge.ChangeAccount();

@@ -8,8 +8,8 @@ namespace turfline::testing {
 namespace {
 
 // The fixture's today: 2026-12-16 10:00:05.
-const _BakenNaviRaceInfo kToday{{2026, 12, 16}, "05", 11, "", 0, ""};
-const _BakenNaviRaceInfo kLocalToday{{2026, 12, 16}, "44", 3, "", 0, ""};
+const BakenNaviRaceInfo kToday{{2026, 12, 16}, "05", 11, "", 0, ""};
+const BakenNaviRaceInfo kLocalToday{{2026, 12, 16}, "44", 3, "", 0, ""};
 
 NaviRow Row(int bet_type, int first, int second, int64_t amount, bool ticked = true) {
   NaviRow row;
@@ -40,7 +40,7 @@ class NaviVoteTest : public VotingFixture {
 };
 
 // The navigator's vote after its common checks: the verdict, then the vote of a verdict that may go.
-TVoteDesk::VoteOutcome CheckAndVote(TVoteDesk& desk, const _BakenNaviRaceInfo& race, const TNaviList& list,
+TVoteDesk::VoteOutcome CheckAndVote(TVoteDesk& desk, const BakenNaviRaceInfo& race, const TNaviList& list,
                                     bool merge) {
   NaviFocus focus = NaviFocus::kNone;
   const std::optional<TVoteVerdict> verdict = desk.Check(race, list, merge, focus);
@@ -59,7 +59,7 @@ TEST_F(NaviVoteTest, CommonChecksRefuseInTheirOrderWithTheirWarnings) {
       "競馬場コード：\r\nレース番号：11";
   const struct {
     const char* name;
-    _BakenNaviRaceInfo race;
+    BakenNaviRaceInfo race;
     std::vector<NaviRow> rows;
     std::string warning;  // empty: the checks pass
     NaviFocus focus;

@@ -18,7 +18,7 @@ TEST_F(SecretsTest, NoFileTheProgramWroteHoldsAnAccountCode) {
   rows[1] = {true, {"main", kInetId, kSubscriber, kPin, kPars}};
   IpatAccountFocus focus;
   ASSERT_TRUE(SaveIpatAccounts(rows, dialogs_, config_, store_, protector_, focus));
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   auto central = CentralLines(80);
   EXPECT_EQ(Central().VoteCentral(Cleared(central, 80, "20261216"), results), -501);
   EXPECT_EQ(Central().QueryBalance(), 0);

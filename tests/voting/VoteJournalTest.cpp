@@ -81,7 +81,7 @@ class Program {
         service_(sandbox_),
         vote_log_(home + "/TohyoLog", faults_, clock, log_, dialogs_, &record_) {
     config_.LoadSettings();
-    config_.ipat_slots[0] = _IpatAccount{"main", kInetId, kSubscriber, kPin, kPars};
+    config_.ipat_slots[0] = IpatAccount{"main", kInetId, kSubscriber, kPin, kPars};
     config_.current_ipat_slot = 1;
     config_.current_ipat_account = config_.ipat_slots[0];
   }
@@ -89,7 +89,7 @@ class Program {
   // Votes the lines; false when the program was killed on the way.
   bool Vote(bool local, std::span<const std::string> lines, int die_at = 0) {
     service_.die_at = die_at;
-    std::vector<_TohyoKekkaWork> results;
+    std::vector<TohyoKekkaWork> results;
     const int count = static_cast<int>(lines.size());
     try {
       if (local)
@@ -264,7 +264,7 @@ TEST(VoteJournalTest, ALogThatCannotBeWrittenAfterBlock2Of3IsRecordedAndShown) {
   Program program(home.path(), clock);
   FailingLogFiles fs(DefaultFileSystem(), 2);
   TVoteLogWriter vote_log(program.Folder(), fs, clock, program.log_, program.dialogs_, &program.record_);
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   auto lines = CentralLines(150, 2);
   program.log_.SetShowDialogs(false);
   EXPECT_EQ(TIpatBridge({program.config_, program.log_, program.dialogs_, program.sandbox_, vote_log,

@@ -152,7 +152,7 @@ TEST_F(ConvertTest, AConversionKilledAnywhereFilesEveryLineExactlyOnce) {
 
 TEST_F(VoteLogTest, ALineCutOffByACrashDoesNotSwallowTheNextBlock) {
   WriteFileBytes(dir_.Path("TohyoLog/ipat261216100005.log"), "XIPATLOG001,2026121");
-  _TohyoKekkaWork result;
+  TohyoKekkaWork result;
   result.status = "0";
   auto lines = CentralLines(1);
   ASSERT_TRUE(vote_log_.WriteIpatVoteLog(result, 0, lines, "20261216", kInetId, 2));

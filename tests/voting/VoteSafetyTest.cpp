@@ -284,7 +284,7 @@ TEST_F(RefusedSenderTest, ARefusedPlanSendsNothingThroughAnySender) {
   const struct {
     const char* name;
     bool local;
-    std::function<int(const TVoteVerdict&, std::vector<_TohyoKekkaWork>&)> send;
+    std::function<int(const TVoteVerdict&, std::vector<TohyoKekkaWork>&)> send;
   } senders[] = {{"SendIpatVote", false, [&](auto& v, auto& r) { return Central().SendIpatVote(v, r); }},
                  {"VoteCentral", false, [&](auto& v, auto& r) { return Central().VoteCentral(v, r); }},
                  {"SendRakutenVote", true, [&](auto& v, auto& r) { return Local().SendRakutenVote(v, r); }},
@@ -301,7 +301,7 @@ TEST_F(RefusedSenderTest, ARefusedPlanSendsNothingThroughAnySender) {
                     return outcome.code;
                   }}};
   for (const auto& s : senders) {
-    std::vector<_TohyoKekkaWork> results;
+    std::vector<TohyoKekkaWork> results;
     TVoteVerdict verdict = Refused(s.local);
     verdict.Confirm();  // a confirmation alone does not lift a refusal
     EXPECT_EQ(s.send(verdict, results), result::kFailed) << s.name;
@@ -315,7 +315,7 @@ TEST_F(RefusedSenderTest, ARefusedPlanSendsNothingThroughAnySender) {
 }
 
 TEST_F(RefusedSenderTest, ABridgeRefusesAPlanOfTheOtherRacingKind) {
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   const TVoteVerdict central =
       Cleared(std::vector{CentralLine("20261216", 5, 11, 1, 3, 0, 0, 1)}, 1, "20261216");
   const TVoteVerdict local = Cleared(std::vector{LocalLine("20261216", 44, 3, 1, 3, 0, 0, 1)}, 1, "20261216");

@@ -75,7 +75,7 @@ class VotingFixture : public ::testing::Test {
         config_(dir_.path(), TConfig::Services{DefaultFileSystem(), clock_, dialogs_, &store_, &protector_}),
         vote_log_(dir_.Path("TohyoLog"), DefaultFileSystem(), clock_, log_, dialogs_) {
     config_.LoadSettings();
-    config_.ipat_slots[1] = _IpatAccount{"main", kInetId, kSubscriber, kPin, kPars};
+    config_.ipat_slots[1] = IpatAccount{"main", kInetId, kSubscriber, kPin, kPars};
     config_.current_ipat_slot = 2;
     config_.current_ipat_account = config_.ipat_slots[1];
   }

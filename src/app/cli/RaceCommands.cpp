@@ -136,7 +136,7 @@ void AnswerCard(CliRun& run, TRace& race, int mode, int odds_result) {
   }
   out["runners"] = Json::array();
   for (int horse = 1; horse <= registered; ++horse) {
-    const _MemberInfo& m = race.runners[static_cast<size_t>(horse)];
+    const MemberInfo& m = race.runners[static_cast<size_t>(horse)];
     const size_t at = static_cast<size_t>(horse);
     Json runner = Json::object();
     runner["horse"] = horse;

@@ -160,7 +160,7 @@ int Vote(CliRun& run, const VoteOptions& options) {
   }
   TVoteLogWriter vote_log(TohyoLogFolder(run), env.fs(), env.clock(), env.log(), env.dialogs(),
                           service.record());
-  std::vector<_TohyoKekkaWork> results;
+  std::vector<TohyoKekkaWork> results;
   int code = 0;
   if (verdict.plan().IsLocal()) {
     TLocalBridge bridge({env.config(), env.log(), env.dialogs(), *service.sandbox(), vote_log, env.clock()});
@@ -360,7 +360,7 @@ HistoryDateFields DateFields(const std::string& text) {
   return fields;
 }
 
-Json HitJson(const _DetailBetInfo& ticket) {
+Json HitJson(const DetailBetInfo& ticket) {
   if (!ticket.judged)
     return nullptr;
   return ticket.payout >= 1;
@@ -397,7 +397,7 @@ int History(CliRun& run, const HistoryOptions& options) {
   out["result"] = 0;
   out["races"] = Json::array();
   out["tickets"] = Json::array();
-  for (const _RaceBetInfo& race : history.races()) {
+  for (const RaceBetInfo& race : history.races()) {
     out["races"].push_back({{"date", race.race_date},
                             {"course", race.course},
                             {"race", race.race_number},
@@ -409,7 +409,7 @@ int History(CliRun& run, const HistoryOptions& options) {
                             {"hit", race.hit},
                             {"judged", race.judged},
                             {"balance", race.balance()}});
-    for (const _DetailBetInfo& ticket : history.TicketsOf(race)) {
+    for (const DetailBetInfo& ticket : history.TicketsOf(race)) {
       out["tickets"].push_back({{"date", ticket.race_date},
                                 {"course", ticket.course},
                                 {"race", ticket.race_number},

@@ -80,7 +80,7 @@ int Tqv(CliRun& run, const TqvOptions& options) {
   out["source"] = values.fetched() ? "fetched" : "stored";
   out["values"] = Json::array();
   for (int horse = 1; horse <= std::min<int>(race.header.registered, kRaceHorses); ++horse) {
-    const _MemberInfo& runner = race.runners[static_cast<size_t>(horse)];
+    const MemberInfo& runner = race.runners[static_cast<size_t>(horse)];
     if (runner.scratch_state == 0)
       out["values"].push_back({{"horse", horse}, {"value", static_cast<int>(runner.index_value)}});
   }
