@@ -119,9 +119,8 @@ TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
   grdGokei_->setFixedHeight(grdGokei_->horizontalHeader()->sizeHint().height() +
                             grdGokei_->verticalHeader()->defaultSectionSize() + 4);
   grdGokei_->setSelectionMode(QAbstractItemView::NoSelection);
-  // Each column as wide as its caption or figure, so none is cut; the last takes what is left.
+  // Each column as wide as its caption or figure, so none is cut.
   grdGokei_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-  grdGokei_->horizontalHeader()->setStretchLastSection(true);
   for (int column : {TShushiDetailModel::kReceipt, TShushiDetailModel::kBetType, TShushiDetailModel::kMethod,
                      TShushiDetailModel::kMask1, TShushiDetailModel::kMask2, TShushiDetailModel::kMask3})
     grdDetail_->setColumnHidden(column, true);
@@ -322,14 +321,14 @@ void TfrmShushiKanri::showEvent(QShowEvent* event) {
   if (panes_sized_)
     return;
   // The race pane gets its stored height out of the splitter's own, which is known once laid out; of
-  // the rest the curve gets a third, at least its least height, the tickets what remains. Sizes that add
+  // the rest the curve gets half, at least its least height, the tickets what remains. Sizes that add
   // up to the splitter's are kept as given, so the stored height comes back unchanged.
   panes_sized_ = true;
   layout()->activate();
   const int race_height = std::max(60, services_.config.ShushiKanriRaceHeight);
   const int rest = std::max(2 * chart_view_->minimumHeight(),
                             splitter_->height() - race_height - 2 * splitter_->handleWidth());
-  const int curve = std::max(chart_view_->minimumHeight(), rest / 3);
+  const int curve = std::max(chart_view_->minimumHeight(), rest / 2);
   splitter_->setSizes({race_height, rest - curve, curve});
 }
 

@@ -9,7 +9,8 @@
 namespace turfline {
 namespace {
 
-constexpr char kTitle[] = "収支推移";
+// The unit in the title instead of axis titles, which a low chart has no room for.
+constexpr char kTitle[] = "収支推移（円・レースの日付順）";
 
 // The smallest step of 1, 2 or 5 times a power of ten, and at least 1, that cuts span into at most
 // `most` parts: whole labels that never repeat.
@@ -42,17 +43,15 @@ TProfitChart::TProfitChart(QWidget* parent) : QChartView(new QChart, parent) {
   graph->setLocalizeNumbers(true);  // yen with the program's thousands separator
   graph->addSeries(curve_);
   axis_x_ = new QValueAxis;
-  axis_x_->setTitleText(QStringLiteral("レース（日付順）"));
   axis_x_->setLabelFormat(QStringLiteral("%.0f"));
   axis_y_ = new QValueAxis;
-  axis_y_->setTitleText(QStringLiteral("収支（円）"));
   axis_y_->setLabelFormat(QStringLiteral("%.0f"));
   graph->addAxis(axis_x_, Qt::AlignBottom);
   graph->addAxis(axis_y_, Qt::AlignLeft);
   curve_->attachAxis(axis_x_);
   curve_->attachAxis(axis_y_);
   graph->setMargins(QMargins(4, 4, 4, 4));
-  setAccessibleName(QString::fromUtf8(kTitle));
+  setAccessibleName(QStringLiteral("収支推移"));
   setRenderHint(QPainter::Antialiasing);
   ShowRunning({});
 }
@@ -77,7 +76,7 @@ void TProfitChart::ShowRunning(const std::vector<int64_t>& running) {
   // point on the edge is drawn whole.
   SetWholeTicks(*axis_x_, 0.5, static_cast<double>(running.size()) + 0.5, 8);
   const double span = std::max<double>(static_cast<double>(high - low), 1000.0);
-  SetWholeTicks(*axis_y_, static_cast<double>(low) - span / 10, static_cast<double>(high) + span / 10, 6);
+  SetWholeTicks(*axis_y_, static_cast<double>(low) - span / 10, static_cast<double>(high) + span / 10, 4);
 }
 
 }  // namespace turfline

@@ -69,6 +69,12 @@ class HistoryWindowTest : public HistoryFixture {
       edits[i]->setText(i < fields.size() ? QString::fromUtf8(fields[i]) : QString());
     window.chkKaisaiYMDRange()->setChecked(range);
   }
+  // Shows the window and makes it the active one, so that its keys and shortcuts reach it.
+  static void Activate(TfrmShushiKanri& window) {
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
   // The core's own answer for the same period, to hold the window's grids against.
   TVoteHistory Reference(const HistoryPeriod& period) {
     TVoteHistory history = History();
@@ -236,15 +242,10 @@ TEST_F(HistoryWindowTest, DatesAndDetailConditionsChooseTheRaces) {
 
 TEST_F(HistoryWindowTest, EscClosesTheWindow) {
   auto window = Window();
-  window->show();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   SetDates(*window, {"2026", "11", ""}, false);
   window->btnKensaku()->click();
   for (QWidget* focus : {static_cast<QWidget*>(window->edtYY1()), static_cast<QWidget*>(window->grdRace())}) {
-    window->show();
-    window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    Activate(*window);
     focus->setFocus();
     QTest::keyClick(focus, Qt::Key_Escape);
     EXPECT_FALSE(window->isVisible()) << focus->objectName().toStdString();
@@ -389,9 +390,7 @@ TEST_F(HistoryWindowTest, NoTwoMnemonicsShareALetter) {
 
 TEST_F(HistoryWindowTest, TheDateFieldsWorkFromTheKeyboard) {
   auto window = Window();
-  window->show();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  Activate(*window);
   SetDates(*window, {"2026", "", "5"}, false);
   window->btnKensaku()->click();
   EXPECT_TRUE(window->edtMM1()->hasFocus());
