@@ -262,12 +262,17 @@ TEST_F(HistoryWindowTest, AtItsDefaultSizeEveryControlIsWhole) {
   EXPECT_EQ(window->size(), QSize(1000, 680));
   SetDates(*window, {"2026", "11", ""}, false);
   window->btnKensaku()->click();
-  QCoreApplication::processEvents();
-  for (QWidget* widget : window->findChildren<QWidget*>()) {
-    if (!widget->isVisible() || !(qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)))
-      continue;
-    EXPECT_GE(widget->width(), widget->minimumSizeHint().width()) << FromQt(widget->objectName());
-    EXPECT_GE(widget->height(), widget->minimumSizeHint().height()) << FromQt(widget->objectName());
+  // Both layouts of the search area: 日付, and 詳細 with its conditions.
+  for (int method : {1, 0}) {
+    window->rgrKensakuHoho(method)->click();
+    QCoreApplication::processEvents();
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+      if (!widget->isVisible() || !(qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)))
+        continue;
+      EXPECT_GE(widget->width(), widget->minimumSizeHint().width()) << FromQt(widget->objectName()) << method;
+      EXPECT_GE(widget->height(), widget->minimumSizeHint().height())
+          << FromQt(widget->objectName()) << method;
+    }
   }
   for (QTableView* grid : {window->grdRace(), window->grdDetail(), window->grdGokei()}) {
     SCOPED_TRACE(FromQt(grid->objectName()));
