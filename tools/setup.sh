@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build pkgconf g++ clang libclang-rt-14-dev ccache clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev jq libsodium-dev zlib1g-dev libcurl4-openssl-dev libcpp-httplib-dev libsqlite3-dev sqlite3
-  qt6-base-dev libqt6opengl6-dev qt6-charts-dev
+  qt6-base-dev libqt6opengl6-dev qt6-charts-dev qt6-translations-l10n
   fonts-ipafont-gothic xvfb xauth
 )
 

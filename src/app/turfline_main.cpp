@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     return 0;
 
   turfline::ApplyFormatSettings();
+  turfline::LoadQtTranslations();
   turfline::SystemClock clock;
   turfline::UserValueStore user_values(turfline::UserValueStore::DefaultUserConfigFolder());
   turfline::DataProtection protector(turfline::UserValueStore::DefaultUserConfigFolder());

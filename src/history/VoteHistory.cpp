@@ -70,7 +70,7 @@ bool PassesFilter(const std::vector<std::string>& items, const HistoryFilter& fi
 }  // namespace
 
 std::string HistoryTotals::HitRateText() const {
-  return Percent(hit_races, races_not_refunded);
+  return Percent(hit_races, rated_races);
 }
 
 std::string HistoryTotals::ReturnRateText() const {
@@ -323,15 +323,18 @@ void TVoteHistory::AddUpTotals() {
   try {
     for (const RaceBetInfo& race : races_) {
       ++totals_.races;
-      if (race.purchase != race.refund)
-        ++totals_.races_not_refunded;
       if (race.hit)
         ++totals_.hit_races;
-      if (race.judged) {
-        totals_.purchase += race.purchase;
-        totals_.refund += race.refund;
-        totals_.payout += race.payout;
+      if (!race.judged) {
+        ++totals_.open_races;
+        totals_.open_purchase += race.purchase;
+        continue;
       }
+      if (race.purchase != race.refund)
+        ++totals_.rated_races;
+      totals_.purchase += race.purchase;
+      totals_.refund += race.refund;
+      totals_.payout += race.payout;
     }
   } catch (const std::exception& e) {
     log_.ReportError(-999, "投票履歴 - 集計", "", e.what());

@@ -53,11 +53,15 @@ struct RaceBetInfo {
 
 struct HistoryTotals {
   int64_t races = 0;
-  int64_t races_not_refunded = 0;  // purchase total differs from refund total: the hit-rate divisor
+  // Judged races whose purchase total differs from their refund total: the hit-rate divisor. A race
+  // still waiting for its result is neither a hit nor a miss yet.
+  int64_t rated_races = 0;
   int64_t hit_races = 0;
   int64_t purchase = 0;  // the sums are over judged races
   int64_t refund = 0;
   int64_t payout = 0;
+  int64_t open_races = 0;     // races with no ticket judged yet: outside the sums above
+  int64_t open_purchase = 0;  // what those races cost
   int64_t balance() const { return payout + refund - purchase; }
   std::string HitRateText() const;     // "12.5%", "0.0%" without a divisor
   std::string ReturnRateText() const;  // (payout + refund) ÷ purchase

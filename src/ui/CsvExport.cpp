@@ -25,6 +25,8 @@ void ExportCsv(QWidget* window, const CsvExport& where,
     return;
   }
   where.log.AddInfo(where.window_name, "CSV出力 = " + path);
+  // The user chose the folder in a dialog that is gone now: the box says where the file went.
+  where.dialogs.Show(DialogKind::kInformation, "CSVファイルを保存しました\r\n" + path, DialogButtons::kOk);
 }
 
 }  // namespace turfline

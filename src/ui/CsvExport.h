@@ -12,7 +12,8 @@
 class QWidget;
 
 // The CSV出力 button of a window: the save dialog (or the chooser a test gives), the file written by
-// write, and on failure the error logged and the box that says which file could not be saved.
+// write, then the box that says where it was saved, or on failure the error logged and the box that
+// says which file could not be saved.
 namespace turfline {
 
 struct CsvExport {

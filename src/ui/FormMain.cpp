@@ -70,6 +70,8 @@ TfrmMain::TfrmMain(TWorkstation& workstation, MainWindowOptions options)
     if (row >= 0)
       denma_->SetRaceIndex(row);
   });
+  connect(denma_, &TfraDenma::StatusMessage, this,
+          [this](const QString& text) { statusBar()->showMessage(text); });
   setTabOrder(race_browse_->cboDispArea(), race_browse_->ListBoxRace());
 }
 

@@ -103,7 +103,7 @@ void TfrmMain::actRakutenAccountChange() {
 bool TfrmMain::RequireBettingServices() {
   if (ws_.betting() != nullptr)
     return true;
-  dialogs_.Show(DialogKind::kWarning, "投票サービスが設定されていません", DialogButtons::kOk);
+  dialogs_.Show(DialogKind::kWarning, kNoBettingService, DialogButtons::kOk);
   return false;
 }
 

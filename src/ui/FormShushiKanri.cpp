@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -118,7 +119,8 @@ TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
   grdGokei_->setFixedHeight(grdGokei_->horizontalHeader()->sizeHint().height() +
                             grdGokei_->verticalHeader()->defaultSectionSize() + 4);
   grdGokei_->setSelectionMode(QAbstractItemView::NoSelection);
-  grdGokei_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // Each column as wide as its caption or figure, so none is cut.
+  grdGokei_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   for (int column : {TShushiDetailModel::kReceipt, TShushiDetailModel::kBetType, TShushiDetailModel::kMethod,
                      TShushiDetailModel::kMask1, TShushiDetailModel::kMask2, TShushiDetailModel::kMask3})
     grdDetail_->setColumnHidden(column, true);
@@ -130,20 +132,17 @@ TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
   // The running profit of the period, one point per judged race.
   chart_view_ = new TProfitChart(this);
   chart_view_->setObjectName(QStringLiteral("chtShushi"));
-  chart_view_->setMinimumWidth(260);
+  chart_view_->setMinimumHeight(140);
 
-  // The races above the chosen race's tickets, the period's curve beside both.
+  // The races above the chosen race's tickets above the period's curve, each the window's whole width,
+  // so that every column of the two grids shows at the default size.
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->setObjectName(QStringLiteral("splShushiKanri"));
   splitter_->addWidget(Titled(QStringLiteral("レース毎："), grdRace_, splitter_));
   splitter_->addWidget(Titled(QStringLiteral("詳細："), grdDetail_, splitter_));
-  auto* results = new QSplitter(Qt::Horizontal, this);
-  results->addWidget(splitter_);
-  results->addWidget(chart_view_);
-  results->setStretchFactor(0, 3);
-  results->setStretchFactor(1, 1);
-  results->setSizes({860, 300});
-  layout->addWidget(results, 1);
+  splitter_->addWidget(chart_view_);
+  splitter_->setChildrenCollapsible(false);
+  layout->addWidget(splitter_, 1);
   layout->addWidget(Titled(QStringLiteral("総合計："), grdGokei_, this));
 
   auto* buttons = new QHBoxLayout;
@@ -164,6 +163,9 @@ TfrmShushiKanri::TfrmShushiKanri(ShushiKanriServices services, QWidget* parent)
   connect(btnCsv_, &QPushButton::clicked, this, &TfrmShushiKanri::btnCsvClick);
   connect(btnShogo_, &QPushButton::clicked, this, &TfrmShushiKanri::btnShogoClick);
   connect(btnClose_, &QPushButton::clicked, this, &QWidget::close);
+  // Esc closes the window, as it closes every dialog of the program.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
 
   const DateTime today = services_.clock.Now();
   edtYY1()->setText(QString::number(today.year));
@@ -312,8 +314,22 @@ void TfrmShushiKanri::RestoreSettings() {
     setWindowState(windowState() | Qt::WindowMaximized);
   for (size_t i = 0; i < std::size(kDetailWidths); ++i)
     grdDetail_->setColumnWidth(TShushiDetailModel::kTime + static_cast<int>(i), config.*kDetailWidths[i]);
-  const int race_height = std::max(60, config.ShushiKanriRaceHeight);
-  splitter_->setSizes({race_height, std::max(race_height, height() - race_height)});
+}
+
+void TfrmShushiKanri::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (panes_sized_)
+    return;
+  // The race pane gets its stored height out of the splitter's own, which is known once laid out; of
+  // the rest the curve gets half, at least its least height, the tickets what remains. Sizes that add
+  // up to the splitter's are kept as given, so the stored height comes back unchanged.
+  panes_sized_ = true;
+  layout()->activate();
+  const int race_height = std::max(60, services_.config.ShushiKanriRaceHeight);
+  const int rest = std::max(2 * chart_view_->minimumHeight(),
+                            splitter_->height() - race_height - 2 * splitter_->handleWidth());
+  const int curve = std::max(chart_view_->minimumHeight(), rest / 2);
+  splitter_->setSizes({race_height, rest - curve, curve});
 }
 
 void TfrmShushiKanri::closeEvent(QCloseEvent* event) {
@@ -326,7 +342,8 @@ void TfrmShushiKanri::closeEvent(QCloseEvent* event) {
   for (size_t i = 0; i < std::size(kDetailWidths); ++i)
     config.*kDetailWidths[i] = static_cast<int16_t>(
         std::min(grdDetail_->columnWidth(TShushiDetailModel::kTime + static_cast<int>(i)), 32767));
-  config.ShushiKanriRaceHeight = splitter_->sizes().value(0, config.ShushiKanriRaceHeight);
+  if (panes_sized_)
+    config.ShushiKanriRaceHeight = splitter_->sizes().value(0, config.ShushiKanriRaceHeight);
   services_.log.AddInfo(kPlace, "終了");
   QWidget::closeEvent(event);
 }
@@ -378,8 +395,7 @@ void TfrmShushiKanri::btnShogoClick() {
   if (!period)
     return;
   if (!record_) {
-    services_.dialogs.Show(DialogKind::kWarning, "投票サービスが設定されていません（Platform SandboxFolder）",
-                           DialogButtons::kOk);
+    services_.dialogs.Show(DialogKind::kWarning, kNoBettingService, DialogButtons::kOk);
     return;
   }
   ReconcileReport report;

@@ -86,6 +86,7 @@ class TfrmShushiKanri final : public QWidget {
   void grdDetailHeaderClick(int section);
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -124,6 +125,7 @@ class TfrmShushiKanri final : public QWidget {
   QTableView* grdGokei_ = nullptr;
   QSplitter* splitter_ = nullptr;
   TProfitChart* chart_view_ = nullptr;
+  bool panes_sized_ = false;  // the splitter's panes get their sizes when first shown
   Qt::SortOrder kaime_order_ = Qt::AscendingOrder;
   int busy_subscription_ = 0;
 };

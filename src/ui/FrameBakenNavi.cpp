@@ -392,7 +392,7 @@ void TfraBakenNavi::btnTohyoClick() {
     return;
   }
   if (desk_ == nullptr) {
-    s_.dialogs.Show(DialogKind::kWarning, "投票サービスが設定されていません", DialogButtons::kOk);
+    s_.dialogs.Show(DialogKind::kWarning, kNoBettingService, DialogButtons::kOk);
     return;
   }
   NaviFocus focus = NaviFocus::kNone;
@@ -435,7 +435,7 @@ void TfraBakenNavi::VoteEnded(const TVoteDesk::VoteOutcome& outcome) {
 
 void TfraBakenNavi::btnZandakaClick() {
   if (desk_ == nullptr) {
-    s_.dialogs.Show(DialogKind::kWarning, "投票サービスが設定されていません", DialogButtons::kOk);
+    s_.dialogs.Show(DialogKind::kWarning, kNoBettingService, DialogButtons::kOk);
     return;
   }
   int code = -1;

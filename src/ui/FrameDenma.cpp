@@ -70,6 +70,10 @@ TfraDenma::TfraDenma(QWidget* parent) : QWidget(parent) {
   notices->addWidget(lblTQVNotice1_);
   notices->addWidget(lblTQVNotice2_);
   notices->addStretch();
+  lblOddsTime_ = new QLabel(card_area);
+  lblOddsTime_->setObjectName(QStringLiteral("lblOddsTime"));
+  lblOddsTime_->hide();
+  notices->addWidget(lblOddsTime_);
   layout->addLayout(notices);
   odds_chart_ = new TOddsChart(card_area);
   odds_chart_->setObjectName(QStringLiteral("chtOdds"));
@@ -255,6 +259,7 @@ void TfraDenma::Redraw() {
     label->setText(ToQt(text));
     label->setVisible(!text.empty());
   }
+  ShowOddsTime();
   ShowPayouts(card_->HasResults());
   ApplyLayout();
 }

@@ -96,6 +96,7 @@ class TfraDenma final : public QWidget, private IDenmaView {
   TfraBakenNavi* navigator() const { return navi_; }
   TDeadlineLabel* deadline() const { return deadline_; }
   TOddsChart* odds_chart() const { return odds_chart_; }
+  QLabel* lblOddsTime() const { return lblOddsTime_; }
 
   // The extraction condition and the distribution choice as the card's controls hold them.
   TOddsCondition OddsCondition() const;
@@ -109,6 +110,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   void FetchesEnabled(bool enabled);
   // "速報取得" brought new flash data and the card shows it; the race list is due a rebuild.
   void FlashArrived();
+  // What a fetch of the user's came to, and what to do next, for the main window's status bar.
+  void StatusMessage(const QString& text);
 
  public slots:
   void cboKakeshikiChange(int index);
@@ -171,6 +174,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   void HideCourseWindow();
   // The race's odds history: the win-odds chart and the drift arrows of the odds cells.
   void ShowOddsHistory();
+  // When the shown odds were announced; hidden without real odds.
+  void ShowOddsTime();
 
   std::optional<DenmaServices> services_;
   TOddsChart* odds_chart_ = nullptr;
@@ -187,6 +192,7 @@ class TfraDenma final : public QWidget, private IDenmaView {
   std::array<QAction*, 3> actSelectionColumn_{};  // Ctrl+1 to Ctrl+3
   QLabel* lblTQVNotice1_;
   QLabel* lblTQVNotice2_;
+  QLabel* lblOddsTime_;
   TDenmaControls* controls_;
   TfraSeiseki* seiseki_;
   QWidget* navi_area_;

@@ -1,4 +1,7 @@
+#include <QLabel>
+
 #include "foundation/Config.h"
+#include "foundation/DateTime.h"
 #include "foundation/ResultCodes.h"
 #include "race/OddsDrift.h"
 #include "race/OddsHistory.h"
@@ -7,6 +10,7 @@
 #include "ui/FrameBakenNavi.h"
 #include "ui/FrameDenma.h"
 #include "ui/OddsChart.h"
+#include "ui/QtUserDialogs.h"
 
 // The race card's fetches: "速報取得", "オッズ取得", the navigator's "オッズ再取得" and the latest data
 // fetched when a race opens, each under its busy flag, the odds kind that the new odds show in, and the
@@ -38,9 +42,19 @@ int TfraDenma::RunFetch(bool& busy, const DenmaServices::FetchFunction& fetch, b
 int TfraDenma::btnOddsGetClick(bool silent) {
   if (!card_ || !card_->shown())
     return result::kNothing;
+  const std::string before = card_->race().odds_time;
   const int code = RunFetch(odds_busy_, services_->fetch_odds, silent);
-  if (code == result::kOk && !silent)
-    OddsArrived();
+  if (code != result::kOk || silent)
+    return code;
+  OddsArrived();
+  // A fetch that brought nothing new counts as a success too: the status bar tells the two apart.
+  const std::string& now = card_->race().odds_time;
+  if (now.empty())
+    emit StatusMessage(QStringLiteral("オッズを取得しました（オッズはまだ発表されていません）"));
+  else if (now != before)
+    emit StatusMessage(QStringLiteral("オッズを取得しました（%1発表）").arg(ToQt(now)));
+  else
+    emit StatusMessage(QStringLiteral("オッズを取得しました（%1発表から更新はありません）").arg(ToQt(now)));
   return code;
 }
 
@@ -48,6 +62,17 @@ int TfraDenma::btnSokuhoGetClick(bool silent) {
   if (!card_ || !card_->shown())
     return result::kNothing;
   const int code = RunFetch(flash_busy_, services_->fetch_flash, silent);
+  const bool linked = !services_->has_link || services_->has_link(card_->race());
+  if (code != result::kOk && code != result::kCancelled && !silent && linked) {
+    // The box keeps its own text; the way forward goes to the status bar.
+    const DateTime race_day = card_->race().header.date;
+    if (DateOnly(race_day) != DateOnly(services_->clock.Now()))
+      emit StatusMessage(QStringLiteral("速報データは開催日当日にのみ提供されます（このレースの開催日は%1）")
+                             .arg(ToQt(FormatDateTimeText(DateOnly(race_day)))));
+    else
+      emit StatusMessage(
+          QStringLiteral("速報データがまだ届いていません。しばらくしてから再度取得してください"));
+  }
   if (code == result::kOk && !silent) {
     const RunnerField before = card_->selection().field();
     card_->ReloadRace();
@@ -59,6 +84,7 @@ int TfraDenma::btnSokuhoGetClick(bool silent) {
     else
       RunNavigator();
     emit FlashArrived();
+    emit StatusMessage(QStringLiteral("速報データを取得しました"));
   }
   return code;
 }
@@ -103,6 +129,16 @@ void TfraDenma::NaviOddsRefetch() {
     return;
   }
   OddsArrived();
+}
+
+void TfraDenma::ShowOddsTime() {
+  const TRace& race = card_->race();
+  const bool real = card_->odds_mode() == 0 && !race.odds_time.empty();
+  const bool final_odds = race.odds_category == '4' || race.odds_category == '5';
+  lblOddsTime_->setText(
+      QStringLiteral("%1 %2発表")
+          .arg(final_odds ? QStringLiteral("確定オッズ") : QStringLiteral("オッズ"), ToQt(race.odds_time)));
+  lblOddsTime_->setVisible(real);
 }
 
 // The race's odds so far: the chart of its win odds and the drift arrows on the card.

@@ -17,7 +17,10 @@ class TProfitChart final : public QChartView {
   explicit TProfitChart(QWidget* parent = nullptr);
 
   const QLineSeries* curve() const { return curve_; }
-  // One point per value, the axes fitted to them; no value empties the curve.
+  const QValueAxis* axis_x() const { return axis_x_; }
+  const QValueAxis* axis_y() const { return axis_y_; }
+  // One point per value. The axes hold every point with room round it and tick at whole races and whole
+  // yen, so no two labels read the same; no value empties the curve, hides the axes and says so.
   void ShowRunning(const std::vector<int64_t>& running);
 
  private:

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTranslator>
+#include <memory>
 
 #include "ui/JobHost.h"
 
@@ -126,6 +129,15 @@ void ApplyFormatSettings() {
   QFont font(QStringLiteral("IPAGothic"), 9);
   font.setStyleHint(QFont::SansSerif);
   QApplication::setFont(font);
+}
+
+QTranslator* LoadQtTranslations() {
+  auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+  if (!translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
+                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator.get()))
+    return nullptr;
+  return translator.release();
 }
 
 }  // namespace turfline

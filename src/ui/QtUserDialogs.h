@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QPushButton;
+class QTranslator;
 
 #include "foundation/UserDialogs.h"
 
@@ -28,6 +29,16 @@ class QtUserDialogs final : public IUserDialogs {
 // The program's own number and date formats, whatever the desktop's locale, and its window font (9 points,
 // IPA Gothic for the Japanese texts; Qt scales points with the desktop's scale factor).
 void ApplyFormatSettings();
+
+// Qt's own texts (the file dialog, the standard buttons) in Japanese like the program's: qtbase_ja from
+// Qt's translations folder, installed on the application, which owns it. Null, and Qt stays in English,
+// when the file is missing: start-up goes on.
+QTranslator* LoadQtTranslations();
+
+// The warning of an action that needs the betting service when none is set up, with where to set it.
+inline constexpr char kNoBettingService[] =
+    "投票サービスが設定されていません\r\n"
+    "Turfline.ini の [Platform] SandboxFolder に投票サービスのフォルダを指定してください";
 
 // A UTF-8 text of the core as shown in a widget (CR LF line ends become plain line ends).
 QString ToQt(std::string_view text);

@@ -28,8 +28,9 @@ constexpr const char* kRaceCaptions[] = {"日付",         "場名",         "R"
 constexpr const char* kDetailCaptions[] = {"番号", "時刻",     "場名",  "R",        "買い目",   "点数",
                                            "単価", "購入金額", "的中",  "払戻金額", "返還金額", "投票収支",
                                            "賭式", "方式",     "選択1", "選択2",    "選択3"};
-constexpr const char* kGokeiCaptions[] = {"レース数", "購入金額", "返還金額",     "正味購入金額",
-                                          "払戻金額", "収支",     "レース的中率", "回収率"};
+constexpr const char* kGokeiCaptions[] = {"レース数", "購入金額",     "返還金額",      "正味購入金額",
+                                          "払戻金額", "収支",         "レース的中率",  "的中/対象",
+                                          "回収率",   "未確定レース", "未確定購入金額"};
 static_assert(std::size(kRaceCaptions) == TShushiRaceModel::kColumns);
 static_assert(std::size(kDetailCaptions) == TShushiDetailModel::kColumns);
 static_assert(std::size(kGokeiCaptions) == TShushiGokeiModel::kColumns);
@@ -155,12 +156,41 @@ QVariant TShushiGokeiModel::Cell(const HistoryTotals& totals, int column, int ro
       return Amount(totals.balance());
     case kHitRate:
       return ToQt(totals.HitRateText());
+    case kHitBasis:
+      return QStringLiteral("%1/%2").arg(Amount(totals.hit_races), Amount(totals.rated_races));
     case kReturnRate:
       return ToQt(totals.ReturnRateText());
+    case kOpenRaces:
+      return Amount(totals.open_races);
+    case kOpenPurchase:
+      return Amount(totals.open_purchase);
     case kColumns:
       break;
   }
   return {};
+}
+
+QVariant TShushiGokeiModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::ToolTipRole) {
+    switch (section) {
+      case kHitRate:
+      case kHitBasis:
+        return QStringLiteral("的中したレース数 / 結果の出たレース数（全額返還のレースを除く）");
+      case kPurchase:
+      case kRefund:
+      case kNetPurchase:
+      case kPayout:
+      case kBalance:
+      case kReturnRate:
+        return QStringLiteral("結果の出たレースの合計（未確定のレースを含みません）");
+      case kOpenRaces:
+      case kOpenPurchase:
+        return QStringLiteral("払戻がまだ判定されていないレース（合計と的中率に含みません）");
+      default:
+        return {};
+    }
+  }
+  return TRowsModel::headerData(section, orientation, role);
 }
 
 }  // namespace turfline

@@ -102,7 +102,8 @@ class TShushiDetailModel final : public TRowsModel<DetailBetInfo> {
   QVariant Cell(const DetailBetInfo& ticket, int column, int role) const override;
 };
 
-// One row while a search has results, none otherwise.
+// One row while a search has results, none otherwise. Beside the judged races' totals: the hit rate's
+// counts ("hits/rated races") and the races still waiting for a result, with what they cost.
 class TShushiGokeiModel final : public TRowsModel<HistoryTotals> {
  public:
   enum Column {
@@ -113,10 +114,15 @@ class TShushiGokeiModel final : public TRowsModel<HistoryTotals> {
     kPayout,
     kBalance,
     kHitRate,
+    kHitBasis,
     kReturnRate,
+    kOpenRaces,
+    kOpenPurchase,
     kColumns
   };
   TShushiGokeiModel();
+  // The captions' tooltips say what the hit rate and the open columns count.
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
  protected:
   QVariant Cell(const HistoryTotals& totals, int column, int role) const override;

@@ -97,6 +97,12 @@ TEST_F(VotingCommandsTest, AVoteIsBoughtLoggedAndShownInTheHistory) {
   EXPECT_EQ(answer["tickets"].size(), 3u);
   EXPECT_EQ(answer["tickets"][2]["text"], "馬単  2>1");
   EXPECT_EQ(answer["totals"]["races"], 2);
+  // Neither race has its payouts: both wait, with what they cost, outside the sums and the hit rate.
+  const nlohmann::json& totals = answer["totals"];
+  const std::pair<const char*, int> open_totals[] = {
+      {"purchase", 0}, {"rated_races", 0}, {"open_races", 2}, {"open_purchase", 600 + 200}};
+  for (const auto& [key, value] : open_totals)
+    EXPECT_EQ(totals[key], value) << key;
   EXPECT_EQ(answer["unfiled"], 0);
   const std::string csv = ReadFileBytes(home_.Path("history.csv"));
   EXPECT_TRUE(csv.starts_with("\xEF\xBB\xBF日付,場名,R,")) << csv;

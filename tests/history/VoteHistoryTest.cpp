@@ -62,6 +62,8 @@ TEST_F(VoteHistoryTest, LinesAreJudgedOnceThePayoutsArriveAndWrittenBack) {
   EXPECT_FALSE(history.races()[0].judged);
   EXPECT_EQ(history.totals().races, 2);
   EXPECT_EQ(history.totals().purchase, 0);
+  EXPECT_EQ(history.totals().open_races, 2);
+  EXPECT_EQ(history.totals().open_purchase, 200 + 200 + 500);
   auto items = DayItems("skjra20261216.txt");
   ASSERT_EQ(items[1].size(), 24u);
   EXPECT_EQ(items[1][15], "2");
@@ -80,7 +82,9 @@ TEST_F(VoteHistoryTest, LinesAreJudgedOnceThePayoutsArriveAndWrittenBack) {
   // The race of 11 hit; the race of 12 was refunded in full and stays out of the hit-rate divisor.
   const HistoryTotals& t = again.totals();
   EXPECT_EQ(t.races, 2);
-  EXPECT_EQ(t.races_not_refunded, 1);
+  EXPECT_EQ(t.rated_races, 1);
+  EXPECT_EQ(t.open_races, 0);
+  EXPECT_EQ(t.open_purchase, 0);
   EXPECT_EQ(t.hit_races, 1);
   EXPECT_EQ(t.purchase, 900);
   EXPECT_EQ(t.payout, 700 + 1250);
@@ -94,6 +98,61 @@ TEST_F(VoteHistoryTest, LinesAreJudgedOnceThePayoutsArriveAndWrittenBack) {
   const auto before = std::filesystem::last_write_time(DayPath("skjra20261216.txt"));
   ASSERT_TRUE(History().Search(Whole(), {}));
   EXPECT_EQ(std::filesystem::last_write_time(DayPath("skjra20261216.txt")), before);
+}
+
+// Races still waiting for their results stay out of the sums and out of the hit rate: they are counted
+// on their own, races and yen, beside the totals of the judged races.
+TEST_F(VoteHistoryTest, OpenRacesAreCountedBesideTheJudgedTotals) {
+  WriteDay("skjra20261216.txt",
+           {HistoryLine("20261216", 5, 1, 1, 7, 0, 0, 2), HistoryLine("20261216", 5, 2, 1, 3, 0, 0, 1),
+            HistoryLine("20261216", 5, 3, 1, 4, 0, 0, 5), HistoryLine("20261216", 5, 4, 1, 1, 0, 0, 100),
+            HistoryLine("20261216", 5, 4, 1, 2, 0, 0, 30)});
+  const struct {
+    const char* name;
+    std::vector<PayoutRecord> payouts;
+    int64_t rated, hits, purchase, open_races, open_purchase;
+    const char* hit_rate;
+  } cases[] = {
+      {"nothing run yet", {}, 0, 0, 0, 4, 200 + 100 + 500 + 13000, "0.0%"},
+      // One hit of two races run: an open race is no miss.
+      {"two races run",
+       {PayoutRecord("20261216", 5, 1).Pay(hr::kWin, 0, 7, 350), PayoutRecord("20261216", 5, 2)},
+       2,
+       1,
+       300,
+       2,
+       500 + 13000,
+       "50.0%"},
+      // A race refunded in full is no miss either.
+      {"three run, one refunded",
+       {PayoutRecord("20261216", 5, 1).Pay(hr::kWin, 0, 7, 350), PayoutRecord("20261216", 5, 2),
+        PayoutRecord("20261216", 5, 3).Refund(0).Flag(hr::kRefundedHorses, 4)},
+       2,
+       1,
+       800,
+       1,
+       13000,
+       "50.0%"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StorePayouts(c.payouts);
+    TVoteHistory history = History();
+    ASSERT_TRUE(history.Search(Whole(), {}));
+    const HistoryTotals& t = history.totals();
+    EXPECT_EQ(t.races, 4);
+    EXPECT_EQ(t.rated_races, c.rated);
+    EXPECT_EQ(t.hit_races, c.hits);
+    EXPECT_EQ(t.purchase, c.purchase);
+    EXPECT_EQ(t.open_races, c.open_races);
+    EXPECT_EQ(t.open_purchase, c.open_purchase);
+    EXPECT_EQ(t.HitRateText(), c.hit_rate);
+    // Every race is either judged or open, and every yen is in one of the two sums.
+    int64_t all = 0;
+    for (const RaceBetInfo& race : history.races())
+      all += race.purchase;
+    EXPECT_EQ(t.purchase + t.open_purchase, all);
+  }
 }
 
 TEST_F(VoteHistoryTest, ThePeriodAndTheDetailFiltersChooseTheLines) {

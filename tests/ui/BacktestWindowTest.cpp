@@ -84,7 +84,9 @@ TEST_F(BacktestWindowTest, RunAsAJobShowsTheTablesAndTheCurveAndExportsEveryBet)
   window->btnCsv()->click();
   const std::string csv = ReadFileBytes(csv_path_);
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 3);
-  EXPECT_TRUE(dialogs_.shown().empty());
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  EXPECT_EQ(dialogs_.shown()[0].kind, DialogKind::kInformation);
+  EXPECT_EQ(dialogs_.shown()[0].text, "CSVファイルを保存しました\r\n" + csv_path_);
 }
 
 TEST_F(BacktestWindowTest, ARuleThatCannotBeReadIsNamedAndNothingRuns) {

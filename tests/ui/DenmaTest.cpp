@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -630,6 +631,72 @@ TEST_F(DenmaTest, TheFetchButtonsReloadTheRaceAndRunSilentlyWhenARaceOpens) {
   EXPECT_EQ(calls, (std::vector<std::string>{"odds 202403100611", "odds 202403100611", "flash"}));
   // The information line of ｵｯｽﾞ取得 is the fetch's own; the card adds none.
   EXPECT_FALSE(LogMentions("「オッズ取得」ボタン"));
+}
+
+// The boxes keep their texts; what a fetch came to and what to do next goes to the status bar: flash
+// data exists on race day only, and an odds fetch says whether it brought odds.
+TEST_F(DenmaTest, FetchesSayWhatTheyBroughtAndWhatToDoNext) {
+  int fetched = 0;
+  bool link = true;
+  DenmaServices services({*reader_, config_, log_, dialogs_, DefaultFileSystem(), clock_});
+  services.fetch_odds = [&](const TRace&, bool) { return fetched; };
+  services.fetch_flash = [&](const TRace&, bool) { return fetched; };
+  services.has_link = [&](const TRace&) { return link; };
+  TfraDenma card(nullptr);
+  card.Start(std::move(services));
+  card.ShowRace(DenmaRaceKey{spec_.date, "06", "11", spec_.start, spec_.registered});
+  QSignalSpy status(&card, &TfraDenma::StatusMessage);
+  const struct {
+    const char* name;
+    DateTime now;
+    bool odds_button;
+    int result;
+    const char* message;  // null: nothing for the status bar
+    bool link = true;
+  } cases[] = {
+      {"flash the day before",
+       {2024, 3, 9, 15, 0, 0},
+       false,
+       result::kFailed,
+       "速報データは開催日当日にのみ提供されます（このレースの開催日は2024/03/10）"},
+      {"flash on race day",
+       {2024, 3, 10, 9, 0, 0},
+       false,
+       result::kFailed,
+       "速報データがまだ届いていません。しばらくしてから再度取得してください"},
+      {"flash fetched", {2024, 3, 10, 9, 0, 0}, false, result::kOk, "速報データを取得しました"},
+      {"another fetch runs", {2024, 3, 10, 9, 0, 0}, false, result::kCancelled, nullptr},
+      {"odds fetched, none announced",
+       {2024, 3, 10, 9, 0, 0},
+       true,
+       result::kOk,
+       "オッズを取得しました（オッズはまだ発表されていません）"},
+      {"odds fetch failed", {2024, 3, 10, 9, 0, 0}, true, result::kFailed, nullptr},
+      // The missing link has its own warning; the day is not the matter then.
+      {"flash without its link", {2024, 3, 9, 15, 0, 0}, false, result::kFailed, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    clock_.Set(c.now);
+    fetched = c.result;
+    link = c.link;
+    status.clear();
+    EXPECT_EQ(c.odds_button ? card.btnOddsGetClick() : card.btnSokuhoGetClick(), c.result);
+    if (c.message == nullptr) {
+      EXPECT_TRUE(status.isEmpty());
+    } else {
+      ASSERT_EQ(status.size(), 1);
+      EXPECT_EQ(status.first().at(0).toString(), QString::fromUtf8(c.message));
+    }
+    // Without odds records there is no announcement time to show.
+    EXPECT_TRUE(card.lblOddsTime()->isHidden());
+  }
+  // A fetch the card runs by itself while a race opens says nothing.
+  status.clear();
+  fetched = result::kFailed;
+  card.btnSokuhoGetClick(true);
+  card.btnOddsGetClick(true);
+  EXPECT_TRUE(status.isEmpty());
 }
 
 TEST_F(DenmaTest, TheNavigatorsOddsRefetchFetchesReloadsAndSaysWhatWentWrong) {

@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -278,6 +279,14 @@ TEST_F(FlowTest, FromTheRaceListToTheJudgedBetInTheHistory) {
   EXPECT_TRUE(card.HeaderText().startsWith(QStringLiteral("24/03/09 中山 1 ")))
       << card.HeaderText().toStdString();
   window->action("actfraDenma1btnOddsGetClick")->trigger();
+  // The fetch says what it brought, and the card when its odds were announced.
+  const std::string announced = ReferenceRace(*window, 1, 0)->odds_time;
+  ASSERT_FALSE(announced.empty());
+  EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(
+      QStringLiteral("オッズを取得しました（%1発表").arg(ToQt(announced))))
+      << FromQt(window->statusBar()->currentMessage());
+  EXPECT_FALSE(card.lblOddsTime()->isHidden());
+  EXPECT_EQ(card.lblOddsTime()->text(), QStringLiteral("オッズ %1発表").arg(ToQt(announced)));
   Choose(*card.cboKakeshiki(), "単勝");
   Choose(*card.cboHoshiki(), "通常");
   QTest::mouseClick(card.findChild<QRadioButton*>("radHaibunKinto"), Qt::LeftButton);

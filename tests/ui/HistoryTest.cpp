@@ -1,22 +1,30 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <set>
 
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
+#include <QTranslator>
+#include <QValueAxis>
 
 #include "MnemonicCheck.h"
 #include "foundation/FaultInjectingFileSystem.h"
@@ -26,6 +34,7 @@
 #include "support/LogSearch.h"
 #include "ui/FormMain.h"
 #include "ui/FormShushiKanri.h"
+#include "ui/ProfitChart.h"
 #include "ui/QtUserDialogs.h"
 
 namespace turfline::testing {
@@ -59,6 +68,12 @@ class HistoryWindowTest : public HistoryFixture {
     for (size_t i = 0; i < 6; ++i)
       edits[i]->setText(i < fields.size() ? QString::fromUtf8(fields[i]) : QString());
     window.chkKaisaiYMDRange()->setChecked(range);
+  }
+  // Shows the window and makes it the active one, so that its keys and shortcuts reach it.
+  static void Activate(TfrmShushiKanri& window) {
+    window.show();
+    window.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
   }
   // The core's own answer for the same period, to hold the window's grids against.
   TVoteHistory Reference(const HistoryPeriod& period) {
@@ -101,15 +116,19 @@ TEST_F(HistoryWindowTest, AMonthShowsItsRacesTicketsTotalsAndCurve) {
   EXPECT_EQ(hits, totals.hit_races);
 
   const QTableView* gokei = window->grdGokei();
-  const std::vector<QString> summary = {
-      Cell(gokei, 0, TShushiGokeiModel::kRaces),   Cell(gokei, 0, TShushiGokeiModel::kPurchase),
-      Cell(gokei, 0, TShushiGokeiModel::kRefund),  Cell(gokei, 0, TShushiGokeiModel::kNetPurchase),
-      Cell(gokei, 0, TShushiGokeiModel::kPayout),  Cell(gokei, 0, TShushiGokeiModel::kBalance),
-      Cell(gokei, 0, TShushiGokeiModel::kHitRate), Cell(gokei, 0, TShushiGokeiModel::kReturnRate)};
-  EXPECT_EQ(summary, (std::vector<QString>{"120", Yen(totals.purchase), Yen(totals.refund),
-                                           Yen(totals.purchase - totals.refund), Yen(totals.payout),
-                                           Yen(totals.balance()), ToQt(totals.HitRateText()),
-                                           ToQt(totals.ReturnRateText())}));
+  std::vector<QString> summary;
+  for (int column = 0; column < TShushiGokeiModel::kColumns; ++column)
+    summary.push_back(Cell(gokei, 0, column));
+  // The last day's four races wait for their payouts: beside the judged totals, outside the hit rate.
+  ASSERT_EQ(totals.open_races, 4);
+  EXPECT_EQ(summary,
+            (std::vector<QString>{"120", Yen(totals.purchase), Yen(totals.refund),
+                                  Yen(totals.purchase - totals.refund), Yen(totals.payout),
+                                  Yen(totals.balance()), ToQt(totals.HitRateText()),
+                                  QStringLiteral("%1/%2").arg(totals.hit_races).arg(totals.rated_races),
+                                  ToQt(totals.ReturnRateText()), "4", Yen(totals.open_purchase)}));
+  EXPECT_LE(totals.rated_races, 116);
+  EXPECT_GT(totals.open_purchase, 0);
   EXPECT_GT(totals.purchase, 10000);  // thousands separators are in play
   EXPECT_TRUE(summary[1].contains(QLatin1Char(',')));
 
@@ -221,15 +240,162 @@ TEST_F(HistoryWindowTest, DatesAndDetailConditionsChooseTheRaces) {
   EXPECT_FALSE(window->edtYY2()->isHidden());
 }
 
+TEST_F(HistoryWindowTest, EscClosesTheWindow) {
+  auto window = Window();
+  SetDates(*window, {"2026", "11", ""}, false);
+  window->btnKensaku()->click();
+  for (QWidget* focus : {static_cast<QWidget*>(window->edtYY1()), static_cast<QWidget*>(window->grdRace())}) {
+    Activate(*window);
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible()) << focus->objectName().toStdString();
+  }
+  EXPECT_TRUE(LogMentions(log_, "[投票履歴] 終了"));
+}
+
+// At the window's default size (no size stored yet) every caption, button and grid column shows whole:
+// no text elided or clipped, no column beyond a grid's right edge.
+TEST_F(HistoryWindowTest, AtItsDefaultSizeEveryControlIsWhole) {
+  auto window = Window();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_EQ(window->size(), QSize(1000, 680));
+  SetDates(*window, {"2026", "11", ""}, false);
+  window->btnKensaku()->click();
+  // Both layouts of the search area: 日付, and 詳細 with its conditions.
+  for (int method : {1, 0}) {
+    window->rgrKensakuHoho(method)->click();
+    QCoreApplication::processEvents();
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+      if (!widget->isVisible() || !(qobject_cast<QLabel*>(widget) || qobject_cast<QAbstractButton*>(widget)))
+        continue;
+      EXPECT_GE(widget->width(), widget->minimumSizeHint().width()) << FromQt(widget->objectName()) << method;
+      EXPECT_GE(widget->height(), widget->minimumSizeHint().height())
+          << FromQt(widget->objectName()) << method;
+    }
+  }
+  for (QTableView* grid : {window->grdRace(), window->grdDetail(), window->grdGokei()}) {
+    SCOPED_TRACE(FromQt(grid->objectName()));
+    const int cell_room = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1);
+    const int header_room = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid);
+    const QAbstractItemModel& model = *grid->model();
+    for (int column = 0; column < model.columnCount(); ++column) {
+      if (grid->isColumnHidden(column))
+        continue;
+      const int width = grid->columnWidth(column);
+      const QString caption = model.headerData(column, Qt::Horizontal).toString();
+      EXPECT_LE(grid->columnViewportPosition(column) + width, grid->viewport()->width()) << FromQt(caption);
+      EXPECT_LE(grid->horizontalHeader()->fontMetrics().horizontalAdvance(caption) + header_room, width)
+          << FromQt(caption);
+      for (int row = 0; row < model.rowCount(); ++row)
+        EXPECT_LE(grid->fontMetrics().horizontalAdvance(Cell(grid, row, column)) + cell_room, width)
+            << FromQt(Cell(grid, row, column));
+    }
+  }
+  // The race pane keeps its stored height from one opening to the next.
+  window->close();
+  const int stored = config_.ShushiKanriRaceHeight;
+  window = Window();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  window->close();
+  EXPECT_EQ(config_.ShushiKanriRaceHeight, stored);
+}
+
+// The running profit's axes tick at whole races and whole yen, so no two labels read alike, and leave
+// room round every point; with no judged race the axes go and the title says why.
+TEST_F(HistoryWindowTest, TheCurvesAxesShowWholeDistinctTicksAndEveryPointWhole) {
+  const struct {
+    const char* name;
+    std::vector<int64_t> running;
+  } cases[] = {
+      {"no race", {}},
+      {"one race won", {2400}},
+      {"one race lost", {-1000}},
+      {"one race even", {0}},
+      {"a season", {-500, -1200, 3000, 2800, 2600, 15000, 14000, 13500, 12900, 40200, 39000, 38800}},
+  };
+  TProfitChart chart;
+  chart.resize(600, 240);
+  chart.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    chart.ShowRunning(c.running);
+    QCoreApplication::processEvents();
+    const bool empty = c.running.empty();
+    EXPECT_EQ(chart.axis_x()->isVisible(), !empty);
+    EXPECT_EQ(chart.axis_y()->isVisible(), !empty);
+    EXPECT_EQ(chart.chart()->title().contains(QStringLiteral("ありません")), empty);
+    if (empty)
+      continue;
+    for (const QValueAxis* axis : {chart.axis_x(), chart.axis_y()}) {
+      EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
+      const double step = axis->tickInterval();
+      EXPECT_GE(step, 1);
+      EXPECT_EQ(step, std::floor(step));
+      std::vector<QString> labels;
+      for (double tick = std::ceil((axis->min() - axis->tickAnchor()) / step) * step + axis->tickAnchor();
+           tick <= axis->max(); tick += step)
+        labels.push_back(QString::number(tick, 'f', 0));
+      EXPECT_GE(labels.size(), axis == chart.axis_x() ? 1u : 2u);
+      EXPECT_LE(labels.size(), 9u);
+      EXPECT_EQ(std::set<QString>(labels.begin(), labels.end()).size(), labels.size());
+    }
+    // Every point, its marker whole, inside the plot.
+    const qreal radius = chart.curve()->markerSize() / 2 + 1;
+    const QRectF inner = chart.chart()->plotArea().adjusted(radius, radius, -radius, -radius);
+    for (const QPointF& point : chart.curve()->points())
+      EXPECT_TRUE(
+          inner.contains(chart.chart()->mapToPosition(point, const_cast<QLineSeries*>(chart.curve()))))
+          << point.x() << " " << point.y();
+  }
+}
+
+// A period of races that all wait for their payouts: no curve yet, the open races counted beside the
+// (empty) totals.
+TEST_F(HistoryWindowTest, APeriodOfOpenRacesShowsThemBesideEmptyTotals) {
+  auto window = Window();
+  SetDates(*window, {"2026", "11", "30"}, false);
+  window->btnKensaku()->click();
+  ASSERT_EQ(window->grdRace()->model()->rowCount(), 4);
+  const QTableView* gokei = window->grdGokei();
+  EXPECT_EQ(Cell(gokei, 0, TShushiGokeiModel::kPurchase), QStringLiteral("0"));
+  EXPECT_EQ(Cell(gokei, 0, TShushiGokeiModel::kHitBasis), QStringLiteral("0/0"));
+  EXPECT_EQ(Cell(gokei, 0, TShushiGokeiModel::kOpenRaces), QStringLiteral("4"));
+  int64_t cost = 0;
+  const TVoteHistory reference = Reference({{2026, 11, 30}, {2026, 11, 30}});
+  for (const RaceBetInfo& race : reference.races())
+    cost += race.purchase;
+  EXPECT_EQ(Cell(gokei, 0, TShushiGokeiModel::kOpenPurchase), Yen(cost));
+  EXPECT_EQ(window->curve()->count(), 0);
+  EXPECT_TRUE(gokei->model()
+                  ->headerData(TShushiGokeiModel::kHitBasis, Qt::Horizontal, Qt::ToolTipRole)
+                  .toString()
+                  .contains(QStringLiteral("結果の出たレース")));
+}
+
+// Qt's own dialogs and buttons speak Japanese like the program, where the translation files are installed.
+TEST(QtTranslationsTest, QtsOwnButtonsSpeakJapanese) {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!QFile::exists(folder + QStringLiteral("/qtbase_ja.qm")))
+    GTEST_SKIP() << "no qtbase_ja.qm in " << FromQt(folder);
+  QTranslator* translator = LoadQtTranslations();
+  ASSERT_NE(translator, nullptr);
+  QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Save);
+  EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("キャンセル"));
+  EXPECT_NE(buttons.button(QDialogButtonBox::Save)->text(), QStringLiteral("Save"));
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
+}
+
 TEST_F(HistoryWindowTest, NoTwoMnemonicsShareALetter) {
   ExpectMnemonicsUnique(*Window());
 }
 
 TEST_F(HistoryWindowTest, TheDateFieldsWorkFromTheKeyboard) {
   auto window = Window();
-  window->show();
-  window->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  Activate(*window);
   SetDates(*window, {"2026", "", "5"}, false);
   window->btnKensaku()->click();
   EXPECT_TRUE(window->edtMM1()->hasFocus());
@@ -252,9 +418,13 @@ TEST_F(HistoryWindowTest, CsvExportWritesTheSearchSafely) {
   const std::string written = ReadFileBytes(csv_path_);
   EXPECT_EQ(written, HistoryCsvText(Reference({{2026, 11, 1}, {2026, 11, 30}})));
   EXPECT_TRUE(written.starts_with("\xEF\xBB\xBF日付,場名,R,"));
-  EXPECT_TRUE(dialogs_.shown().empty());
+  // A save says where the file went.
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  EXPECT_EQ(dialogs_.shown()[0].kind, DialogKind::kInformation);
+  EXPECT_EQ(dialogs_.shown()[0].text, "CSVファイルを保存しました\r\n" + csv_path_);
 
   // Cancelling the file choice writes nothing; a failed write keeps the old file and says so.
+  dialogs_.Clear();
   csv_path_.clear();
   window->btnCsv()->click();
   EXPECT_TRUE(dialogs_.shown().empty());
@@ -340,6 +510,19 @@ namespace {
 
 // 照合 is reached from the keyboard, and compares the service's record with the period's history: the
 // sandbox never accepted the month's generated votes, so every one is filed but never accepted.
+// Without a betting service 照合 says where to set one up.
+TEST_F(HistoryWindowTest, ReconcileWithoutABettingServiceSaysWhereToSetItUp) {
+  config_.SandboxFolder.clear();
+  auto window = Window();
+  SetDates(*window, {"2026", "11"}, false);
+  dialogs_.Clear();
+  window->btnShogo()->click();
+  ASSERT_EQ(dialogs_.shown().size(), 1u);
+  EXPECT_EQ(dialogs_.shown()[0].kind, DialogKind::kWarning);
+  EXPECT_EQ(dialogs_.shown()[0].text, kNoBettingService);
+  EXPECT_NE(dialogs_.shown()[0].text.find("[Platform] SandboxFolder"), std::string::npos);
+}
+
 TEST_F(HistoryWindowTest, TheReconcileButtonComparesTheServicesRecordWithThePeriod) {
   auto window = Window();
   QPushButton* button = window->btnShogo();

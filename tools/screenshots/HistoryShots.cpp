@@ -97,8 +97,8 @@ void RenderHistoryWindow(ShotContext& context) {
                                                                  context.clock,
                                                                  {}},
                                    &main_window);
-  window.resize(1180, 760);
-  // The whole history: the demo's races of today and any earlier day.
+  // At its default size (no size stored): every control whole. The whole history: the demo's races of today
+  // and any earlier day.
   for (QLineEdit* edit : {window.edtYY1(), window.edtMM1(), window.edtDD1()})
     edit->clear();
   window.btnKensaku()->click();

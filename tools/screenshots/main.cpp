@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   out_folder = parser.value(out);
   QDir().mkpath(out_folder);
   turfline::ApplyFormatSettings();
+  turfline::LoadQtTranslations();
 
   turfline::SystemClock clock;
   turfline::RecordingUserDialogs dialogs;

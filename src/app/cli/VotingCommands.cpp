@@ -431,8 +431,11 @@ int History(CliRun& run, const HistoryOptions& options) {
                    {"balance", t.balance()},
                    {"races", t.races},
                    {"hits", t.hit_races},
+                   {"rated_races", t.rated_races},
                    {"hit_rate", t.HitRateText()},
-                   {"return_rate", t.ReturnRateText()}};
+                   {"return_rate", t.ReturnRateText()},
+                   {"open_races", t.open_races},
+                   {"open_purchase", t.open_purchase}};
   out["unfiled"] = history.unfiled_lines();
   if (!options.csv.empty()) {
     if (std::error_code ec = WriteHistoryCsv(env.fs(), options.csv, history))
