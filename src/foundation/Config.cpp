@@ -285,8 +285,7 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   v(section, s("SafetyPurchaseLimit"), SafetyPurchaseLimit, true);
 
   section = "OddsHistory";
-  v(section, s("OddsRefresh"), OddsRefresh, false);
-  v(section, s("OddsRefreshMinutes"), OddsRefreshMinutes, 2);
+  v(section, s("OddsRefreshMinutes"), OddsRefreshMinutes, 0);
   v(section, s("OddsRefreshWithin"), OddsRefreshWithin, 30);
   v(section, s("OddsDriftPercent"), OddsDriftPercent, 10);
   v(section, s("OddsDriftBase"), OddsDriftBase, 0);

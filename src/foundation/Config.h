@@ -181,7 +181,6 @@ class TConfig {
   int SafetyDuplicateMinutes;  // the same tickets on the same race within this ask again
   bool SafetyPurchaseLimit;    // no more than the account's last purchase limit
   // ---- OddsHistory: the automatic odds refresh and the card's drift arrows
-  bool OddsRefresh;        // the automatic refresh on race days
   int OddsRefreshMinutes;  // minutes between refresh rounds; 0: off
   int OddsRefreshWithin;   // a round fetches the races whose voting closes within these minutes
   int OddsDriftPercent;    // an arrow when the odds moved more than this
