@@ -325,42 +325,34 @@ std::string SecondFormatFrame(const OddsSnapshot& s, const OddsSnapshot* before)
   return DeflatedFrame("ODH2", s.race_key, raw);
 }
 
-TEST_F(OddsHistoryTest, DayFilesOfTheFirstFormatAreReadAndAppendedTo) {
-  const OddsSnapshot first = Snapshot(kRaceA, 0), second = Snapshot(kRaceA, 1), other = Snapshot(kRaceB, 0);
-  ASSERT_FALSE(DefaultFileSystem().CreateDirectories(ParentPath(Path())));
-  ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), Path(),
-                                   FirstFormatFrame(first, nullptr) + FirstFormatFrame(other, nullptr) +
-                                       FirstFormatFrame(second, &first)));
-  TOddsHistory history(DefaultFileSystem(), dir_.Path("Data"));
-  ASSERT_FALSE(history.Append(Snapshot(kRaceA, 2)));
-  const std::vector<OddsSnapshot> got = ReadBack(kRaceA);
-  ASSERT_EQ(got.size(), 3u);
-  for (int step = 0; step < 3; ++step)
-    ExpectSame(got[static_cast<size_t>(step)], Snapshot(kRaceA, step));
-  const std::vector<OddsSnapshot> b = ReadBack(kRaceB);
-  ASSERT_EQ(b.size(), 1u);
-  ExpectSame(b[0], other);
-}
-
-TEST_F(OddsHistoryTest, DayFilesOfTheSecondFormatAreReadAndAppendedTo) {
+TEST_F(OddsHistoryTest, DayFilesOfTheEarlierFormatsAreReadAndAppendedTo) {
   const OddsSnapshot first = Snapshot(kRaceA, 0), other = Snapshot(kRaceB, 0);
+  // The second format's frame after the first: every table unchanged, the totals and the time moved.
   OddsSnapshot unchanged = first;
   unchanged.time = "09:12";
   unchanged.vote_totals[kUmaren] += 500;
-  ASSERT_FALSE(DefaultFileSystem().CreateDirectories(ParentPath(Path())));
-  ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), Path(),
-                                   SecondFormatFrame(first, nullptr) + SecondFormatFrame(other, nullptr) +
-                                       SecondFormatFrame(unchanged, &first)));
-  TOddsHistory history(DefaultFileSystem(), dir_.Path("Data"));
-  ASSERT_FALSE(history.Append(Snapshot(kRaceA, 2)));
-  const std::vector<OddsSnapshot> got = ReadBack(kRaceA);
-  ASSERT_EQ(got.size(), 3u);
-  ExpectSame(got[0], first);
-  ExpectSame(got[1], unchanged);
-  ExpectSame(got[2], Snapshot(kRaceA, 2));
-  const std::vector<OddsSnapshot> b = ReadBack(kRaceB);
-  ASSERT_EQ(b.size(), 1u);
-  ExpectSame(b[0], other);
+  const struct {
+    const char* format;
+    std::string (*frame)(const OddsSnapshot&, const OddsSnapshot*);
+    OddsSnapshot second;
+  } cases[] = {{"ODH1", FirstFormatFrame, Snapshot(kRaceA, 1)}, {"ODH2", SecondFormatFrame, unchanged}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    ASSERT_FALSE(DefaultFileSystem().CreateDirectories(ParentPath(Path())));
+    ASSERT_FALSE(
+        WriteFileAtomically(DefaultFileSystem(), Path(),
+                            c.frame(first, nullptr) + c.frame(other, nullptr) + c.frame(c.second, &first)));
+    TOddsHistory history(DefaultFileSystem(), dir_.Path("Data"));
+    ASSERT_FALSE(history.Append(Snapshot(kRaceA, 2)));
+    const std::vector<OddsSnapshot> got = ReadBack(kRaceA);
+    ASSERT_EQ(got.size(), 3u);
+    ExpectSame(got[0], first);
+    ExpectSame(got[1], c.second);
+    ExpectSame(got[2], Snapshot(kRaceA, 2));
+    const std::vector<OddsSnapshot> b = ReadBack(kRaceB);
+    ASSERT_EQ(b.size(), 1u);
+    ExpectSame(b[0], other);
+  }
 }
 
 TEST_F(OddsHistoryTest, KeysThatAreNotDigitsNameNoFile) {
