@@ -9,13 +9,7 @@
 #include <vector>
 
 #include "JobWait.h"
-#include "database/ReadStructure.h"
-#include "foundation/Clock.h"
-#include "foundation/Config.h"
-#include "foundation/ErrorLog.h"
-#include "foundation/FileSystem.h"
-#include "foundation/UserDialogs.h"
-#include "support/TempDir.h"
+#include "support/EmptyProgramFolder.h"
 
 namespace turfline::testing {
 namespace {
@@ -24,18 +18,10 @@ const std::vector<std::string> kRaces = {"202403090602", "202403090603", "202403
 
 class OddsRefreshJobTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    log_.SetShowDialogs(false);
-    ASSERT_EQ(reader_.OpenAll(), 0);
-  }
-  OddsSnapshotServices Services() { return {reader_, dialogs_, DefaultFileSystem()}; }
+  void SetUp() override { ASSERT_EQ(folder_.reader.OpenAll(), 0); }
+  OddsSnapshotServices Services() { return {folder_.reader, folder_.dialogs, DefaultFileSystem()}; }
 
-  TempDir dir_;
-  FixedClock clock_{DateTime{2024, 3, 9, 10, 0, 0}};
-  RecordingUserDialogs dialogs_;
-  TErrorLog log_{dir_.Path("Log"), false, DefaultFileSystem(), clock_, dialogs_};
-  TConfig config_{dir_.path(), TConfig::Services{DefaultFileSystem(), clock_, dialogs_}};
-  TReadStructure reader_{dir_.path(), DefaultFileSystem(), log_, config_};
+  EmptyProgramFolder folder_{DateTime{2024, 3, 9, 10, 0, 0}};
   TJobRunner runner_;
   TJobHost host_{runner_, nullptr};
 };
