@@ -3,7 +3,8 @@
 # a feed with central and local meetings today and tomorrow (whatever the weekday) as delivered by
 # tonight, a program folder pointed at it, the stored-data import of both racing kinds, the index
 # rebuild, the race lists of both days and the web files; a paper bet on tomorrow's race (still ahead),
-# then a later feed with that race's results, the settlement, the judged history and the reconciliation.
+# then a later feed with that race's results, the settlement, the judged history and the reconciliation;
+# last, tomorrow's local odds fetched every half hour into the odds history, so the card charts them.
 # Each step prints the command that ran and a short excerpt; the full JSON answers stay in the demo
 # folder (answers/).
 set -euo pipefail
@@ -201,6 +202,28 @@ if [ -n "$course_tomorrow" ]; then
   cli reconcile reconcile
   jq -r '"  accepted \(.accepted_yen) yen, filed \(.filed_yen) yen: " + (if .agrees then "they agree" else "they differ" end)' \
     "$answers/reconcile.json"
+fi
+
+# The odds history of tomorrow's local races: the feed as of each half hour of tomorrow delivers the odds
+# of that moment, and a refresh round fetches the races within four hours of their deadline, each fetch a
+# snapshot. The local link stays on the last moment's feed, so a fetch from the card carries the series on.
+step "Tomorrow's local odds through the day: a refresh round every half hour builds each race's odds history"
+cli config-odds config set Platform LocalFeedFolder ../feed-odds/local
+for hour in $(seq 6 20); do
+  for minute in 00 30; do
+    moment=$(printf '%s%02d%s00' "$tomorrow" "$hour" "$minute")
+    rm -rf "$demo/feed-odds"
+    "$bin/turfline-feedgen" --out "$demo/feed-odds" --from "$today" --days 2 --seed 2026 --central-every-day \
+      --now "$moment" >/dev/null
+    cli "odds-refresh-$moment" odds-refresh "$tomorrow" --within 240 --now "$moment" 2>/dev/null
+  done
+done
+jq -s -r '"  \(length) rounds, \(map(.races | map(select(.fetched)) | length) | add) snapshots"' \
+  "$answers"/odds-refresh-*.json
+course_local=$(jq -r '[.races[] | select(.course > "10") | .course] | first // empty' "$answers/races-$tomorrow.json")
+if [ -n "$course_local" ] && cli "odds-history-$tomorrow" odds-history "$tomorrow" "$course_local" 01; then
+  jq -r --argjson names "$courses" --arg course "$course_local" '"  race 1 at \($names[$course] // $course), snapshots at " +
+      (.snapshots | map(.time) | join(" "))' "$answers/odds-history-$tomorrow.json"
 fi
 
 step "Run the companion TurflineService once"

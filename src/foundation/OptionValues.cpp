@@ -53,6 +53,13 @@ std::vector<OptionControl> MakeOptionControls() {
   for (const char* mark : {"None", "Nijumaru", "Maru", "Kurosankaku", "Sankaku", "Batsu", "Chu"})
     value(std::string("edtValueMarkWeight") + mark, std::string("ValueMarkWeight") + mark,
           OptionInput::kDigits, 4);
+  // The odds history's page: section OddsHistory.
+  const auto history = [&](std::string name, std::string key, OptionInput input, int max_length = 0) {
+    controls.push_back({std::move(name), std::move(key), input, max_length, "OddsHistory"});
+  };
+  for (const char* key : {"OddsRefreshMinutes", "OddsRefreshWithin", "OddsDriftPercent"})
+    history(std::string("edt") + key, key, OptionInput::kDigits, 3);
+  history("rgrOddsDriftBase", "OddsDriftBase", OptionInput::kChoice);
   return controls;
 }
 

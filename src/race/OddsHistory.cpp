@@ -11,11 +11,16 @@
 #include <map>
 #include <memory>
 
+#include "race/RangeCoder.h"
+
 namespace turfline {
 namespace {
 
-constexpr char kMagic[4] = {'O', 'D', 'H', '2'};
+constexpr char kMagic[4] = {'O', 'D', 'H', '3'};
+constexpr char kSecondMagic[4] = {'O', 'D', 'H', '2'};
 constexpr char kFirstMagic[4] = {'O', 'D', 'H', '1'};
+constexpr char kSecondSameTable = 0, kSecondPredictedTable = 1;
+constexpr uint64_t kLargestTable = 3 * kRaceHorses * (kRaceHorses - 1) * (kRaceHorses - 2);
 constexpr size_t kRemembered = 9;
 constexpr int64_t kRatioFrom = 1000;
 constexpr int64_t kExactBelow = 1000;
@@ -37,13 +42,6 @@ uint32_t GetU32(const char* bytes) {
   for (int i = 0; i < 4; ++i)
     value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
   return value;
-}
-void PutVarint(std::string& out, uint64_t value) {
-  while (value >= 0x80) {
-    out.push_back(static_cast<char>((value & 0x7f) | 0x80));
-    value >>= 7;
-  }
-  out.push_back(static_cast<char>(value));
 }
 bool GetVarint(std::string_view& in, uint64_t& value) {
   value = 0;
@@ -173,93 +171,160 @@ int64_t StepNear(int64_t predicted) {
   return predicted >= kExactBelow ? predicted / kRelativeStep : 1;
 }
 
-// How a cell is stored: 0 for none, 1 and the odds themselves where the steps would miss them by more than
-// the precision kept (odds below 200.0 exact, longer ones within half a thousandth), else 2 + the zigzag of
-// its steps from the prediction. kept: the odds the reader will get back.
-void PutCell(std::string& out, int64_t odds, int64_t predicted, int32_t& kept) {
+// A cell's code: 0 for none, 1 where the steps would miss the odds by more than the precision kept (odds
+// below 200.0 exact, longer ones within half a thousandth) and the odds follow as they are, else 2 + the
+// zigzag of its steps from the prediction. kept: the odds the reader will get back.
+uint64_t CellCode(int64_t odds, int64_t predicted, int64_t step, int32_t& kept) {
   kept = 0;
-  if (odds <= 0) {
-    PutVarint(out, 0);
-    return;
-  }
-  const int64_t step = StepNear(predicted);
+  if (odds <= 0)
+    return 0;
   const int64_t steps = RoundedQuotient(odds - predicted, step);
   const int64_t near = predicted + steps * step;
   const int64_t miss = near > odds ? near - odds : odds - near;
   if (odds < kPreciseBelow ? miss != 0 : miss * kPrecision > odds) {
-    PutVarint(out, 1);
-    PutVarint(out, static_cast<uint64_t>(odds));
     kept = static_cast<int32_t>(odds);
-    return;
+    return 1;
   }
-  PutVarint(out, Zigzag(steps) + 2);
   kept = static_cast<int32_t>(near);
+  return Zigzag(steps) + 2;
 }
-bool GetCell(std::string_view& in, int64_t predicted, int32_t& odds) {
+// The odds of a cell's code (exact: what followed a code 1); false for a code no writer makes.
+bool OddsOfCode(uint64_t code, uint64_t exact, int64_t predicted, int64_t step, int32_t& odds) {
   odds = 0;
-  uint64_t code = 0;
-  if (!GetVarint(in, code))
-    return false;
-  int64_t value = 0;
   if (code == 0)
     return true;
+  int64_t value = 0;
   if (code == 1) {
-    uint64_t exact = 0;
-    if (!GetVarint(in, exact) || exact > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
+    if (exact > static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
       return false;
     value = static_cast<int64_t>(exact);
   } else {
     if (code > kLargestStored)
       return false;
-    value = predicted + Unzigzag(code - 2) * StepNear(predicted);
+    value = predicted + Unzigzag(code - 2) * step;
   }
   odds = static_cast<int32_t>(value);
   return value > 0 && value <= std::numeric_limits<int32_t>::max();
 }
 
-constexpr char kSameTable = 0, kPredictedTable = 1;
+// Where a table has no snapshot before it of its size, a cell is predicted by the one before it in the
+// table (neighbouring combinations pay alike) and kept exactly: a race's first odds come back as announced.
+int64_t PredictedInTable(const std::vector<const std::vector<int32_t>*>& tables,
+                         const std::vector<int32_t>& cells, size_t i, int32_t& neighbour) {
+  if (!tables.empty())
+    return Predicted(tables, i);
+  if (i > 0 && cells[i - 1] > 0)
+    neighbour = cells[i - 1];
+  return neighbour;
+}
 
-// The body: time, category, field size, vote totals, then per table its cell count and either a mark that it
-// did not change or each cell's difference to its predicted value; compressed.
+// The models of one frame: every frame is coded afresh, so a frame decodes with the race's snapshots
+// before it and nothing else. A cell's model is chosen by how far its neighbour missed its prediction and by
+// the size of its odds (short odds move in tenths, long ones by their ratio).
+struct FrameModels {
+  NumberModel totals, count, exact;
+  BitModel same_table;
+  std::array<NumberModel, 7> cells;
+
+  NumberModel& CellModel(bool history, uint64_t code_before, int64_t predicted) {
+    if (!history)
+      return cells[6];
+    const size_t missed = code_before == 2 ? 0 : code_before <= 4 && code_before >= 3 ? 1 : 2;
+    return cells[missed + (predicted < kExactBelow ? 0 : 3)];
+  }
+};
+
+constexpr int kByteBits = 8;
+
+// The body: time, category and field size, the vote totals as differences to the race's snapshot before,
+// then per table its cell count, whether it is the table before unchanged, else each cell's code; all
+// through the range coder.
 std::string EncodeBody(const OddsSnapshot& s, const std::deque<OddsSnapshot>& recent, OddsSnapshot& kept) {
   kept = s;
-  std::string raw;
-  std::string time = s.time.substr(0, kTimeLength);
-  time.resize(kTimeLength, ' ');
-  raw += time;
-  raw.push_back(s.category);
-  raw.push_back(static_cast<char>(s.registered));
+  FrameModels models;
+  RangeEncoder out;
+  std::string head = s.time.substr(0, kTimeLength);
+  head.resize(kTimeLength, ' ');
+  head.push_back(s.category);
+  head.push_back(static_cast<char>(s.registered));
+  for (char c : head)
+    out.Plain(static_cast<unsigned char>(c), kByteBits);
   for (int type = kTansho; type <= kSanrentan; ++type) {
     const int64_t before = recent.empty() ? 0 : recent.back().vote_totals[static_cast<size_t>(type)];
-    PutVarint(raw, Zigzag(s.vote_totals[static_cast<size_t>(type)] - before));
+    out.Number(models.totals, Zigzag(s.vote_totals[static_cast<size_t>(type)] - before));
   }
   for (int type = kTansho; type <= kSanrentan; ++type) {
     const std::vector<int32_t>& cells = s.cells[static_cast<size_t>(type)];
     const auto tables = TablesBefore(recent, type, cells.size());
-    PutVarint(raw, cells.size());
-    if (!tables.empty() && *tables.front() == cells) {
-      raw.push_back(kSameTable);
+    out.Number(models.count, cells.size());
+    const bool same = !tables.empty() && *tables.front() == cells;
+    out.Bit(models.same_table, same);
+    if (same)
       continue;
-    }
-    raw.push_back(kPredictedTable);
     std::vector<int32_t>& kept_cells = kept.cells[static_cast<size_t>(type)];
-    for (size_t i = 0; i < cells.size(); ++i)
-      PutCell(raw, cells[i], Predicted(tables, i), kept_cells[i]);
+    uint64_t code = 2;
+    int32_t neighbour = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+      const int64_t predicted = PredictedInTable(tables, kept_cells, i, neighbour);
+      NumberModel& model = models.CellModel(!tables.empty(), code, predicted);
+      code = CellCode(cells[i], predicted, tables.empty() ? 1 : StepNear(predicted), kept_cells[i]);
+      out.Number(model, code);
+      if (code == 1)
+        out.Number(models.exact, static_cast<uint64_t>(cells[i]));
+    }
   }
-  uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-  std::string body;
-  PutVarint(body, raw.size());
-  const size_t head = body.size();
-  body.resize(head + packed_size);
-  if (compress2(reinterpret_cast<Bytef*>(body.data() + head), &packed_size,
-                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()), 9) != Z_OK)
-    return {};
-  body.resize(head + packed_size);
-  return body;
+  return out.Finish();
 }
 
 bool DecodeBody(std::string_view body, std::string_view key, const std::deque<OddsSnapshot>& recent,
                 OddsSnapshot& s) {
+  FrameModels models;
+  RangeDecoder in(body);
+  std::string head;
+  for (size_t i = 0; i < kTimeLength + 2; ++i)
+    head.push_back(static_cast<char>(in.Plain(kByteBits)));
+  s.race_key = std::string(key);
+  s.time = head.substr(0, kTimeLength);
+  s.category = head[kTimeLength];
+  s.registered = static_cast<unsigned char>(head[kTimeLength + 1]);
+  for (int type = kTansho; type <= kSanrentan; ++type) {
+    uint64_t value = 0;
+    if (!in.Number(models.totals, value))
+      return false;
+    const int64_t before = recent.empty() ? 0 : recent.back().vote_totals[static_cast<size_t>(type)];
+    s.vote_totals[static_cast<size_t>(type)] = Unzigzag(value) + before;
+  }
+  for (int type = kTansho; type <= kSanrentan; ++type) {
+    uint64_t count = 0;
+    // A table is never larger than ３連単 of a full field.
+    if (!in.Number(models.count, count) || count > kLargestTable)
+      return false;
+    const auto tables = TablesBefore(recent, type, count);
+    std::vector<int32_t>& cells = s.cells[static_cast<size_t>(type)];
+    if (in.Bit(models.same_table)) {
+      if (tables.empty())
+        return false;
+      cells = *tables.front();
+      continue;
+    }
+    cells.assign(count, 0);
+    uint64_t code = 2;
+    int32_t neighbour = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const int64_t predicted = PredictedInTable(tables, cells, i, neighbour);
+      uint64_t exact = 0;
+      if (!in.Number(models.CellModel(!tables.empty(), code, predicted), code) ||
+          (code == 1 && !in.Number(models.exact, exact)) ||
+          !OddsOfCode(code, exact, predicted, tables.empty() ? 1 : StepNear(predicted), cells[i]))
+        return false;
+    }
+  }
+  return in.ok();
+}
+
+// Frames of the second format: the same codes as varints, compressed. Only read now.
+bool DecodeSecondBody(std::string_view body, std::string_view key, const std::deque<OddsSnapshot>& recent,
+                      OddsSnapshot& s) {
   std::string raw;
   std::string_view in;
   if (!UnpackHead(body, key, recent.empty() ? nullptr : &recent.back().vote_totals, raw, in, s))
@@ -272,17 +337,19 @@ bool DecodeBody(std::string_view body, std::string_view key, const std::deque<Od
     in.remove_prefix(1);
     const auto tables = TablesBefore(recent, type, count);
     std::vector<int32_t>& cells = s.cells[static_cast<size_t>(type)];
-    if (mode == kSameTable) {
+    if (mode == kSecondSameTable) {
       if (tables.empty())
         return false;
       cells = *tables.front();
       continue;
     }
-    if (mode != kPredictedTable || count > in.size())
+    if (mode != kSecondPredictedTable || count > in.size())
       return false;
     cells.resize(count);
     for (size_t i = 0; i < count; ++i) {
-      if (!GetCell(in, Predicted(tables, i), cells[i]))
+      uint64_t code = 0, exact = 0;
+      if (!GetVarint(in, code) || (code == 1 && !GetVarint(in, exact)) ||
+          !OddsOfCode(code, exact, Predicted(tables, i), StepNear(Predicted(tables, i)), cells[i]))
         return false;
     }
   }
@@ -306,7 +373,8 @@ uint64_t Scan(std::string_view contents, std::string_view key, bool all,
   while (contents.size() - at >= kFrameHeader) {
     const char* head = contents.data() + at;
     const bool first_format = std::equal(kFirstMagic, kFirstMagic + 4, head);
-    if (!first_format && !std::equal(kMagic, kMagic + 4, head))
+    const bool second_format = std::equal(kSecondMagic, kSecondMagic + 4, head);
+    if (!first_format && !second_format && !std::equal(kMagic, kMagic + 4, head))
       break;
     const uint32_t length = GetU32(head + 4);
     if (length > kLargestBody || contents.size() - at - kFrameHeader < length)
@@ -319,7 +387,7 @@ uint64_t Scan(std::string_view contents, std::string_view key, bool all,
       std::deque<OddsSnapshot>& before = recent[frame_key];
       OddsSnapshot s;
       if (first_format ? !DecodeFirstBody(body, frame_key, before.empty() ? nullptr : &before.back(), s)
-                       : !DecodeBody(body, frame_key, before, s))
+                       : !(second_format ? DecodeSecondBody : DecodeBody)(body, frame_key, before, s))
         break;
       if (visit)
         visit(s);

@@ -15,11 +15,12 @@
 
 // The odds history: every odds fetch of a race appends a snapshot of its eight odds tables to the day's
 // file Data/OH/<yyyy>/<mmdd>.DAT, so the movement of the odds before the race can be shown. A file of
-// our own: one frame per snapshot (magic, length, CRC, race key, compressed body); a body holds each
-// table's cells as corrections to what the race's previous snapshots in the file predict (a table that did
-// not move costs a byte), so a morning of snapshots stays small. Odds below 200.0 are kept exactly, longer
-// ones within half a thousandth. Files of the first format (cells as plain differences) are read, and
-// appended to in the new one. An append that was cut off (a kill, a full disk) leaves a torn last frame:
+// our own: one frame per snapshot (magic, length, CRC, race key, body); a body holds each table's cells as
+// corrections to what the race's previous snapshots in the file predict (a table that did not move costs a
+// bit), range-coded with models that learn within the frame, so a morning of snapshots stays small. Odds
+// below 200.0 and a race's first snapshot are kept exactly, longer ones within half a thousandth. Files of
+// the earlier formats (cells as plain differences; the same corrections deflated) are read, and appended
+// to in the current one. An append that was cut off (a kill, a full disk) leaves a torn last frame:
 // readers stop before it and the next append cuts it away, so at most that snapshot is lost.
 namespace turfline {
 

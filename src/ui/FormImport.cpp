@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "ui/QtUserDialogs.h"
+#include "workstation/OddsRefresh.h"
 
 namespace turfline {
 
@@ -271,7 +272,11 @@ void TfrmImport::btnExecDownloadClick() {
   if (running_)
     return;
   ImportChoices choices = Choices();
-  const auto run = [this, &choices] { stack_->driver().btnExecDownloadClick(choices); };
+  const auto run = [this, &choices] {
+    stack_->driver().btnExecDownloadClick(choices);
+    // The races whose odds records came in join the odds history.
+    AppendSnapshotsOfFetch(*stack_, {services_.reader, services_.dialogs, services_.fs});
+  };
   const auto begin = [this] {
     running_ = true;
     stop_ = false;

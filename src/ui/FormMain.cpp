@@ -11,12 +11,14 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <array>
 
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 #include "ui/FormIndexRemake.h"
 #include "ui/FormKakoRaceShow.h"
 #include "ui/FormOptionSetting.h"
+#include "ui/OddsRefreshJob.h"
 #include "ui/QtUserDialogs.h"
 #include "workstation/OddsRefresh.h"
 
@@ -335,7 +337,7 @@ void TfrmMain::StartDenma() {
     jobs_->Run("オッズ取得", [&] {
       code = fetch->FetchRaceOdds(key, category, dialogs_, silent);
       // The fetched odds join the race's odds history.
-      AppendOddsSnapshots(stack->tables().TakeOddsRaces(), {*ws_.reader(), dialogs_, ws_.services().fs});
+      AppendSnapshotsOfFetch(*stack, {*ws_.reader(), dialogs_, ws_.services().fs});
     });
     return code;
   };
@@ -545,15 +547,18 @@ void TfrmMain::OddsRefreshTick() {
   if (every <= 0 || ws_.reader() == nullptr || ws_.meeting_list() == nullptr ||
       (last_refresh_ && SecondsBetween(*last_refresh_, now) < static_cast<long long>(every) * 60))
     return;
-  // A round is a job: while another one runs it is skipped, and the next tick tries again.
-  const OddsRefreshRound round = RunOddsRefreshRound(
-      runner_, {*ws_.reader(), dialogs_, ws_.services().fs}, [this](bool local) { return ws_.Link(local); },
-      ws_.meeting_list()->lines(), now, ws_.config().OddsRefreshWithin);
-  if (round.skipped)
-    return;
-  last_refresh_ = now;
-  if (!round.races.empty())
-    denma_->OddsArrived();
+  // The links are set up here, on the window thread; the round's job only uses them.
+  const std::array<TLinkStack*, 2> links{ws_.Link(false), ws_.Link(true)};
+  // While another job runs the round is skipped, and the next tick tries again.
+  StartOddsRefresh(
+      *jobs_, {*ws_.reader(), dialogs_, ws_.services().fs},
+      [links](bool local) { return links[local ? 1 : 0]; },
+      RacesNearDeadline(ws_.meeting_list()->lines(), now, ws_.config().OddsRefreshWithin), this,
+      [this, now](const OddsRefreshRound& round) {
+        last_refresh_ = now;
+        if (!round.races.empty())
+          denma_->OddsArrived();
+      });
 }
 
 TfrmImport* TfrmMain::CentralImportWindow() {

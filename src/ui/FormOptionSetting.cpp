@@ -23,8 +23,9 @@ namespace turfline {
 namespace {
 
 constexpr const char* kRoot = "環境オプション";
-constexpr const char* kPageNames[] = {"出馬表設定", "オッズ設定", "買い目引きルール設定",
-                                      "新TQ値→印ルール設定", "期待値設定"};
+constexpr int kFirstRefreshMinutes = 2;  // the odds refresh's interval when it is switched on
+constexpr const char* kPageNames[] = {"出馬表設定",          "オッズ設定", "買い目引きルール設定",
+                                      "新TQ値→印ルール設定", "期待値設定", "オッズ履歴設定"};
 
 struct RuleBetType {
   const char* word;
@@ -81,7 +82,7 @@ TfrmOptionSetting::TfrmOptionSetting(TConfig& config, IUserDialogs& dialogs, QWi
   pages_->addWidget(start);
   for (auto build : {&TfrmOptionSetting::BuildDenmaPage, &TfrmOptionSetting::BuildOddsPage,
                      &TfrmOptionSetting::BuildRulePage, &TfrmOptionSetting::BuildTqvPage,
-                     &TfrmOptionSetting::BuildValuePage}) {
+                     &TfrmOptionSetting::BuildValuePage, &TfrmOptionSetting::BuildOddsHistoryPage}) {
     pages_->addWidget((this->*build)());
   }
   body->addWidget(trvCategoly_);
@@ -141,6 +142,26 @@ QWidget* TfrmOptionSetting::MakeControl(const char* name, QWidget* parent) {
   controls_[name] = widget;
   page_of_[name] = pages_->count();
   return widget;
+}
+
+QGroupBox* TfrmOptionSetting::MakeChoice(const char* name, const QString& caption,
+                                         const std::vector<std::pair<QString, QString>>& items,
+                                         QWidget* parent) {
+  auto* group = new QGroupBox(caption, parent);
+  group->setObjectName(QString::fromLatin1(name));
+  auto* group_layout = new QHBoxLayout(group);
+  auto* buttons = new QButtonGroup(group);
+  int id = 0;
+  for (const auto& [text, accessible] : items) {
+    auto* radio = new QRadioButton(text, group);
+    radio->setAccessibleName(accessible);
+    buttons->addButton(radio, id++);
+    group_layout->addWidget(radio);
+  }
+  choices_[name] = buttons;
+  controls_[name] = group;
+  page_of_[name] = pages_->count();
+  return group;
 }
 
 QWidget* TfrmOptionSetting::BuildDenmaPage() {
@@ -236,21 +257,10 @@ QWidget* TfrmOptionSetting::BuildOddsPage() {
   auto* layout = new QVBoxLayout(page);
   for (auto [name, caption] : {std::pair{"rgrFukushoTekiyo", "複勝オッズの適用値"},
                                std::pair{"rgrWideTekiyo", "ワイド オッズの適用値"}}) {
-    auto* group = new QGroupBox(QString::fromUtf8(caption), page);
-    group->setObjectName(QString::fromLatin1(name));
-    auto* group_layout = new QHBoxLayout(group);
-    auto* buttons = new QButtonGroup(group);
-    int id = 0;
-    for (const char* item : {"最小値", "中間値", "最大値"}) {
-      auto* radio = new QRadioButton(QString::fromUtf8(item), group);
-      radio->setAccessibleName(QString::fromUtf8(caption) + QString::fromUtf8(item));
-      buttons->addButton(radio, id++);
-      group_layout->addWidget(radio);
-    }
-    choices_[name] = buttons;
-    controls_[name] = group;
-    page_of_[name] = pages_->count();
-    layout->addWidget(group);
+    std::vector<std::pair<QString, QString>> items;
+    for (const char* item : {"最小値", "中間値", "最大値"})
+      items.emplace_back(QString::fromUtf8(item), QString::fromUtf8(caption) + QString::fromUtf8(item));
+    layout->addWidget(MakeChoice(name, QString::fromUtf8(caption), items, page));
   }
   auto* totals = new QGroupBox(QStringLiteral("票数合計設定（票数がない予測オッズのみ使用）"), page);
   auto* totals_grid = new QGridLayout(totals);
@@ -345,21 +355,10 @@ QWidget* TfrmOptionSetting::BuildValuePage() {
   tick("chkValueColumns", QStringLiteral("確率・妥当オッズ・期待値の列を表示する"));
   tick("chkValueAfterStake", QStringLiteral("期待値は自分の購入額が加わった後のオッズで求める"));
 
-  auto* source = new QGroupBox(QStringLiteral("勝率の元"), page);
-  source->setObjectName(QStringLiteral("rgrValueWinSource"));
-  auto* source_layout = new QHBoxLayout(source);
-  auto* buttons = new QButtonGroup(source);
-  int id = 0;
-  for (const char* item : {"単勝オッズ", "支持率", "指数", "印"}) {
-    auto* radio = new QRadioButton(QString::fromUtf8(item), source);
-    radio->setAccessibleName(QStringLiteral("勝率の元 ") + QString::fromUtf8(item));
-    buttons->addButton(radio, id++);
-    source_layout->addWidget(radio);
-  }
-  choices_["rgrValueWinSource"] = buttons;
-  controls_["rgrValueWinSource"] = source;
-  page_of_["rgrValueWinSource"] = pages_->count();
-  layout->addWidget(source);
+  std::vector<std::pair<QString, QString>> sources;
+  for (const char* item : {"単勝オッズ", "支持率", "指数", "印"})
+    sources.emplace_back(QString::fromUtf8(item), QStringLiteral("勝率の元 ") + QString::fromUtf8(item));
+  layout->addWidget(MakeChoice("rgrValueWinSource", QStringLiteral("勝率の元"), sources, page));
 
   auto* numbers = new QGridLayout;
   const std::pair<const char*, const char*> rows[] = {{"edtValueLambda2", "2着の補正指数（1/100）"},
@@ -397,6 +396,51 @@ QWidget* TfrmOptionSetting::BuildValuePage() {
   return page;
 }
 
+QWidget* TfrmOptionSetting::BuildOddsHistoryPage() {
+  auto* page = new QWidget(pages_);
+  auto* layout = new QVBoxLayout(page);
+  // The refresh is off while its interval is 0: the tick stands for that, and a new interval starts at 2.
+  chkOddsRefresh_ = new QCheckBox(QStringLiteral("開催日にオッズを自動更新する(&R)"), page);
+  chkOddsRefresh_->setObjectName(QStringLiteral("chkOddsRefresh"));
+  chkOddsRefresh_->setAccessibleName(QStringLiteral("開催日にオッズを自動更新する"));
+  controls_["chkOddsRefresh"] = chkOddsRefresh_;
+  layout->addWidget(chkOddsRefresh_);
+
+  auto* numbers = new QGridLayout;
+  const struct {
+    const char* name;
+    const char* caption;
+    const char* unit;
+    const char* accessible;
+  } rows[] = {{"edtOddsRefreshMinutes", "更新の間隔(&I)：", "分ごと", "更新の間隔（分）"},
+              {"edtOddsRefreshWithin", "更新するレース(&W)：締切まで", "分以内",
+               "締切まで何分以内のレースを更新するか"},
+              {"edtOddsDriftPercent", "矢印を付ける変動(&P)：", "％を超えたとき", "矢印を付ける変動（％）"}};
+  int row = 0;
+  for (const auto& r : rows) {
+    QWidget* edit = MakeControl(r.name, page);
+    auto* label = Text(QString::fromUtf8(r.caption), page);
+    label->setBuddy(edit);
+    edit->setAccessibleName(QString::fromUtf8(r.accessible));
+    numbers->addWidget(label, row, 0);
+    numbers->addWidget(edit, row, 1);
+    numbers->addWidget(Text(QString::fromUtf8(r.unit), page), row, 2);
+    ++row;
+  }
+  numbers->setColumnStretch(3, 1);
+  layout->addLayout(numbers);
+  QWidget* minutes = controls_.at("edtOddsRefreshMinutes");
+  connect(chkOddsRefresh_, &QCheckBox::toggled, minutes, &QWidget::setEnabled);
+
+  layout->addWidget(
+      MakeChoice("rgrOddsDriftBase", QStringLiteral("変動を比べる相手"),
+                 {{QStringLiteral("最初のオッズ(&F)"), QStringLiteral("変動を比べる相手 最初のオッズ")},
+                  {QStringLiteral("10分前のオッズ(&T)"), QStringLiteral("変動を比べる相手 10分前のオッズ")}},
+                 page));
+  layout->addStretch();
+  return page;
+}
+
 void TfrmOptionSetting::FillControls() {
   const std::vector<std::string> values = ReadOptionValues(config_);
   const auto& controls = OptionControls();
@@ -421,6 +465,12 @@ void TfrmOptionSetting::FillControls() {
         break;
     }
   }
+  auto* minutes = static_cast<QLineEdit*>(controls_.at("edtOddsRefreshMinutes"));
+  const bool refresh = minutes->text().toInt() > 0;
+  chkOddsRefresh_->setChecked(refresh);
+  minutes->setEnabled(refresh);
+  if (!refresh)
+    minutes->setText(QString::number(kFirstRefreshMinutes));
 }
 
 std::vector<std::string> TfrmOptionSetting::Values() const {
@@ -444,6 +494,8 @@ std::vector<std::string> TfrmOptionSetting::Values() const {
         break;
     }
   }
+  if (!chkOddsRefresh_->isChecked())
+    values[static_cast<size_t>(OptionControlIndex("edtOddsRefreshMinutes"))] = "0";
   return values;
 }
 

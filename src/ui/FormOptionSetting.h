@@ -2,11 +2,14 @@
 
 #include <QDialog>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "foundation/OptionValues.h"
 
 class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
 class QGridLayout;
 class QStackedWidget;
 class QTreeWidget;
@@ -49,13 +52,18 @@ class TfrmOptionSetting final : public QDialog {
   QWidget* BuildRulePage();
   QWidget* BuildTqvPage();
   QWidget* BuildValuePage();
+  QWidget* BuildOddsHistoryPage();
   QWidget* MakeControl(const char* name, QWidget* parent);
+  // The radio group of the choice control name; items: each button's text and accessible name.
+  QGroupBox* MakeChoice(const char* name, const QString& caption,
+                        const std::vector<std::pair<QString, QString>>& items, QWidget* parent);
   void ChooseColor(const char* name);
   void FillControls();
 
   TConfig& config_;
   IUserDialogs& dialogs_;
   QTreeWidget* trvCategoly_;
+  QCheckBox* chkOddsRefresh_ = nullptr;
   QStackedWidget* pages_;
   std::map<std::string, QWidget*> controls_;
   std::map<std::string, int> colors_;

@@ -35,10 +35,21 @@ void TOddsChart::ShowHistory(const std::vector<OddsSnapshot>& snapshots,
   auto* chart = new QChart();
   chart->setTitle(QStringLiteral("単勝オッズ推移"));
   chart->legend()->setAlignment(Qt::AlignRight);
+  // The card gives the chart a strip of about 200 pixels: at the charts' own sizes the axes' labels
+  // would be cut to "…".
+  chart->setMargins(QMargins(2, 2, 2, 2));
+  QFont small = font();
+  small.setPointSizeF(small.pointSizeF() * 0.8);
+  chart->setTitleFont(small);
+  chart->legend()->setFont(small);
   auto* x = new QValueAxis();
   x->setLabelFormat(QStringLiteral("%d"));
   auto* y = new QValueAxis();
   y->setTitleText(QStringLiteral("オッズ"));
+  for (QValueAxis* axis : {x, y}) {
+    axis->setLabelsFont(small);
+    axis->setTitleFont(small);
+  }
   chart->addAxis(x, Qt::AlignBottom);
   chart->addAxis(y, Qt::AlignLeft);
   lines_ = 0;
@@ -86,6 +97,11 @@ void TOddsChart::ShowHistory(const std::vector<OddsSnapshot>& snapshots,
     mark->attachAxis(y);
   }
   x->setRange(std::min(first, last - 10), std::max(last, 1.0));
+  // Ticks on whole tens, halves or hours before the deadline.
+  const double span = std::max(last, 1.0) - std::min(first, last - 10);
+  x->setTickType(QValueAxis::TicksDynamic);
+  x->setTickAnchor(0);
+  x->setTickInterval(span > 120 ? 60 : span > 40 ? 30 : 10);
   y->setRange(0, highest * 1.1);
   QChart* old = this->chart();
   setChart(chart);

@@ -68,25 +68,31 @@ std::error_code AppendOddsSnapshots(const std::set<std::string>& race_keys, Odds
   return first;
 }
 
-OddsRefreshRound RunOddsRefreshRound(TJobRunner& jobs, OddsSnapshotServices s,
-                                     const std::function<TLinkStack*(bool local)>& link_of,
-                                     const std::vector<std::string>& meeting_lines, const DateTime& now,
-                                     int within_minutes) {
+std::error_code AppendSnapshotsOfFetch(TLinkStack& stack, OddsSnapshotServices s) {
+  try {
+    return AppendOddsSnapshots(stack.tables().TakeOddsRaces(), s);
+  } catch (const std::exception&) {
+    return std::make_error_code(std::errc::not_enough_memory);
+  }
+}
+
+OddsRefreshRound RefreshOdds(const TJobRunner& jobs, OddsSnapshotServices s,
+                             const std::function<TLinkStack*(bool local)>& link_of,
+                             const std::vector<std::string>& race_keys) {
   OddsRefreshRound round;
-  const std::vector<std::string> keys = RacesNearDeadline(meeting_lines, now, within_minutes);
-  round.skipped = !jobs.Run("オッズ自動更新", [&] {
-    for (const std::string& key : keys) {
+  try {
+    for (const std::string& key : race_keys) {
       if (jobs.cancel_requested())
         break;
       RefreshedRace refreshed{key, result::kFailed};
       try {
-        TLinkStack* stack = link_of ? link_of(key.compare(8, 2, "10") > 0) : nullptr;
+        TLinkStack* stack =
+            link_of && key.size() == kKeyLength ? link_of(key.compare(8, 2, "10") > 0) : nullptr;
         const std::unique_ptr<TRace> race = LoadRace(key, s);
         if (stack != nullptr && race) {
           race->LoadAllOdds();
           refreshed.result = stack->fetch().FetchRaceOdds(key, race->odds_category, s.dialogs, true);
-          if (std::error_code ec = AppendOddsSnapshots(stack->tables().TakeOddsRaces(), s);
-              ec && !round.history_error)
+          if (std::error_code ec = AppendSnapshotsOfFetch(*stack, s); ec && !round.history_error)
             round.history_error = ec;
         }
       } catch (const std::exception&) {
@@ -94,7 +100,19 @@ OddsRefreshRound RunOddsRefreshRound(TJobRunner& jobs, OddsSnapshotServices s,
       }
       round.races.push_back(std::move(refreshed));
     }
-  });
+  } catch (const std::exception&) {
+    // Out of memory for the list of races: what was refreshed stays in the history.
+  }
+  return round;
+}
+
+OddsRefreshRound RunOddsRefreshRound(TJobRunner& jobs, OddsSnapshotServices s,
+                                     const std::function<TLinkStack*(bool local)>& link_of,
+                                     const std::vector<std::string>& meeting_lines, const DateTime& now,
+                                     int within_minutes) {
+  OddsRefreshRound round;
+  const std::vector<std::string> keys = RacesNearDeadline(meeting_lines, now, within_minutes);
+  round.skipped = !jobs.Run(kOddsRefreshJob, [&] { round = RefreshOdds(jobs, s, link_of, keys); });
   return round;
 }
 

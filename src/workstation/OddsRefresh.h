@@ -34,6 +34,11 @@ struct OddsSnapshotServices {
 // read back from the day files. The first error; the other races are still appended.
 std::error_code AppendOddsSnapshots(const std::set<std::string>& race_keys, OddsSnapshotServices services);
 
+// After a link's passes (a card's fetch, an import, the start-up's or the refresh's real-time fetch): the
+// races whose odds they brought (the link's tables' TakeOddsRaces) appended to the history, their odds read
+// back from the day files. The one road every odds fetch takes into the history; the first error.
+std::error_code AppendSnapshotsOfFetch(TLinkStack& stack, OddsSnapshotServices services);
+
 struct RefreshedRace {
   std::string race_key;
   int result = 0;  // of the fetch; -901 when the final odds are in already
@@ -44,9 +49,19 @@ struct OddsRefreshRound {
   std::error_code history_error;  // the first append that failed
 };
 
-// One round of the automatic refresh as the job "オッズ自動更新": the odds of every race near its
-// deadline fetched silently through its racing's link (link_of: null when the kind has no link) and
-// appended to the history. Skipped, not queued, while another job runs.
+// The job a refresh round runs as.
+inline constexpr const char* kOddsRefreshJob = "オッズ自動更新";
+
+// The work of one round of the automatic refresh, once its job runs: the odds of each race (race keys, see
+// RacesNearDeadline) fetched silently through its racing's link (link_of: null when the kind has no link)
+// and appended to the history. A cancel request of the job stops the round between two races: the race
+// being fetched is still appended. May run off the window thread; nothing throws.
+OddsRefreshRound RefreshOdds(const TJobRunner& jobs, OddsSnapshotServices services,
+                             const std::function<TLinkStack*(bool local)>& link_of,
+                             const std::vector<std::string>& race_keys);
+
+// One round as the job kOddsRefreshJob on the caller's thread: the races near their deadline refreshed.
+// Skipped, not queued, while another job runs.
 OddsRefreshRound RunOddsRefreshRound(TJobRunner& jobs, OddsSnapshotServices services,
                                      const std::function<TLinkStack*(bool local)>& link_of,
                                      const std::vector<std::string>& meeting_lines, const DateTime& now,

@@ -6,6 +6,7 @@
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
 #include "platform/Reachability.h"
+#include "workstation/OddsRefresh.h"
 
 namespace turfline {
 
@@ -113,6 +114,9 @@ void TWorkstation::FetchDayRealtime() {
     else
       stack->fetch().RequestSokuhoInfoRace(fetch.date);
     stack->tables().SetSplashHook({});
+    // The odds it brought join the odds history.
+    if (reader_)
+      AppendSnapshotsOfFetch(*stack, {*reader_, s_.dialogs, s_.fs});
   }
 }
 

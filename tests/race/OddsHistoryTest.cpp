@@ -258,26 +258,19 @@ TEST_F(OddsHistoryTest, AMorningOfSmoothlyMovingOddsReadsBackWithinItsPrecisionA
   EXPECT_LT(size, 1800u * kSnapshots / 2);
 }
 
-// A day file of the first releases: frames "ODH1" whose cells are plain differences to the race's
-// snapshot before, written here byte by byte.
-std::string FirstFormatFrame(const OddsSnapshot& s, const OddsSnapshot* before) {
-  auto varint = [](std::string& out, uint64_t v) {
-    for (; v >= 0x80; v >>= 7)
-      out.push_back(static_cast<char>((v & 0x7f) | 0x80));
-    out.push_back(static_cast<char>(v));
-  };
-  auto zigzag = [](int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); };
-  std::string raw = s.time + s.category + static_cast<char>(s.registered);
-  for (int type = kTansho; type <= kSanrentan; ++type)
-    varint(raw, zigzag(s.vote_totals[static_cast<size_t>(type)]));
-  for (int type = kTansho; type <= kSanrentan; ++type) {
-    const auto& cells = s.cells[static_cast<size_t>(type)];
-    varint(raw, cells.size());
-    for (size_t i = 0; i < cells.size(); ++i)
-      varint(raw, zigzag(cells[i] - (before != nullptr ? before->cells[static_cast<size_t>(type)][i] : 0)));
-  }
+void Varint(std::string& out, uint64_t v) {
+  for (; v >= 0x80; v >>= 7)
+    out.push_back(static_cast<char>((v & 0x7f) | 0x80));
+  out.push_back(static_cast<char>(v));
+}
+uint64_t Zigzag(int64_t v) {
+  return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63);
+}
+
+// A frame of the earlier formats around raw, its deflated body, written here byte by byte.
+std::string DeflatedFrame(const char* magic, const std::string& key, const std::string& raw) {
   std::string body;
-  varint(body, raw.size());
+  Varint(body, raw.size());
   uLongf packed = compressBound(static_cast<uLong>(raw.size()));
   std::string zipped(packed, '\0');
   EXPECT_EQ(compress(reinterpret_cast<Bytef*>(zipped.data()), &packed,
@@ -288,30 +281,78 @@ std::string FirstFormatFrame(const OddsSnapshot& s, const OddsSnapshot* before) 
     for (int i = 0; i < 4; ++i)
       out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
   };
-  uLong crc =
-      crc32(0, reinterpret_cast<const Bytef*>(s.race_key.data()), static_cast<uInt>(s.race_key.size()));
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(key.data()), static_cast<uInt>(key.size()));
   crc = crc32(crc, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
-  std::string frame = "ODH1";
+  std::string frame = magic;
   u32(frame, static_cast<uint32_t>(body.size()));
   u32(frame, static_cast<uint32_t>(crc));
-  return frame + s.race_key + body;
+  return frame + key + body;
 }
 
-TEST_F(OddsHistoryTest, DayFilesOfTheFirstFormatAreReadAndAppendedTo) {
-  const OddsSnapshot first = Snapshot(kRaceA, 0), second = Snapshot(kRaceA, 1), other = Snapshot(kRaceB, 0);
-  ASSERT_FALSE(DefaultFileSystem().CreateDirectories(ParentPath(Path())));
-  ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), Path(),
-                                   FirstFormatFrame(first, nullptr) + FirstFormatFrame(other, nullptr) +
-                                       FirstFormatFrame(second, &first)));
-  TOddsHistory history(DefaultFileSystem(), dir_.Path("Data"));
-  ASSERT_FALSE(history.Append(Snapshot(kRaceA, 2)));
-  const std::vector<OddsSnapshot> got = ReadBack(kRaceA);
-  ASSERT_EQ(got.size(), 3u);
-  for (int step = 0; step < 3; ++step)
-    ExpectSame(got[static_cast<size_t>(step)], Snapshot(kRaceA, step));
-  const std::vector<OddsSnapshot> b = ReadBack(kRaceB);
-  ASSERT_EQ(b.size(), 1u);
-  ExpectSame(b[0], other);
+// A day file of the first releases: frames "ODH1" whose cells are plain differences to the race's
+// snapshot before.
+std::string FirstFormatFrame(const OddsSnapshot& s, const OddsSnapshot* before) {
+  std::string raw = s.time + s.category + static_cast<char>(s.registered);
+  for (int type = kTansho; type <= kSanrentan; ++type)
+    Varint(raw, Zigzag(s.vote_totals[static_cast<size_t>(type)]));
+  for (int type = kTansho; type <= kSanrentan; ++type) {
+    const auto& cells = s.cells[static_cast<size_t>(type)];
+    Varint(raw, cells.size());
+    for (size_t i = 0; i < cells.size(); ++i)
+      Varint(raw, Zigzag(cells[i] - (before != nullptr ? before->cells[static_cast<size_t>(type)][i] : 0)));
+  }
+  return DeflatedFrame("ODH1", s.race_key, raw);
+}
+
+// Frames "ODH2" of the second format: vote totals as differences to the snapshot before, then per table
+// a mark "unchanged" (0) or "predicted" (1) and each cell's code. A race's first table has no prediction:
+// its codes are 2 + the zigzag of the odds in tenths (0: none). unchanged: every table is before's.
+std::string SecondFormatFrame(const OddsSnapshot& s, const OddsSnapshot* before) {
+  std::string raw = s.time + s.category + static_cast<char>(s.registered);
+  for (int type = kTansho; type <= kSanrentan; ++type) {
+    const auto at = static_cast<size_t>(type);
+    Varint(raw, Zigzag(s.vote_totals[at] - (before != nullptr ? before->vote_totals[at] : 0)));
+  }
+  for (int type = kTansho; type <= kSanrentan; ++type) {
+    const auto& cells = s.cells[static_cast<size_t>(type)];
+    Varint(raw, cells.size());
+    raw.push_back(before != nullptr ? 0 : 1);
+    if (before != nullptr)
+      continue;
+    for (int32_t odds : cells)
+      Varint(raw, odds == 0 ? 0 : Zigzag(odds) + 2);
+  }
+  return DeflatedFrame("ODH2", s.race_key, raw);
+}
+
+TEST_F(OddsHistoryTest, DayFilesOfTheEarlierFormatsAreReadAndAppendedTo) {
+  const OddsSnapshot first = Snapshot(kRaceA, 0), other = Snapshot(kRaceB, 0);
+  // The second format's frame after the first: every table unchanged, the totals and the time moved.
+  OddsSnapshot unchanged = first;
+  unchanged.time = "09:12";
+  unchanged.vote_totals[kUmaren] += 500;
+  const struct {
+    const char* format;
+    std::string (*frame)(const OddsSnapshot&, const OddsSnapshot*);
+    OddsSnapshot second;
+  } cases[] = {{"ODH1", FirstFormatFrame, Snapshot(kRaceA, 1)}, {"ODH2", SecondFormatFrame, unchanged}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    ASSERT_FALSE(DefaultFileSystem().CreateDirectories(ParentPath(Path())));
+    ASSERT_FALSE(
+        WriteFileAtomically(DefaultFileSystem(), Path(),
+                            c.frame(first, nullptr) + c.frame(other, nullptr) + c.frame(c.second, &first)));
+    TOddsHistory history(DefaultFileSystem(), dir_.Path("Data"));
+    ASSERT_FALSE(history.Append(Snapshot(kRaceA, 2)));
+    const std::vector<OddsSnapshot> got = ReadBack(kRaceA);
+    ASSERT_EQ(got.size(), 3u);
+    ExpectSame(got[0], first);
+    ExpectSame(got[1], c.second);
+    ExpectSame(got[2], Snapshot(kRaceA, 2));
+    const std::vector<OddsSnapshot> b = ReadBack(kRaceB);
+    ASSERT_EQ(b.size(), 1u);
+    ExpectSame(b[0], other);
+  }
 }
 
 TEST_F(OddsHistoryTest, KeysThatAreNotDigitsNameNoFile) {

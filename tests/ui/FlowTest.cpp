@@ -29,6 +29,7 @@
 #include "platform/DataProtection.h"
 #include "platform/UserValueStore.h"
 #include "race/Haito.h"
+#include "race/OddsHistory.h"
 #include "race/Race.h"
 #include "support/TempDir.h"
 #include "ui/AccountPanel.h"
@@ -95,9 +96,10 @@ class FlowTest : public ::testing::Test {
     evening_results_ = ReadFileBytes(evening.Path("central/realtime/0B12/20240309.jvd"));
   }
 
-  MainUnderTest Start() {
+  // connected: the start-up finds the network and fetches the day's real-time data.
+  MainUnderTest Start(bool connected = false) {
     WorkstationServices services{home_.path(), DefaultFileSystem(), clock_, dialogs_};
-    services.is_connected = [] { return false; };
+    services.is_connected = [connected] { return connected; };
     services.user_values = &store_;
     services.protector = &protector_;
     MainWindowOptions options;
@@ -465,6 +467,54 @@ TEST_F(FlowTest, FromTheRaceListToTheJudgedBetInTheHistory) {
   for (const auto& shown : dialogs_.shown())
     messages.push_back(shown.text);
   EXPECT_EQ(messages, std::vector<std::string>{});
+}
+
+TEST_F(FlowTest, TheStartUpsRealtimeFetchAndTheImportAppendOddsSnapshots) {
+  const std::string race1 = "202403090601", race2 = "202403090602";
+  TOddsHistory history(DefaultFileSystem(), home_.Path("Data"));
+  const auto snapshots_of = [&](const std::string& key) {
+    std::vector<OddsSnapshot> snapshots;
+    EXPECT_FALSE(history.Read(key, snapshots));
+    return snapshots;
+  };
+  const auto set_feed = [&](const std::string& feed) {
+    RecordingUserDialogs quiet;
+    TConfig config(home_.path(), TConfig::Services{DefaultFileSystem(), clock_, quiet, &store_, &protector_});
+    config.LoadSettings();
+    config.CentralFeedFolder = feed + "/central";
+    config.MeetingListURL = "file://" + feed + "/web/";
+    ASSERT_TRUE(config.SaveSettings());
+  };
+  set_feed(feed_.path());
+  // The morning's import brings the cards; odds come with the results only.
+  Start()->CentralImportWindow()->btnExecDownloadClick();
+  EXPECT_TRUE(snapshots_of(race2).empty());
+
+  // The next start's real-time fetch of the day brings race 2's odds of the moment with its cards.
+  const std::string cards = feed_.Path("central/realtime/0B15/20240309.jvd");
+  WriteFileBytes(cards,
+                 ReadFileBytes(cards) + ReadFileBytes(feed_.Path("central/realtime/0B30/" + race2 + ".jvd")));
+  Start(true).reset();
+  EXPECT_TRUE(snapshots_of(race1).empty());
+  ASSERT_EQ(snapshots_of(race2).size(), 1u);
+  EXPECT_EQ(snapshots_of(race2)[0].time, "09:00");
+
+  // The evening's import, odds ticked: the day's results with the final odds of every race.
+  TempDir evening;
+  Generate(FeedAsOf(evening.path(), kEvening));
+  set_feed(evening.path());
+  {
+    auto window = Start();
+    TfrmImport* import = window->CentralImportWindow();
+    import->findChild<QCheckBox*>(QStringLiteral("chkNotGetOdds"))->setChecked(false);
+    import->btnExecDownloadClick();
+  }
+  const std::vector<OddsSnapshot> first = snapshots_of(race1), second = snapshots_of(race2);
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(first[0].category, '4');
+  EXPECT_EQ(second[1].category, '4');
+  EXPECT_FALSE(first[0].cells[kTansho].empty());
 }
 
 }  // namespace

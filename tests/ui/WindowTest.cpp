@@ -692,6 +692,65 @@ TEST_F(WindowTest, OptionsDialog) {
   }
 }
 
+TEST_F(WindowTest, OptionsOddsHistoryPageIsSavedAndShownAgain) {
+  Prepare(1, 1, true, true);
+  auto window = Start(false);
+  {
+    TfrmOptionSetting dialog(window->config(), dialogs_, window.get());
+    ExpectMnemonicsUnique(dialog);
+    for (const char* name :
+         {"chkOddsRefresh", "edtOddsRefreshMinutes", "edtOddsRefreshWithin", "edtOddsDriftPercent"})
+      EXPECT_FALSE(dialog.Control(name)->accessibleName().isEmpty()) << name;
+    // As installed: off (an interval of 2 minutes once on), the races within 30 minutes, arrows beyond 10 %
+    // since the first snapshot.
+    auto* refresh = static_cast<QCheckBox*>(dialog.Control("chkOddsRefresh"));
+    EXPECT_FALSE(refresh->isChecked());
+    refresh->setChecked(true);
+    const struct {
+      const char* name;
+      const char* before;
+      const char* after;
+    } edits[] = {{"edtOddsRefreshMinutes", "2", "5"},
+                 {"edtOddsRefreshWithin", "30", "45"},
+                 {"edtOddsDriftPercent", "10", "15"}};
+    for (const auto& e : edits) {
+      auto* edit = static_cast<QLineEdit*>(dialog.Control(e.name));
+      EXPECT_EQ(edit->text(), QString::fromLatin1(e.before)) << e.name;
+      edit->setText(QString::fromLatin1(e.after));
+    }
+    auto* base = dialog.Control("rgrOddsDriftBase");
+    const QList<QRadioButton*> radios = base->findChildren<QRadioButton*>();
+    ASSERT_EQ(radios.size(), 2);
+    EXPECT_TRUE(radios[0]->isChecked());
+    radios[1]->setChecked(true);
+    dialog.btnOKClick();
+    ASSERT_EQ(dialog.result(), QDialog::Accepted);
+  }
+  TConfig stored(home_.path(), TConfig::Services{DefaultFileSystem(), clock_, quiet_});
+  stored.LoadSettings();
+  for (const TConfig* config : {&window->config(), &stored}) {
+    EXPECT_EQ(config->OddsRefreshMinutes, 5);
+    EXPECT_EQ(config->OddsRefreshWithin, 45);
+    EXPECT_EQ(config->OddsDriftPercent, 15);
+    EXPECT_EQ(config->OddsDriftBase, 1);
+  }
+  {
+    // Opened again, the page shows what was saved; switched off, the refresh's interval is stored as 0.
+    TfrmOptionSetting again(window->config(), dialogs_, window.get());
+    auto* refresh = static_cast<QCheckBox*>(again.Control("chkOddsRefresh"));
+    EXPECT_TRUE(refresh->isChecked());
+    EXPECT_EQ(static_cast<QLineEdit*>(again.Control("edtOddsRefreshMinutes"))->text(), QStringLiteral("5"));
+    EXPECT_EQ(static_cast<QLineEdit*>(again.Control("edtOddsRefreshWithin"))->text(), QStringLiteral("45"));
+    EXPECT_TRUE(again.Control("rgrOddsDriftBase")->findChildren<QRadioButton*>()[1]->isChecked());
+    refresh->setChecked(false);
+    EXPECT_FALSE(again.Control("edtOddsRefreshMinutes")->isEnabled());
+    again.btnOKClick();
+    ASSERT_EQ(again.result(), QDialog::Accepted);
+  }
+  EXPECT_EQ(window->config().OddsRefreshMinutes, 0);
+  EXPECT_EQ(window->config().OddsRefreshWithin, 45);
+}
+
 TEST_F(WindowTest, OptionsOkKeepsWhatChangedInMemorySinceTheLastSave) {
   Prepare(1, 1, true, true);
   auto window = Start(false);

@@ -5,12 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Clock.h"
-#include "foundation/Config.h"
-#include "foundation/ErrorLog.h"
-#include "foundation/FileSystem.h"
-#include "foundation/UserDialogs.h"
-#include "support/TempDir.h"
+#include "support/EmptyProgramFolder.h"
 
 namespace turfline::testing {
 namespace {
@@ -52,19 +47,13 @@ TEST(OddsRefreshTest, ARoundPicksTheRacesWhoseVotingClosesWithinTheWindow) {
 
 class OddsRefreshRoundTest : public ::testing::Test {
  protected:
-  OddsSnapshotServices Services() { return {reader_, dialogs_, DefaultFileSystem()}; }
+  OddsSnapshotServices Services() { return {folder_.reader, folder_.dialogs, DefaultFileSystem()}; }
 
-  TempDir dir_;
-  FixedClock clock_{DateTime{2024, 3, 9, 10, 0, 0}};
-  RecordingUserDialogs dialogs_;
-  TErrorLog log_{dir_.Path("Log"), false, DefaultFileSystem(), clock_, dialogs_};
-  TConfig config_{dir_.path(), TConfig::Services{DefaultFileSystem(), clock_, dialogs_}};
-  TReadStructure reader_{dir_.path(), DefaultFileSystem(), log_, config_};
+  EmptyProgramFolder folder_{DateTime{2024, 3, 9, 10, 0, 0}};
 };
 
 TEST_F(OddsRefreshRoundTest, WhileAnotherJobRunsTheRoundIsSkippedNotQueued) {
-  log_.SetShowDialogs(false);
-  ASSERT_EQ(reader_.OpenAll(), 0);
+  ASSERT_EQ(folder_.reader.OpenAll(), 0);
   TJobRunner jobs;
   int asked = 0;
   const auto link_of = [&](bool) -> TLinkStack* {

@@ -50,8 +50,8 @@ void RenderStartupWindows(ShotContext& context) {
 
   turfline::TfrmOptionSetting options(main_window.config(), dialogs, &main_window);
   auto* tree = options.findChild<QTreeWidget*>();
-  const char* const pages[] = {"options_start", "options_denma", "options_odds",
-                               "options_rules", "options_tqv",   "options_value"};
+  const char* const pages[] = {"options_start", "options_denma", "options_odds",        "options_rules",
+                               "options_tqv",   "options_value", "options_odds_history"};
   QTreeWidgetItem* root = tree->topLevelItem(0);
   for (int page = 0; page < static_cast<int>(std::size(pages)); ++page) {
     options.trvCategolyClick(page == 0 ? root : root->child(page - 1));
