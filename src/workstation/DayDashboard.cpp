@@ -1,0 +1,207 @@
+#include "workstation/DayDashboard.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <memory>
+
+#include "betting/Marks.h"
+#include "betting/Value.h"
+#include "database/RaceList.h"
+#include "foundation/General.h"
+#include "foundation/ResultCodes.h"
+#include "history/HistoryJudge.h"
+#include "history/VoteHistory.h"
+#include "race/OddsHistory.h"
+#include "race/Race.h"
+#include "race/VoteDeadline.h"
+#include "voting/VoteJournal.h"
+#include "workstation/SafetyFigures.h"
+
+namespace turfline {
+namespace {
+
+constexpr size_t kKeyLength = 12;
+constexpr size_t kLogItems = 13;  // up to the units: what a ticket line needs to be priced
+
+using TicketLines = std::map<std::string, std::vector<std::vector<std::string>>>;
+
+// Every ticket line the program keeps for the day's races (filed, waiting in a log or in flight), by
+// race key.
+TicketLines TicketsOfDay(const DashboardServices& s, const std::string& date) {
+  TicketLines lines;
+  ForEachKeptLine(
+      s.fs, JoinPath(s.home, "TohyoLog"), [&](std::string_view race_date) { return race_date == date; },
+      [&](LinePlace, const std::vector<std::string>& items, const std::string&) {
+        if (items.size() >= kLogItems && items[5] == date)
+          lines[items[5] + items[6] + items[7]].push_back(items);
+      });
+  return lines;
+}
+
+// Whether the ticket's selections hold the runner: its frame for 枠連, else its number.
+bool TicketHolds(const DetailBetInfo& ticket, const TRace& race, int horse) {
+  const int number = ticket.bet_type == kWakuren ? race.runners[static_cast<size_t>(horse)].frame : horse;
+  if (number < 1)
+    return false;
+  return std::any_of(std::begin(ticket.masks), std::end(ticket.masks), [number](const std::string& mask) {
+    return mask.size() >= static_cast<size_t>(number) && mask[static_cast<size_t>(number - 1)] == '1';
+  });
+}
+
+// Combinations of the bet types on sale whose expected value reaches the threshold; none when the
+// settings' source gives no probabilities for the race.
+std::optional<int> CountValueRows(const DashboardServices& s, const TRace& race, double threshold) {
+  const ValueSettings settings = ValueSettings::FromConfig(s.config);
+  RaceMarks marks{};
+  if (settings.source == WinSource::kMarks)
+    LoadMarks(s.fs, s.home, {FormatYmd(race.header.date), race.header.course, race.header.race_number},
+              race.header.registered, marks);
+  TValueModel model;
+  if (!model.Prepare(race, settings, 0, &marks))
+    return std::nullopt;
+  int rows = 0;
+  for (int bet_type = kTansho; bet_type <= kSanrentan; ++bet_type) {
+    if (!race.IsBetTypeOnSale(bet_type))
+      continue;
+    ForEachOddsCombination(bet_type, std::min<int>(race.header.registered, kRaceHorses),
+                           [&](int a, int b, int c) {
+                             const RowValue value = model.ExpectedValueOf({bet_type, a, b, c});
+                             if (value.odds > 0 && value.expected_value >= threshold)
+                               ++rows;
+                           });
+  }
+  return rows;
+}
+
+// The race's scratches and jockey changes, each with the tickets it touches.
+std::vector<RunnerChange> ChangesOf(const TRace& race, const std::vector<DetailBetInfo>& tickets) {
+  std::vector<RunnerChange> changes;
+  const auto add = [&](RunnerChange::Kind kind, int horse, std::string jockey) {
+    RunnerChange change{kind, horse, std::move(jockey), {}};
+    for (const DetailBetInfo& ticket : tickets) {
+      if (TicketHolds(ticket, race, horse))
+        change.tickets.push_back(TicketText(ticket));
+    }
+    changes.push_back(std::move(change));
+  };
+  for (int horse = 1; horse <= std::min<int>(race.header.registered, kRaceHorses); ++horse) {
+    const MemberInfo& runner = race.runners[static_cast<size_t>(horse)];
+    if (runner.scratch_state != 0)
+      add(RunnerChange::Kind::kScratch, horse, "");
+    if (runner.jockey_changed != 0)
+      add(RunnerChange::Kind::kJockey, horse, runner.jockey_name);
+  }
+  return changes;
+}
+
+void FillRace(const DashboardServices& s, const DayDashboard& day, TicketLines& ticket_lines,
+              TDatabasePayouts& payouts, DashboardRace& entry) {
+  const auto race = std::make_unique<TRace>(s.reader, s.dialogs);
+  race->SetRaceKey(entry.course, entry.race_number, *ParseYmd(day.date));
+  if (race->LoadRaceInfoFromText() != result::kOk)
+    return;
+  entry.post_time = race->header.post_time;
+  entry.runners = race->header.registered;
+  race->AssignFramesByCount(race->header.registered);
+  entry.card_in = race->LoadDenmaInfoFromText() == result::kOk && race->header.registered > 0;
+  race->ApplyRunnerFlash();
+  if (race->RefreshOdds(0) == result::kOk && !race->odds_time.empty()) {
+    entry.odds_time = race->odds_time;
+    entry.final_odds = race->odds_category == '4' || race->odds_category == '5';
+    entry.ev_rows = CountValueRows(s, *race, day.ev_threshold);
+  }
+  entry.results_in = race->ResultsAreIn();
+
+  std::vector<DetailBetInfo> tickets;
+  TCombinationSet set;
+  for (std::vector<std::string>& items : ticket_lines[entry.race_key]) {
+    entry.voted_yen += LineAmount(items);
+    try {
+      JudgeHistoryLine(items, set, payouts);
+    } catch (const std::exception&) {
+      // A line whose combinations cannot be formed stays unjudged; its cost still counts.
+    }
+    tickets.push_back(DetailOf(items));
+    if (tickets.back().judged)
+      entry.profit = entry.profit.value_or(0) + tickets.back().balance();
+  }
+  entry.tickets = static_cast<int>(tickets.size());
+  entry.changes = ChangesOf(*race, tickets);
+}
+
+}  // namespace
+
+bool DashboardRace::flagged() const {
+  return std::any_of(changes.begin(), changes.end(),
+                     [](const RunnerChange& c) { return !c.tickets.empty(); });
+}
+
+const DashboardRace* DayDashboard::Find(std::string_view race_key) const {
+  const auto found = std::find_if(races.begin(), races.end(),
+                                  [&](const DashboardRace& r) { return r.race_key == race_key; });
+  return found == races.end() ? nullptr : &*found;
+}
+
+DayDashboard BuildDayDashboard(const DashboardServices& s, const DateTime& day,
+                               const std::vector<std::string>& meeting_lines, const DateTime& now) {
+  DayDashboard board;
+  board.date = FormatYmd(day);
+  board.now = now;
+  board.ev_threshold = s.config.ValueMarkEv / 100.0;
+  try {
+    // The meeting list's lines of the day, and the stored races it does not name.
+    std::vector<std::string> lines;
+    for (const std::string& line : meeting_lines) {
+      if (line.compare(0, 8, board.date) == 0)
+        lines.push_back(line);
+    }
+    for (std::string& line : PastMeetingLines(s.reader, day)) {
+      const bool listed = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+        return l.compare(0, kKeyLength, line, 0, kKeyLength) == 0;
+      });
+      if (!listed)
+        lines.push_back(std::move(line));
+    }
+    TicketLines tickets = TicketsOfDay(s, board.date);
+    TDatabasePayouts payouts(s.reader);
+    for (const RaceListLine& line : BuildRaceList(s.reader, lines, PastDateArea(day), day)) {
+      DashboardRace entry;
+      entry.race_key = line.key.date + line.key.course + line.key.race_number;
+      entry.course = line.key.course;
+      entry.course_name = CourseName(Code(line.key.course));
+      entry.race_number = Code(line.key.race_number).value();
+      entry.post_time = line.key.start_time;
+      try {
+        FillRace(s, board, tickets, payouts, entry);
+      } catch (const std::exception&) {
+        // The race is listed with what could be read.
+      }
+      entry.deadline = VoteDeadline(day, entry.post_time, entry.course);
+      if (entry.deadline) {
+        entry.seconds_to_deadline = SecondsBetween(now, *entry.deadline);
+        entry.countdown = DeadlineLabelAt(now, 0, day, entry.post_time, entry.course).text;
+        if (entry.countdown.empty() && entry.seconds_to_deadline <= 0)
+          entry.countdown = "投票締切";
+      }
+      board.races.push_back(std::move(entry));
+    }
+  } catch (const std::exception&) {
+    // What was built so far is shown.
+  }
+  std::stable_sort(board.races.begin(), board.races.end(),
+                   [](const DashboardRace& a, const DashboardRace& b) {
+                     if (a.post_time != b.post_time)
+                       return a.post_time < b.post_time;
+                     return a.race_key.compare(8, 4, b.race_key, 8, 4) < 0;
+                   });
+  for (size_t i = 0; i < board.races.size(); ++i) {
+    if (board.races[i].deadline && !board.races[i].closed()) {
+      board.next_to_close = static_cast<int>(i);
+      break;
+    }
+  }
+  return board;
+}
+
+}  // namespace turfline

@@ -1,0 +1,239 @@
+// The day dashboard over a generated day: a race run with judged tickets, a race open for voting with a
+// scratch and a jockey change over the user's tickets, a local race and a later race with only its card.
+#include "workstation/DayDashboard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "race/RaceFixture.h"
+
+namespace turfline::testing {
+namespace {
+
+// A flash line as the real-time fetch writes it: the record without its CR LF, then CR LF.
+std::string FlashLine(rf::RecordBuilder& b) {
+  EXPECT_TRUE(b.ok());
+  return b.bytes().substr(0, b.bytes().size() - 2) + "\r\n";
+}
+
+// A central vote-log line voted on 2024-03-16: bet type, method, the horses of the first mask (and of
+// the second, for a 流し), units of 100 yen.
+std::string TicketLine(int course, int race, int bet_type, char method, const std::vector<int>& first,
+                       int units, const std::vector<int>& second = {}) {
+  std::string mask(54, '0');
+  for (int horse : first)
+    mask[static_cast<size_t>(horse - 1)] = '1';
+  for (int horse : second)
+    mask[static_cast<size_t>(18 + horse - 1)] = '1';
+  return "XIPATLOG001,20240316,0000,09:30,00,20240316," + Digits(course, 2) + "," + Digits(race, 2) + "," +
+         std::to_string(bet_type) + "," + method + "," + mask + ",0," + Digits(units, 5) + ",AB1*****,2\r\n";
+}
+
+class DayDashboardTest : public RaceFixture {
+ protected:
+  static RaceSpec Spec(int course, int race, const char* start, char kind) {
+    RaceSpec s;
+    s.course = course;
+    s.race = race;
+    s.registered = 10;
+    s.start = start;
+    s.kind = kind;
+    return s;
+  }
+
+  // 06 R1 at 10:00 is run (horse 3 wins, 250 yen per 100); 06 R2 at 11:00 has win odds of 10:45 on
+  // four runners; 05 R1 at 12:00 only its card. The local 44 R3 at 10:40 has its card only.
+  void StoreDay() {
+    const RaceSpec run = Spec(6, 1, "1000", '7');
+    const RaceSpec open = Spec(6, 2, "1100", '2');
+    const RaceSpec later = Spec(5, 1, "1200", '2');
+    const RaceSpec local = Spec(44, 3, "1040", '2');
+    std::vector<std::string> records;
+    for (const RaceSpec* s : {&run, &open, &later, &local})
+      for (std::string& r : RaceAndField(*s, 10))
+        records.push_back(std::move(r));
+    records.push_back(PayoutRecord(run, {{1, {"03"}, {250}}}));
+    OddsSpec odds;
+    odds.announced = "03161045";
+    const auto win = [](int horse, int tenths, int popularity) {
+      return Digits(horse, 2) + Digits(tenths, 4) + Digits(popularity, 2);
+    };
+    records.push_back(
+        MakeO1Record(open, {win(1, 30, 1), win(2, 40, 2), win(4, 50, 3), win(6, 60, 4)}, {}, {}, odds));
+    Import(records);
+  }
+
+  // Horse 4 of 06 R2 is scratched and horse 2 gets another jockey.
+  void StoreFlash() {
+    rf::RecordBuilder av("AV");
+    av.SetHeader('1', "20240316").SetRace("20240316", 6, 1, 6, 2).SetNumber(rf::av::kHorseNumber, 4);
+    rf::RecordBuilder jc("JC");
+    jc.SetHeader('1', "20240316")
+        .SetRace("20240316", 6, 1, 6, 2)
+        .SetNumber(rf::jc::kHorseNumber, 2)
+        .Set(rf::jc::kWeightCarriedAfter, "540")
+        .SetNumber(rf::jc::kJockeyCodeAfter, 5678)
+        .SetUtf8(rf::jc::kJockeyNameAfter, "川田将雅");
+    DefaultFileSystem().CreateDirectories(dir_.Path("Sokuho/20240316"));
+    WriteFileBytes(dir_.Path("Sokuho/20240316/AV0602.dat"), FlashLine(av));
+    WriteFileBytes(dir_.Path("Sokuho/20240316/JC0602.dat"), FlashLine(jc));
+  }
+
+  // 06 R1: 1,000 yen on horse 3 (filed) and 500 on horse 5 (waiting in a log). 06 R2: a 馬連 box
+  // 1-4-6 of 200 yen each, 300 yen on horse 2 and 100 on horse 7.
+  void StoreTickets() {
+    DefaultFileSystem().CreateDirectories(dir_.Path("TohyoLog/2024/03"));
+    WriteFileBytes(dir_.Path("TohyoLog/2024/03/skjra20240316.txt"), TicketLine(6, 1, 1, '0', {3}, 10));
+    WriteFileBytes(dir_.Path("TohyoLog/ipat240316093000.log"),
+                   TicketLine(6, 1, 1, '0', {5}, 5) + TicketLine(6, 2, 4, '2', {1, 4, 6}, 2) +
+                       TicketLine(6, 2, 1, '0', {2}, 3) + TicketLine(6, 2, 1, '0', {7}, 1) +
+                       TicketLine(5, 1, 1, '0', {1}, 1).replace(35, 8, "20240317"));  // race date
+  }
+
+  DayDashboard Build(const DateTime& now, const std::vector<std::string>& meeting_lines = {}) {
+    return BuildDayDashboard({dir_.path(), *reader_, dialogs_, DefaultFileSystem(), config_}, {2024, 3, 16},
+                             meeting_lines, now);
+  }
+};
+
+std::vector<std::string> KeysOf(const DayDashboard& board) {
+  std::vector<std::string> keys;
+  for (const DashboardRace& race : board.races)
+    keys.push_back(race.race_key);
+  return keys;
+}
+
+TEST_F(DayDashboardTest, EveryRaceOfTheDayInPostTimeOrderWithTheNextToClose) {
+  StoreDay();
+  // The meeting list names only two races and a race of another day; the stored races fill in the rest.
+  const std::vector<std::string> meeting = {"20240316060210001610", "20240316440310401210",
+                                            "20240317060110001610"};
+  const std::vector<std::string> order = {"202403160601", "202403164403", "202403160602", "202403160501"};
+  const struct {
+    DateTime now;
+    int next;  // index of the next race to close
+    std::vector<std::string> countdowns;
+  } cases[] = {
+      // Central voting closes a minute before the start, local two minutes.
+      {{2024, 3, 16, 9, 0, 0}, 0, {"締切59分前", "締切98分前", "締切119分前", "締切179分前"}},
+      {{2024, 3, 16, 9, 58, 20}, 0, {"締切40秒前", "締切39分前", "締切60分前", "締切120分前"}},
+      {{2024, 3, 16, 10, 0, 0}, 1, {"投票締切", "締切38分前", "締切59分前", "締切119分前"}},
+      {{2024, 3, 16, 10, 50, 0}, 2, {"投票締切", "投票締切", "締切9分前", "締切69分前"}},
+      {{2024, 3, 16, 12, 0, 0}, -1, {"投票締切", "投票締切", "投票締切", "投票締切"}},
+      // The day before: no countdown yet, the first race is the next to close.
+      {{2024, 3, 15, 20, 0, 0}, 0, {"", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.now.day << " " << c.now.hour << ":" << c.now.minute);
+    const DayDashboard board = Build(c.now, meeting);
+    EXPECT_EQ(KeysOf(board), order);
+    EXPECT_EQ(board.next_to_close, c.next);
+    std::vector<std::string> countdowns;
+    for (const DashboardRace& race : board.races)
+      countdowns.push_back(race.countdown);
+    EXPECT_EQ(countdowns, c.countdowns);
+  }
+  const DayDashboard board = Build({2024, 3, 16, 10, 50, 0});
+  ASSERT_EQ(board.races.size(), 4u);
+  EXPECT_EQ(board.races[1].course_name, "大井");
+  EXPECT_EQ(board.races[1].post_time, "1040");
+  EXPECT_EQ(board.races[2].seconds_to_deadline, 9 * 60);
+}
+
+TEST_F(DayDashboardTest, StatusOfEachRaceFromWhatIsStored) {
+  StoreDay();
+  StoreFlash();
+  StoreTickets();
+  const std::string log_before = ReadFileBytes(dir_.Path("TohyoLog/ipat240316093000.log"));
+  const std::string day_before = ReadFileBytes(dir_.Path("TohyoLog/2024/03/skjra20240316.txt"));
+
+  const DayDashboard board = Build({2024, 3, 16, 10, 50, 0});
+  ASSERT_EQ(board.races.size(), 4u);
+  const DashboardRace* run = board.Find("202403160601");
+  const DashboardRace* open = board.Find("202403160602");
+  const DashboardRace* later = board.Find("202403160501");
+  ASSERT_TRUE(run && open && later);
+
+  const struct {
+    const DashboardRace* race;
+    bool card_in;
+    std::string odds_time;
+    int tickets;
+    int64_t voted_yen;
+    bool results_in;
+    std::optional<int64_t> profit;
+  } cases[] = {
+      // Horse 3 paid 2,500 on 1,000; horse 5 lost 500.
+      {run, true, "", 2, 1500, true, 1000},
+      // Three 馬連 combinations at 200, 300 and 100 on the win: nothing judged before the results.
+      {open, true, "10:45", 3, 600 + 300 + 100, false, std::nullopt},
+      // A ticket on the next day's race of the same number is not this race's.
+      {later, true, "", 0, 0, false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.race->race_key);
+    EXPECT_EQ(c.race->card_in, c.card_in);
+    EXPECT_EQ(c.race->runners, 10);
+    EXPECT_EQ(c.race->odds_time, c.odds_time);
+    EXPECT_FALSE(c.race->final_odds);
+    EXPECT_EQ(c.race->tickets, c.tickets);
+    EXPECT_EQ(c.race->voted_yen, c.voted_yen);
+    EXPECT_EQ(c.race->results_in, c.results_in);
+    EXPECT_EQ(c.race->profit, c.profit);
+  }
+  EXPECT_FALSE(run->ev_rows.has_value());  // no odds, no valuation
+  // The judging happened in memory: the ticket files are as they were.
+  EXPECT_EQ(ReadFileBytes(dir_.Path("TohyoLog/ipat240316093000.log")), log_before);
+  EXPECT_EQ(ReadFileBytes(dir_.Path("TohyoLog/2024/03/skjra20240316.txt")), day_before);
+}
+
+TEST_F(DayDashboardTest, ScratchAndJockeyChangeNameTheTicketsTheyTouch) {
+  StoreDay();
+  StoreTickets();
+  const DashboardRace* before = Build({2024, 3, 16, 10, 50, 0}).Find("202403160602");
+  ASSERT_NE(before, nullptr);
+  EXPECT_TRUE(before->changes.empty());
+  EXPECT_FALSE(before->flagged());
+
+  StoreFlash();
+  const DayDashboard board = Build({2024, 3, 16, 10, 50, 0});
+  const DashboardRace* open = board.Find("202403160602");
+  ASSERT_NE(open, nullptr);
+  EXPECT_TRUE(open->flagged());
+  ASSERT_EQ(open->changes.size(), 2u);
+  const RunnerChange& jockey = open->changes[0];
+  EXPECT_EQ(jockey.kind, RunnerChange::Kind::kJockey);
+  EXPECT_EQ(jockey.horse, 2);
+  EXPECT_EQ(jockey.jockey, "川田将");
+  EXPECT_EQ(jockey.tickets, std::vector<std::string>{"単勝  2"});
+  const RunnerChange& scratch = open->changes[1];
+  EXPECT_EQ(scratch.kind, RunnerChange::Kind::kScratch);
+  EXPECT_EQ(scratch.horse, 4);
+  EXPECT_EQ(scratch.tickets, std::vector<std::string>{"馬連 BOX 1,4,6"});
+  // The race that was run has no change; its tickets are not flagged.
+  EXPECT_FALSE(board.Find("202403160601")->flagged());
+}
+
+TEST_F(DayDashboardTest, ValueRowsCountTheRunningRunnersAtTheThreshold) {
+  StoreDay();
+  StoreFlash();
+  // Horse 4 is scratched: the win pool of 1, 2 and 6 at 3.0, 4.0 and 6.0 sums to 3/4, so every one of
+  // them is worth 4/3 per yen.
+  const struct {
+    int threshold;  // ValueMarkEv: per 100 yen
+    int rows;
+  } cases[] = {{100, 3}, {133, 3}, {134, 0}};
+  for (const auto& c : cases) {
+    config_.ValueMarkEv = c.threshold;
+    const DayDashboard board = Build({2024, 3, 16, 10, 50, 0});
+    EXPECT_DOUBLE_EQ(board.ev_threshold, c.threshold / 100.0);
+    const DashboardRace* open = board.Find("202403160602");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->ev_rows, c.rows) << c.threshold;
+  }
+}
+
+}  // namespace
+}  // namespace turfline::testing
