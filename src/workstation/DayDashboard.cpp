@@ -21,7 +21,6 @@
 namespace turfline {
 namespace {
 
-constexpr size_t kKeyLength = 12;
 constexpr size_t kLogItems = 13;  // up to the units: what a ticket line needs to be priced
 
 using TicketLines = std::map<std::string, std::vector<std::vector<std::string>>>;
@@ -143,29 +142,16 @@ const DashboardRace* DayDashboard::Find(std::string_view race_key) const {
   return found == races.end() ? nullptr : &*found;
 }
 
-DayDashboard BuildDayDashboard(const DashboardServices& s, const DateTime& day,
-                               const std::vector<std::string>& meeting_lines, const DateTime& now) {
+DayDashboard BuildDayDashboard(const DashboardServices& s, const DateTime& day, const DateTime& now) {
   DayDashboard board;
   board.date = FormatYmd(day);
   board.now = now;
   board.ev_threshold = s.config.ValueMarkEv / 100.0;
   try {
-    // The meeting list's lines of the day, and the stored races it does not name.
-    std::vector<std::string> lines;
-    for (const std::string& line : meeting_lines) {
-      if (line.compare(0, 8, board.date) == 0)
-        lines.push_back(line);
-    }
-    for (std::string& line : PastMeetingLines(s.reader, day)) {
-      const bool listed = std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-        return l.compare(0, kKeyLength, line, 0, kKeyLength) == 0;
-      });
-      if (!listed)
-        lines.push_back(std::move(line));
-    }
     TicketLines tickets = TicketsOfDay(s, board.date);
     TDatabasePayouts payouts(s.reader);
-    for (const RaceListLine& line : BuildRaceList(s.reader, lines, PastDateArea(day), day)) {
+    for (const RaceListLine& line :
+         BuildRaceList(s.reader, PastMeetingLines(s.reader, day), PastDateArea(day), day)) {
       DashboardRace entry;
       entry.race_key = line.key.date + line.key.course + line.key.race_number;
       entry.course = line.key.course;

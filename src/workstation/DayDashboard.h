@@ -72,9 +72,8 @@ struct DashboardServices {
   const TConfig& config;  // the value model and its threshold (ValueMarkEv)
 };
 
-// The dashboard of day at now. meeting_lines: the meeting list the program holds (lines of other days are
-// ignored); the day's race records add the races the list lacks. Nothing throws.
-DayDashboard BuildDayDashboard(const DashboardServices& services, const DateTime& day,
-                               const std::vector<std::string>& meeting_lines, const DateTime& now);
+// The dashboard of day at now: the races of the day's race records (a race the database lacks has
+// nothing to show), as the race list lists them. Nothing throws.
+DayDashboard BuildDayDashboard(const DashboardServices& services, const DateTime& day, const DateTime& now);
 
 }  // namespace turfline

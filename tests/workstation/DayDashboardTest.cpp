@@ -92,9 +92,9 @@ class DayDashboardTest : public RaceFixture {
                        TicketLine(5, 1, 1, '0', {1}, 1).replace(35, 8, "20240317"));  // race date
   }
 
-  DayDashboard Build(const DateTime& now, const std::vector<std::string>& meeting_lines = {}) {
+  DayDashboard Build(const DateTime& now) {
     return BuildDayDashboard({dir_.path(), *reader_, dialogs_, DefaultFileSystem(), config_}, {2024, 3, 16},
-                             meeting_lines, now);
+                             now);
   }
 };
 
@@ -107,9 +107,6 @@ std::vector<std::string> KeysOf(const DayDashboard& board) {
 
 TEST_F(DayDashboardTest, EveryRaceOfTheDayInPostTimeOrderWithTheNextToClose) {
   StoreDay();
-  // The meeting list names only two races and a race of another day; the stored races fill in the rest.
-  const std::vector<std::string> meeting = {"20240316060210001610", "20240316440310401210",
-                                            "20240317060110001610"};
   const std::vector<std::string> order = {"202403160601", "202403164403", "202403160602", "202403160501"};
   const struct {
     DateTime now;
@@ -127,7 +124,7 @@ TEST_F(DayDashboardTest, EveryRaceOfTheDayInPostTimeOrderWithTheNextToClose) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.now.day << " " << c.now.hour << ":" << c.now.minute);
-    const DayDashboard board = Build(c.now, meeting);
+    const DayDashboard board = Build(c.now);
     EXPECT_EQ(KeysOf(board), order);
     EXPECT_EQ(board.next_to_close, c.next);
     std::vector<std::string> countdowns;
