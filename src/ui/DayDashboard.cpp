@@ -34,34 +34,11 @@ QString TimeText(std::string_view hhmm) {
   return QString::number(Code(hhmm.substr(0, 2)).value()) + QLatin1Char(':') + ToQt(hhmm.substr(2, 2));
 }
 
-QString ChangeWords(const RunnerChange& change) {
-  return change.kind == RunnerChange::Kind::kScratch ? QStringLiteral("取消 %1").arg(change.horse)
-                                                     : QStringLiteral("騎手変更 %1").arg(change.horse);
-}
-
 QString ChangesText(const DashboardRace& race) {
   QStringList parts;
   for (const RunnerChange& change : race.changes)
-    parts << ChangeWords(change);
+    parts << ToQt(ChangeText(change));
   return (race.flagged() ? QStringLiteral("⚠ ") : QString()) + parts.join(QStringLiteral(", "));
-}
-
-// Each change with the user's tickets it touches, one a line.
-QString ChangesTip(const DashboardRace& race) {
-  QStringList lines;
-  for (const RunnerChange& change : race.changes) {
-    QString line = ChangeWords(change);
-    if (!change.jockey.empty())
-      line += QStringLiteral(" (%1)").arg(ToQt(change.jockey));
-    if (!change.tickets.empty()) {
-      QStringList tickets;
-      for (const std::string& ticket : change.tickets)
-        tickets << ToQt(ticket);
-      line += QStringLiteral(": ") + tickets.join(QStringLiteral(" / "));
-    }
-    lines << line;
-  }
-  return lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -189,7 +166,7 @@ QVariant TDayDashboardModel::data(const QModelIndex& index, int role) const {
       return {};
     case Qt::ToolTipRole:
       if (index.column() == kChanges && !race.changes.empty())
-        return ChangesTip(race);
+        return ToQt(TicketFlagText(race.changes));
       if (next)
         return QStringLiteral("次に締め切るレース");
       return {};
@@ -200,6 +177,23 @@ QVariant TDayDashboardModel::data(const QModelIndex& index, int role) const {
     default:
       return {};
   }
+}
+
+// ---- The marker
+
+TTicketFlagLabel::TTicketFlagLabel(QWidget* parent) : QLabel(parent) {
+  setObjectName(QStringLiteral("lblTicketFlags"));
+  setAccessibleName(QStringLiteral("買い目に関わる変更"));
+  setText(QStringLiteral("⚠ 買い目に変更"));
+  setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+  hide();
+}
+
+void TTicketFlagLabel::ShowFlags(const std::vector<RunnerChange>& flags) {
+  const QString tip = ToQt(TicketFlagText(flags));
+  setToolTip(tip);
+  setAccessibleDescription(tip);
+  setVisible(!flags.empty());
 }
 
 // ---- The frame

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QLabel>
 #include <QWidget>
 #include <string>
 
@@ -10,7 +11,6 @@
 #include "workstation/JobRunner.h"
 
 class QDateEdit;
-class QLabel;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
@@ -61,6 +61,16 @@ class TDayDashboardModel final : public QAbstractTableModel {
   QVariant SortKey(const DashboardRace& race, int column) const;
 
   DayDashboard board_;
+};
+
+// The marker of the race card and the navigator: shown in red while a scratch or a jockey change touches
+// the user's tickets on the race; its tooltip names the changes and the tickets.
+class TTicketFlagLabel final : public QLabel {
+  Q_OBJECT
+ public:
+  explicit TTicketFlagLabel(QWidget* parent);
+  // flags: TicketFlagsOf the race; none hides the marker.
+  void ShowFlags(const std::vector<RunnerChange>& flags);
 };
 
 struct DayDashboardServices {

@@ -27,13 +27,17 @@ using TicketLines = std::map<std::string, std::vector<std::vector<std::string>>>
 
 // Every ticket line the program keeps for the day's races (filed, waiting in a log or in flight), by
 // race key.
-TicketLines TicketsOfDay(const DashboardServices& s, const std::string& date) {
+TicketLines TicketsOfDay(IFileSystem& fs, const std::string& home, const std::string& date) {
   TicketLines lines;
   ForEachKeptLine(
-      s.fs, JoinPath(s.home, "TohyoLog"), [&](std::string_view race_date) { return race_date == date; },
+      fs, JoinPath(home, "TohyoLog"), [&](std::string_view race_date) { return race_date == date; },
       [&](LinePlace, const std::vector<std::string>& items, const std::string&) {
-        if (items.size() >= kLogItems && items[5] == date)
-          lines[items[5] + items[6] + items[7]].push_back(items);
+        if (items.size() < kLogItems || items[5] != date)
+          return;
+        // Padded as the history pads a line it judges.
+        std::vector<std::string>& line = lines[items[5] + items[6] + items[7]].emplace_back(items);
+        if (line.size() < kHistoryItems)
+          line.resize(kHistoryItems, "0");
       });
   return lines;
 }
@@ -148,7 +152,7 @@ DayDashboard BuildDayDashboard(const DashboardServices& s, const DateTime& day, 
   board.now = now;
   board.ev_threshold = s.config.ValueMarkEv / 100.0;
   try {
-    TicketLines tickets = TicketsOfDay(s, board.date);
+    TicketLines tickets = TicketsOfDay(s.fs, s.home, board.date);
     TDatabasePayouts payouts(s.reader);
     for (const RaceListLine& line :
          BuildRaceList(s.reader, PastMeetingLines(s.reader, day), PastDateArea(day), day)) {
@@ -188,6 +192,42 @@ DayDashboard BuildDayDashboard(const DashboardServices& s, const DateTime& day, 
     }
   }
   return board;
+}
+
+std::string ChangeText(const RunnerChange& change) {
+  if (change.kind == RunnerChange::Kind::kScratch)
+    return "取消 " + std::to_string(change.horse);
+  std::string text = "騎手変更 " + std::to_string(change.horse);
+  if (!change.jockey.empty())
+    text += " (" + change.jockey + ")";
+  return text;
+}
+
+std::string TicketFlagText(const std::vector<RunnerChange>& changes) {
+  std::string text;
+  for (const RunnerChange& change : changes) {
+    if (!text.empty())
+      text += "\n";
+    text += ChangeText(change);
+    for (size_t i = 0; i < change.tickets.size(); ++i)
+      text += (i == 0 ? ": " : " / ") + change.tickets[i];
+  }
+  return text;
+}
+
+std::vector<RunnerChange> TicketFlagsOf(const TRace& race, IFileSystem& fs, const std::string& home) {
+  try {
+    const std::string date = FormatYmd(race.header.date);
+    TicketLines lines = TicketsOfDay(fs, home, date);
+    std::vector<DetailBetInfo> tickets;
+    for (const std::vector<std::string>& items : lines[race.RaceKey()])
+      tickets.push_back(DetailOf(items));
+    std::vector<RunnerChange> changes = ChangesOf(race, tickets);
+    std::erase_if(changes, [](const RunnerChange& change) { return change.tickets.empty(); });
+    return changes;
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 }  // namespace turfline

@@ -11,6 +11,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/FileSystem.h"
 #include "foundation/UserDialogs.h"
+#include "race/Race.h"
 
 // The day dashboard: every central and local race of one day in post-time order with where it stands
 // (card, odds, value, the user's money on it, results and their profit), the race whose voting closes
@@ -75,5 +76,14 @@ struct DashboardServices {
 // The dashboard of day at now: the races of the day's race records (a race the database lacks has
 // nothing to show), as the race list lists them. Nothing throws.
 DayDashboard BuildDayDashboard(const DashboardServices& services, const DateTime& day, const DateTime& now);
+
+// How a change reads: "取消 4", "騎手変更 2 (川田将)".
+std::string ChangeText(const RunnerChange& change);
+// The changes one a line, each with the tickets it touches: "取消 4: 馬連 BOX 1,4,6 / 単勝  4".
+std::string TicketFlagText(const std::vector<RunnerChange>& changes);
+
+// The scratches and jockey changes of a loaded race (its flash data laid over) that touch the user's
+// tickets on it (home: the program folder). Reads only.
+std::vector<RunnerChange> TicketFlagsOf(const TRace& race, IFileSystem& fs, const std::string& home);
 
 }  // namespace turfline

@@ -9,6 +9,8 @@
 
 #include "MnemonicCheck.h"
 #include "ui/DayDashboard.h"
+#include "ui/FrameBakenNavi.h"
+#include "ui/FrameDenma.h"
 #include "workstation/DayDashboardFixture.h"
 
 namespace turfline::testing {
@@ -74,7 +76,7 @@ TEST_F(DayDashboardWindowTest, ShowsTheDayWithTheNextRaceHighlightedAndTheFlags)
   } cells[] = {{Model::kCourse, "中山"}, {Model::kRace, "2R"},
                {Model::kPost, "11:00"},  {Model::kCountdown, "締切9分前"},
                {Model::kOdds, "10:45"},  {Model::kValue, "3"},
-               {Model::kVoted, "1,000"}, {Model::kChanges, "⚠ 騎手変更 2, 取消 4"}};
+               {Model::kVoted, "1,000"}, {Model::kChanges, "⚠ 騎手変更 2 (川田将), 取消 4"}};
   for (const auto& c : cells)
     EXPECT_EQ(Cell(*frame, "202403160602", c.column), QString::fromUtf8(c.text)) << c.column;
   EXPECT_EQ(Cell(*frame, "202403160601", Model::kProfit), QStringLiteral("+1,000"));
@@ -139,6 +141,25 @@ TEST_F(DayDashboardWindowTest, EnterOpensTheSelectedRace) {
   const auto first = opened.at(0).at(0).value<DenmaRaceKey>();
   EXPECT_EQ(first, (DenmaRaceKey{"20240316", "44", "03", "1040", 10}));
   EXPECT_EQ(opened.at(1).at(0).value<DenmaRaceKey>().race_number, "02");
+}
+
+TEST_F(DayDashboardWindowTest, TheCardAndTheNavigatorMarkARaceWhoseChangesTouchTheTickets) {
+  TfraDenma card(nullptr);
+  card.Start(DenmaServices({*reader_, config_, log_, dialogs_, DefaultFileSystem(), clock_}));
+  const struct {
+    DenmaRaceKey race;
+    bool marked;
+  } cases[] = {{{"20240316", "06", "02", "1100", 10}, true},
+               {{"20240316", "06", "01", "1000", 10}, false},
+               {{"20240316", "06", "02", "1100", 10}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.race.race_number);
+    card.ShowRace(c.race);
+    for (const TTicketFlagLabel* marker : {card.ticket_flags(), card.navigator()->lblTicketFlags()}) {
+      EXPECT_EQ(!marker->isHidden(), c.marked);
+      EXPECT_EQ(marker->toolTip().contains(QStringLiteral("取消 4: 馬連 BOX 1,4,6")), c.marked);
+    }
+  }
 }
 
 }  // namespace

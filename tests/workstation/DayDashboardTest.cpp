@@ -132,6 +132,20 @@ TEST_F(DayDashboardTest, ScratchAndJockeyChangeNameTheTicketsTheyTouch) {
   EXPECT_EQ(scratch.tickets, std::vector<std::string>{"馬連 BOX 1,4,6"});
   // The race that was run has no change; its tickets are not flagged.
   EXPECT_FALSE(board.Find("202403160601")->flagged());
+
+  // The card's race, loaded with its flash data, gets the same flags and their text.
+  Load(Spec(6, 2, "1100", '2'));
+  ASSERT_EQ(race_->ApplyRunnerFlash(), 0);
+  const std::vector<RunnerChange> flags = TicketFlagsOf(*race_, DefaultFileSystem(), dir_.path());
+  ASSERT_EQ(flags.size(), 2u);
+  EXPECT_EQ(flags[0].tickets, jockey.tickets);
+  EXPECT_EQ(flags[1].tickets, scratch.tickets);
+  EXPECT_EQ(TicketFlagText(flags), "騎手変更 2 (川田将): 単勝  2\n取消 4: 馬連 BOX 1,4,6");
+  // Only changes that touch a ticket are flags: without the 馬連 box the scratch is none.
+  WriteFileBytes(dir_.Path("TohyoLog/ipat240316093000.log"), TicketLine(6, 2, 1, '0', {2}, 3));
+  const std::vector<RunnerChange> fewer = TicketFlagsOf(*race_, DefaultFileSystem(), dir_.path());
+  ASSERT_EQ(fewer.size(), 1u);
+  EXPECT_EQ(fewer[0].kind, RunnerChange::Kind::kJockey);
 }
 
 TEST_F(DayDashboardTest, ValueRowsCountTheRunningRunnersAtTheThreshold) {
