@@ -297,9 +297,9 @@ void TfraDayDashboard::Refresh() {
     lblNext_->setText(board.races.empty() ? QStringLiteral("レースがありません")
                                           : QStringLiteral("締切前のレースはありません"));
   }
-  if (!selected)
-    return;
-  const int row = model_->RowOf(selected->date + selected->course + selected->race_number);
+  // The selected race stays selected; with none, the next race to close is.
+  const int row = selected ? model_->RowOf(selected->date + selected->course + selected->race_number)
+                           : board.next_to_close;
   if (row < 0)
     return;
   const QModelIndex at = proxy_->mapFromSource(model_->index(row, column));

@@ -67,6 +67,9 @@ TEST_F(DayDashboardWindowTest, ShowsTheDayWithTheNextRaceHighlightedAndTheFlags)
   EXPECT_EQ(Shown(*frame),
             (std::vector<std::string>{"202403160601", "202403164403", "202403160602", "202403160501"}));
   EXPECT_EQ(frame->lblNext()->text(), QStringLiteral("次の締切: 中山2R 11:00 締切9分前"));
+  // Nothing was selected yet: the next race to close is.
+  ASSERT_TRUE(frame->CurrentRace());
+  EXPECT_EQ(frame->CurrentRace()->race_number, "02");
   // Only the next race to close is highlighted.
   for (const std::string key : {"202403160601", "202403164403", "202403160602", "202403160501"})
     EXPECT_EQ(Data(*frame, key, Model::kCourse, Qt::BackgroundRole).isValid(), key == "202403160602") << key;
