@@ -31,6 +31,7 @@
 #include "race/Race.h"
 #include "support/TempDir.h"
 #include "ui/AccountPanel.h"
+#include "ui/DayDashboard.h"
 #include "ui/DenmaModel.h"
 #include "ui/FormIpatNinshoCode.h"
 #include "ui/FormMain.h"
@@ -456,6 +457,25 @@ TEST_F(FlowTest, FromTheRaceListToTheJudgedBetInTheHistory) {
   for (const auto& shown : dialogs_.shown())
     messages.push_back(shown.text);
   EXPECT_EQ(messages, std::vector<std::string>{});
+}
+
+TEST_F(FlowTest, EnterInTheDayDashboardShowsTheRaceOnTheCardFromItsListLine) {
+  auto window = Start();
+  window->show();
+  window->CentralImportWindow()->btnExecDownloadClick();
+  TfraRaceBrowse& browse = *window->race_browse();
+  Choose(*browse.cboDispArea(), "中央");
+  ASSERT_EQ(browse.ListBoxRace()->count(), 3);
+  window->action("actDayDashboardShow")->trigger();
+  TfraDayDashboard* dashboard = window->day_dashboard();
+  ASSERT_NE(dashboard, nullptr);
+  QTableView& table = *dashboard->grdDashboard();
+  ASSERT_EQ(table.model()->rowCount(), 3);
+  table.setCurrentIndex(table.model()->index(1, 0));
+  QTest::keyClick(&table, Qt::Key_Return);
+  EXPECT_EQ(browse.ListBoxRace()->currentRow(), 1);
+  EXPECT_TRUE(window->denma()->HeaderText().startsWith(QStringLiteral("24/03/09 中山 2 ")))
+      << window->denma()->HeaderText().toStdString();
 }
 
 }  // namespace
