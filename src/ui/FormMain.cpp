@@ -127,6 +127,8 @@ void TfrmMain::BuildActions() {
       AddAction("actShushiKanriShow", QStringLiteral("投票履歴(&L)"), &TfrmMain::actShushiKanriShow);
   QAction* backtest =
       AddAction("actBacktestShow", QStringLiteral("バックテスト(&B)"), &TfrmMain::actBacktestShow);
+  QAction* dashboard = AddAction("actDayDashboardShow", QStringLiteral("当日ダッシュボード(&D)"),
+                                 &TfrmMain::actDayDashboardShow);
   QAction* past =
       AddAction("actKakoRaceShow", QStringLiteral("過去レース表示(&K)"), &TfrmMain::actKakoRaceShow);
   // The race card's fetches: on once a race is shown, off while one runs.
@@ -194,6 +196,7 @@ void TfrmMain::BuildActions() {
   start->setToolTipsVisible(true);
   start->addAction(history);
   start->addAction(backtest);
+  start->addAction(dashboard);
   QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
   tools->setToolTipsVisible(true);
   tools->addAction(jv_properties);
@@ -438,6 +441,38 @@ void TfrmMain::actBacktestShow() {
   backtest_window_->show();
   backtest_window_->raise();
   backtest_window_->activateWindow();
+}
+
+// The day dashboard, a dock of the main window made on first use. A race it opens is shown from its line
+// of the race list when the list has it, so list and card agree.
+void TfrmMain::actDayDashboardShow() {
+  Info("「当日ダッシュボード」起動");
+  if (ws_.reader() == nullptr)
+    return;
+  if (dashboard_dock_ == nullptr) {
+    auto* frame = new TfraDayDashboard({ws_.services().home, ws_.services().fs, *ws_.reader(), ws_.config(),
+                                        dialogs_, ws_.services().clock, runner_},
+                                       nullptr);
+    dashboard_dock_ = new QDockWidget(QStringLiteral("当日ダッシュボード"), this);
+    dashboard_dock_->setObjectName(QStringLiteral("dckDayDashboard"));
+    dashboard_dock_->setWidget(frame);
+    addDockWidget(Qt::BottomDockWidgetArea, dashboard_dock_);
+    connect(frame, &TfraDayDashboard::RaceOpened, this, [this](const DenmaRaceKey& race) {
+      const int row = FindRaceLine(race_browse_->races(), race);
+      race_browse_->ListBoxRace()->setCurrentRow(row);
+      if (row >= 0)
+        race_browse_->ListBoxRaceClick();
+      else
+        ShowRace(race);
+    });
+  }
+  dashboard_dock_->show();
+  dashboard_dock_->raise();
+  day_dashboard()->grdDashboard()->setFocus();
+}
+
+TfraDayDashboard* TfrmMain::day_dashboard() const {
+  return dashboard_dock_ != nullptr ? static_cast<TfraDayDashboard*>(dashboard_dock_->widget()) : nullptr;
 }
 
 void TfrmMain::actJvLinkProperties() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDockWidget>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <optional>
 
 #include "ui/CommonDialogs.h"
+#include "ui/DayDashboard.h"
 #include "ui/FormBacktest.h"
 #include "ui/FormImport.h"
 #include "ui/FormIpatNinshoCode.h"
@@ -62,6 +64,8 @@ class TfrmMain final : public QMainWindow, private IWorkstationWindow {
 
   TfrmShushiKanri* history_window() const { return history_window_; }
   TfrmBacktest* backtest_window() const { return backtest_window_; }
+  // The day dashboard; null until it was first shown.
+  TfraDayDashboard* day_dashboard() const;
 
   TfrmImport* CentralImportWindow();
   TfrmImport* LocalImportWindow();
@@ -74,6 +78,7 @@ class TfrmMain final : public QMainWindow, private IWorkstationWindow {
   void actKakoRaceShow();
   void actShushiKanriShow();
   void actBacktestShow();
+  void actDayDashboardShow();
   void actJvLinkProperties();
   void actNvLinkProperties();
   void actJvImport();
@@ -153,6 +158,7 @@ class TfrmMain final : public QMainWindow, private IWorkstationWindow {
   QPointer<TfrmImport> import_windows_[2];
   QPointer<TfrmShushiKanri> history_window_;  // non-modal, freed when closed
   QPointer<TfrmBacktest> backtest_window_;    // likewise
+  QDockWidget* dashboard_dock_ = nullptr;     // made on first use
 };
 
 }  // namespace turfline

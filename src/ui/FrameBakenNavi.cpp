@@ -160,8 +160,10 @@ TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(p
   lblTohyoResult_->setObjectName(QStringLiteral("lblTohyoResult"));
   lblTohyoResult_->setAlignment(Qt::AlignRight);
   btnOddsReGet_ = MakeButton(QStringLiteral("オッズ再取得"), QStringLiteral("btnOddsReGet"), this);
+  lblTicketFlags_ = new TTicketFlagLabel(this);
   auto* result_row = new QHBoxLayout;
   result_row->addWidget(btnOddsReGet_);
+  result_row->addWidget(lblTicketFlags_);
   result_row->addWidget(lblTohyoResult_, 1);
 
   lblSpread_ = new QLabel(this);
@@ -327,9 +329,14 @@ void TfraBakenNavi::Clear() {
   race_ = nullptr;
   race_info_ = {};
   lblTohyoResult_->clear();
+  lblTicketFlags_->ShowFlags({});
   model_->ShowRows({});
   model_->SetWinning({});
   PrepareValues(false);
+}
+
+void TfraBakenNavi::ShowTicketFlags(const std::vector<RunnerChange>& flags) {
+  lblTicketFlags_->ShowFlags(flags);
 }
 
 const TNaviList& TfraBakenNavi::list() const {

@@ -9,6 +9,7 @@
 
 #include "betting/Marks.h"
 #include "betting/NaviList.h"
+#include "ui/DayDashboard.h"
 #include "voting/NaviVote.h"
 
 class QLabel;
@@ -88,6 +89,9 @@ class TfraBakenNavi final : public QWidget {
   void ShowResults(const TSeisekiTable* results);
   // No race: no rows.
   void Clear();
+  // The race's scratches and jockey changes that touch the user's tickets (TicketFlagsOf).
+  void ShowTicketFlags(const std::vector<RunnerChange>& flags);
+  TTicketFlagLabel* lblTicketFlags() const { return lblTicketFlags_; }
 
   const TNaviList& list() const;
   TNaviList::Totals totals() const;
@@ -154,6 +158,7 @@ class TfraBakenNavi final : public QWidget {
   QPushButton* btnOddsReGet_;
   QLabel* lblTohyoResult_;
   QLabel* lblSpread_;
+  TTicketFlagLabel* lblTicketFlags_;
   TAccountPanel* account_;
 };
 

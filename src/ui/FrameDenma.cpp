@@ -19,6 +19,7 @@
 #include "foundation/ResultCodes.h"
 #include "foundation/ShiftJis.h"
 #include "race/OddsHistory.h"
+#include "ui/DayDashboard.h"
 #include "ui/DeadlineLabel.h"
 #include "ui/DenmaControls.h"
 #include "ui/DenmaModel.h"
@@ -166,6 +167,8 @@ void TfraDenma::Start(DenmaServices services) {
   connect(navi_, &TfraBakenNavi::oddsRefetchRequested, this, &TfraDenma::NaviOddsRefetch);
   deadline_ = new TDeadlineLabel(s.clock, header_);
   header_->SetDeadlineLabel(deadline_);
+  ticket_flags_ = new TTicketFlagLabel(header_);
+  header_->SetDeadlineLabel(ticket_flags_);
   model_ = new DenmaModel(*card_, this);
   grdDenmaMain_->setModel(model_);
   connect(model_, &DenmaModel::SelectionChanged, this, &TfraDenma::RunNavigator);
@@ -261,6 +264,11 @@ void TfraDenma::Redraw() {
   }
   ShowOddsTime();
   ShowPayouts(card_->HasResults());
+  // A scratch or jockey change over the user's tickets is marked on the card and in the navigator.
+  const std::vector<RunnerChange> flags =
+      TicketFlagsOf(race, services_->fs, services_->reader.program_folder());
+  ticket_flags_->ShowFlags(flags);
+  navi_->ShowTicketFlags(flags);
   ApplyLayout();
 }
 

@@ -36,6 +36,7 @@ class TJobHost;
 class TOddsChart;
 class TVoteDesk;
 class TfraBakenNavi;
+class TTicketFlagLabel;
 class TfraRaceHeader;
 class TfraSeiseki;
 class TfrmCourse;
@@ -94,6 +95,7 @@ class TfraDenma final : public QWidget, private IDenmaView {
   QString HeaderText() const;
   std::array<QString, 2> NoticeTexts() const;
   TfraBakenNavi* navigator() const { return navi_; }
+  TTicketFlagLabel* ticket_flags() const { return ticket_flags_; }
   TDeadlineLabel* deadline() const { return deadline_; }
   TOddsChart* odds_chart() const { return odds_chart_; }
   QLabel* lblOddsTime() const { return lblOddsTime_; }
@@ -198,6 +200,7 @@ class TfraDenma final : public QWidget, private IDenmaView {
   QWidget* navi_area_;
   TfraBakenNavi* navi_ = nullptr;
   TDeadlineLabel* deadline_ = nullptr;
+  TTicketFlagLabel* ticket_flags_ = nullptr;  // beside the countdown
   int race_index_ = -1;
   bool odds_busy_ = false;
   bool flash_busy_ = false;

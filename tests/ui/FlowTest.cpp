@@ -33,6 +33,7 @@
 #include "race/Race.h"
 #include "support/TempDir.h"
 #include "ui/AccountPanel.h"
+#include "ui/DayDashboard.h"
 #include "ui/DenmaModel.h"
 #include "ui/FormIpatNinshoCode.h"
 #include "ui/FormMain.h"
@@ -515,6 +516,25 @@ TEST_F(FlowTest, TheStartUpsRealtimeFetchAndTheImportAppendOddsSnapshots) {
   EXPECT_EQ(first[0].category, '4');
   EXPECT_EQ(second[1].category, '4');
   EXPECT_FALSE(first[0].cells[kTansho].empty());
+}
+
+TEST_F(FlowTest, EnterInTheDayDashboardShowsTheRaceOnTheCardFromItsListLine) {
+  auto window = Start();
+  window->show();
+  window->CentralImportWindow()->btnExecDownloadClick();
+  TfraRaceBrowse& browse = *window->race_browse();
+  Choose(*browse.cboDispArea(), "中央");
+  ASSERT_EQ(browse.ListBoxRace()->count(), 3);
+  window->action("actDayDashboardShow")->trigger();
+  TfraDayDashboard* dashboard = window->day_dashboard();
+  ASSERT_NE(dashboard, nullptr);
+  QTableView& table = *dashboard->grdDashboard();
+  ASSERT_EQ(table.model()->rowCount(), 3);
+  table.setCurrentIndex(table.model()->index(1, 0));
+  QTest::keyClick(&table, Qt::Key_Return);
+  EXPECT_EQ(browse.ListBoxRace()->currentRow(), 1);
+  EXPECT_TRUE(window->denma()->HeaderText().startsWith(QStringLiteral("24/03/09 中山 2 ")))
+      << window->denma()->HeaderText().toStdString();
 }
 
 }  // namespace

@@ -882,6 +882,7 @@ TEST_F(WindowTest, ActionsCarryTheirCaptions) {
                {"actBroadcastConfigChange", "設定変更の即時反映", true},
                {"actShushiKanriShow", "投票履歴(&L)", true},
                {"actBacktestShow", "バックテスト(&B)", true},
+               {"actDayDashboardShow", "当日ダッシュボード(&D)", true},
                {"actIpatNinshoCodeShow", "IPAT認証コード設定(&I)", true},
                {"actSokuPatNyukin", "即PAT入金(&N)", true},
                // Local betting needs the local link.
@@ -899,7 +900,7 @@ TEST_F(WindowTest, ActionsCarryTheirCaptions) {
   // The menus in their order; "-" is a separator.
   const std::vector<std::pair<QString, QStringList>> menus = {
       {"ファイル(&F)", {"終了(&X)"}},
-      {"スタート(&S)", {"投票履歴(&L)", "バックテスト(&B)"}},
+      {"スタート(&S)", {"投票履歴(&L)", "バックテスト(&B)", "当日ダッシュボード(&D)"}},
       {"ツール(&T)",
        {"JV-Linkのプロパティ(&V)", "UmaConnのプロパティ(&X)", "-", "JV-Linkキャッシュ削除(&Y)",
         "UmaConnキャッシュ削除(&Z)", "インデックス再作成(&S)", "-", "楽天アカウント変更(&R)", "楽天入金(&A)",
