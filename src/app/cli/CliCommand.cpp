@@ -116,6 +116,14 @@ CLI::Option* AddTimestampValue(CLI::App& command, const std::string& name, std::
       TextCheck(real_time, "a real time in the form yyyymmddhhnnss (or a day yyyymmdd)", "yyyymmdd[hhnnss]"));
 }
 
+DateTime TimestampValueOr(const std::string& timestamp, const DateTime& now) {
+  if (timestamp.empty())
+    return now;
+  if (std::optional<DateTime> time = ParseTimestamp(timestamp))
+    return *time;
+  return ParseYmd(timestamp).value_or(now);
+}
+
 CLI::Option* AddCourseValue(CLI::App& command, const std::string& name, std::string& course,
                             const std::string& meaning) {
   const auto course_code = [](const std::string& text) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/DateTime.h"
+
 // The command line's framework: CLI11 parses, each command writes one JSON answer.
 //
 // A room adds its commands in its own file src/app/cli/<Room>Commands.cpp, without touching the
@@ -115,6 +117,8 @@ CLI::Option* AddDateValue(CLI::App& command, const std::string& name, std::strin
 // A time yyyymmddhhnnss, or a day yyyymmdd (from its start).
 CLI::Option* AddTimestampValue(CLI::App& command, const std::string& name, std::string& timestamp,
                                const std::string& meaning);
+// The time such a value names (a bare day is its midnight); the clock's now when the option was not given.
+DateTime TimestampValueOr(const std::string& timestamp, const DateTime& now);
 // A course code CC: two digits, 01 to 99.
 CLI::Option* AddCourseValue(CLI::App& command, const std::string& name, std::string& course,
                             const std::string& meaning);

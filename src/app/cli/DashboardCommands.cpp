@@ -61,11 +61,9 @@ int Dashboard(CliRun& run, const DashboardOptions& o) {
   TReadStructure reader(run.home(), env.fs(), env.log(), env.config());
   if (int code = reader.OpenAll(); code != result::kOk)
     return run.Fail(code, "cannot open the indexes under " + reader.DataPath(""));
-  std::optional<DateTime> now = o.now.empty() ? env.clock().Now() : ParseTimestamp(o.now);
-  if (!now)
-    now = ParseYmd(o.now);
+  const DateTime now = TimestampValueOr(o.now, env.clock().Now());
   const DayDashboard board =
-      BuildDayDashboard({run.home(), reader, env.dialogs(), env.fs(), env.config()}, *ParseYmd(o.date), *now);
+      BuildDayDashboard({run.home(), reader, env.dialogs(), env.fs(), env.config()}, *ParseYmd(o.date), now);
   Json& out = run.answer;
   out["result"] = 0;
   out["date"] = board.date;

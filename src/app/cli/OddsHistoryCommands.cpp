@@ -101,7 +101,7 @@ int OddsRefresh(CliRun& run, const OddsRefreshOptions& o) {
   TReadStructure reader(run.home(), env.fs(), env.log(), env.config());
   if (int code = reader.OpenAll(); code != result::kOk)
     return run.Fail(code, "cannot open the indexes under " + reader.DataPath(""));
-  const DateTime now = o.now.empty() ? env.clock().Now() : ParseTimestamp(o.now).value_or(*ParseYmd(o.now));
+  const DateTime now = TimestampValueOr(o.now, env.clock().Now());
   const int within = o.within >= 0 ? o.within : env.config().OddsRefreshWithin;
   CliProgress progress = CliProgress::ForStderr();
   ConsoleImportSink sink(progress, 500);
