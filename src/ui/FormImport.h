@@ -81,7 +81,8 @@ class TfrmImport : public QDialog, public IImportSink {
  private:
   void BuildControls();
   void ShowChoices(const ImportChoices& choices);
-  void FocusControl(const std::string& name);
+  // Puts the focus on the control of a refused choice.
+  void FocusRefused(const RefusedChoice& refused);
 
   bool local_;
   ImportWindowServices services_;
