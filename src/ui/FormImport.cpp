@@ -291,15 +291,10 @@ void TfrmImport::btnExecDownloadClick() {
     btnClose_->setEnabled(false);
   };
   // One job at a time in the whole program: a fetch or a rebuild may be using the same link and files.
-  if (services_.jobs != nullptr) {
-    if (services_.jobs->busy())
-      return;
-    begin();
-    services_.jobs->Run("インポート", run, [this] { btnStopClick(); });
-  } else {
-    begin();
-    run();
-  }
+  if (services_.jobs.busy())
+    return;
+  begin();
+  services_.jobs.Run("インポート", run, [this] { btnStopClick(); });
   calls_.Flush();
   running_ = false;
   stop_ = false;  // a fetch that reports here later is not stopped by it
@@ -370,10 +365,6 @@ void TfrmImport::SetCurrentCount(int64_t count) {
 }
 
 void TfrmImport::ProcessMessages() {
-  if (calls_.OnWindowThread()) {
-    QCoreApplication::processEvents();
-    return;
-  }
   // The window's events run on their own thread; the run only takes a stop that the driver's own step
   // (a new entry clears its flag) may have missed.
   if (stop_)

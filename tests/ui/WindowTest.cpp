@@ -791,7 +791,7 @@ TEST_F(WindowTest, RebuildWindow) {
   StoreMeetingFile();
   auto window = Start(false);
   ImportEverything(*window);
-  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get());
+  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get(), window->jobs());
   remake.findChild<QCheckBox*>(QStringLiteral("chkSetupDIFF"))->setChecked(false);
   remake.btnExecClick();
   EXPECT_EQ(remake.last_result(), 0);
@@ -1034,7 +1034,7 @@ TEST_F(WindowTest, ARunningRebuildKeepsItsWindowAndRefusesEveryOtherAction) {
   StoreMeetingFile();
   auto window = Start(false);
   ImportEverything(*window);
-  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get(), &window->jobs());
+  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get(), window->jobs());
   remake.open();
   bool probed = false;
   QTimer probe;
@@ -1211,7 +1211,7 @@ TEST_F(WindowTest, TheRebuildTheCacheDeletionAndTheCardsFetchesWorkOffTheWindowT
   ASSERT_FALSE(window->denma()->isHidden());
   window->show();
   const std::string storage = CentralLinkSettings(window->config()).storage_folder;
-  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get(), &window->jobs());
+  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get(), window->jobs());
   const struct {
     const char* job;
     std::function<void()> start;
