@@ -176,7 +176,7 @@ TEST_F(RbtreeTest, RewriteMatchesAnOrderedMapOverManySizes) {
       std::string contents;
       for (int i = 0; i < size; ++i) {
         const int key = order == 0 ? i : order == 1 ? size - i : static_cast<int>(random() % (size + 1));
-        char date[9];
+        char date[32];  // room for any int, so the compiler sees no truncation
         std::snprintf(date, sizeof date, "2024%02d%02d", 1 + key / 120 % 12, 1 + key / 12 % 10);
         contents += Race("RA", '7', created[random() % 3], date, 1 + key / 1440 % 10, 1 + key % 12);
       }
