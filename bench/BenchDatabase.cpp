@@ -26,7 +26,7 @@ int SetUp(const std::string& folder, const std::string& feed, bool local, int fi
   choices.kind = ShoriKubun::kSetup;
   choices.start_year = std::to_string(first_year);
   choices.start_month = "1";
-  const int code = driver.btnExecDownloadClick(choices);
+  const int code = driver.RunImport(choices);
   home.config.SaveSettings();
   return code;
 }

@@ -91,7 +91,7 @@ int Import(const std::string& home, const std::string& feed, bool local, ShoriKu
   choices.start_month = "1";
   (local ? config.RACENV : config.RACE) = "20000101000000";
   (local ? config.DIFFNV : config.DIFF) = "20000101000000";
-  const int code = driver.btnExecDownloadClick(choices);
+  const int code = driver.RunImport(choices);
   config.SaveSettings();
   stack.reset();
   reader.CloseAll();

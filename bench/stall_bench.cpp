@@ -3,8 +3,7 @@
 // import windows, the index rebuild of the whole database, and the race card's odds fetch. A 10 ms timer
 // on the window thread notes each of its ticks; a stall is the time between two ticks. Per job: the time
 // from the click to the outcome shown, and the longest stall and the 99th percentile of the gaps over
-// every round, apart for the job itself and for the window's own work around it. The rebuild is also run
-// the old way, on the window thread pausing for events between its steps, for comparison.
+// every round, apart for the job itself and for the window's own work around it.
 // usage: stall_bench [WORK_DIR [YEARS [ROUNDS]]]   (the database is generated into WORK_DIR/home on the
 // first run and kept; give race_bench's WORK_DIR to measure on its database, which the day's import then
 // extends by one day)
@@ -150,9 +149,7 @@ int main(int argc, char** argv) {
 
   const auto busy = [&window] { return window.jobs().busy(); };
   StallMeter import_meter(busy), rebuild_meter(busy), odds_meter(busy);
-  // The old way has no job: every gap is the window thread's.
-  StallMeter old_rebuild_meter([] { return true; });
-  std::vector<double> import_times, rebuild_times, old_rebuild_times, odds_times;
+  std::vector<double> import_times, rebuild_times, odds_times;
   for (int round = 0; round < rounds; ++round) {
     for (TfrmImport* import : {window.CentralImportWindow(), window.LocalImportWindow()}) {
       if (import == nullptr) {
@@ -172,15 +169,11 @@ int main(int argc, char** argv) {
   window.actBroadcastConfigChange();
   const int listed = window.race_browse()->ListBoxRace()->count();
   for (int round = 0; round < rounds; ++round) {
-    for (bool as_job : {true, false}) {
-      TfrmIndexRemake remake(*window.reader(), *window.log(), dialogs, &window,
-                             as_job ? &window.jobs() : nullptr);
-      remake.show();
-      StallMeter& meter = as_job ? rebuild_meter : old_rebuild_meter;
-      meter.Start();
-      remake.btnExecClick();
-      (as_job ? rebuild_times : old_rebuild_times).push_back(meter.Stop());
-    }
+    TfrmIndexRemake remake(*window.reader(), *window.log(), dialogs, &window, window.jobs());
+    remake.show();
+    rebuild_meter.Start();
+    remake.btnExecClick();
+    rebuild_times.push_back(rebuild_meter.Stop());
   }
   int odds_code = 0;
   for (int round = 0; round < rounds * 3 && !window.denma()->isHidden(); ++round) {
@@ -207,7 +200,6 @@ int main(int argc, char** argv) {
               args->years, listed);
   Report("import of one day (each racing kind a job)", import_meter, import_times);
   Report("index rebuild as a job", rebuild_meter, rebuild_times);
-  Report("index rebuild on the window thread (old way)", old_rebuild_meter, old_rebuild_times);
   if (odds_times.empty()) {
     std::printf("odds fetch: no race on the card\n");
     return 1;

@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j "$(nproc)"
+# Only the programs the walk-through runs (tools/setup.sh brings Qt for turfline), not the test suites.
+cmake --build build/release -j "$(nproc)" --target turfline-feedgen turfline-cli TurflineService turfline
 
 bin=$PWD/build/release
 demo=${TURFLINE_DEMO_HOME:-$PWD/demo}

@@ -260,9 +260,9 @@ void TImportDriver::RefreshTimestampFields(ImportChoices& choices) const {
   }
 }
 
-int TImportDriver::Warn(std::string_view text, std::string focus) {
+int TImportDriver::Warn(std::string_view text, RefusedChoice choice) {
   dialogs_.Show(DialogKind::kWarning, text, DialogButtons::kOk);
-  focus_ = std::move(focus);
+  refused_choice_ = choice;
   return result::kFailed;
 }
 
@@ -295,7 +295,7 @@ int TImportDriver::SetKobetsuParams() {
     for (int box = 0; box < profile_.kobetsu_boxes; ++box)
       any = any || choices_.kobetsu[box].checked;
     if (!any)
-      return Warn(kNoKindText, "chkKobetsuRACE");
+      return Warn(kNoKindText, {ImportChoiceField::kKobetsuKinds, kBoxRACE});
     for (int box = 0; box < profile_.kobetsu_boxes; ++box) {
       const ImportChoices::Kobetsu& field = choices_.kobetsu[box];
       ImportPara& para = params_[static_cast<size_t>(profile_.kobetsu_entries[box])];
@@ -306,7 +306,7 @@ int TImportDriver::SetKobetsuParams() {
     }
     for (int box = 0; box < profile_.kobetsu_boxes; ++box) {
       if (params_[static_cast<size_t>(profile_.kobetsu_entries[box])].from_time.size() != 14)
-        return Warn("日付・時刻の指定が不正です", std::string("edtKobetsuDate") + kBoxSpecs[box]);
+        return Warn("日付・時刻の指定が不正です", {ImportChoiceField::kKobetsuDate, box});
     }
     return result::kOk;
   } catch (const std::exception& e) {
@@ -320,18 +320,18 @@ int TImportDriver::SetSetupParams() {
     params_.assign(static_cast<size_t>(profile_.entries), ImportPara{});
     int year = 0, month = 0;
     if (!ParseInt(choices_.start_year, year))
-      return Warn("開始年の指定が不正です", "edtSetupYear");
+      return Warn("開始年の指定が不正です", {ImportChoiceField::kStartYear});
     if (!ParseInt(choices_.start_month, month))
-      return Warn("開始月の指定が不正です", "edtSetupMonth");
+      return Warn("開始月の指定が不正です", {ImportChoiceField::kStartMonth});
     if (year < profile_.first_setup_year)
-      return Warn(profile_.setup_year_message, "edtSetupYear");
+      return Warn(profile_.setup_year_message, {ImportChoiceField::kStartYear});
     std::string dataspec;
     for (int box = 0; box < profile_.setup_boxes; ++box) {
       if (choices_.setup[static_cast<size_t>(box)])
         dataspec += kBoxSpecs[box];
     }
     if (dataspec.empty())
-      return Warn(kNoKindText, "chkSetupRACE");
+      return Warn(kNoKindText, {ImportChoiceField::kSetupKinds, kBoxRACE});
     ImportPara& para = params_[0];
     para.dataspec = dataspec;
     para.from_time = std::to_string(year) + FormatTwoDigits(month) + "01" + "000000";
@@ -346,16 +346,16 @@ int TImportDriver::SetSetupParams() {
 
 // ---- Runs
 
-int TImportDriver::btnExecDownloadClick(ImportChoices& choices) {
-  const int code = choices.kind == ShoriKubun::kSetup && SetupOffered() ? btnExecDownloadClickSetup(choices)
-                                                                        : btnExecDownloadClickSabun(choices);
+int TImportDriver::RunImport(ImportChoices& choices) {
+  const int code = choices.kind == ShoriKubun::kSetup && SetupOffered() ? RunSetupImport(choices)
+                                                                        : RunIncrementalImport(choices);
   // The main window's "設定変更の即時反映" follows in the window layer.
   return code;
 }
 
-int TImportDriver::btnExecDownloadClickSabun(ImportChoices& choices) {
+int TImportDriver::RunIncrementalImport(ImportChoices& choices) {
   choices_ = choices;
-  focus_.clear();
+  refused_choice_ = {};
   log_.AddInfo(profile_.caption, "「ダウンロード実行」ボタン");
   const int filled = choices_.kind == ShoriKubun::kKobetsu ? SetKobetsuParams() : SetSabunParams();
   if (filled != result::kOk)
@@ -365,9 +365,9 @@ int TImportDriver::btnExecDownloadClickSabun(ImportChoices& choices) {
   return code;
 }
 
-int TImportDriver::btnExecDownloadClickSetup(ImportChoices& choices) {
+int TImportDriver::RunSetupImport(ImportChoices& choices) {
   choices_ = choices;
-  focus_.clear();
+  refused_choice_ = {};
   log_.AddInfo(profile_.caption, "「ダウンロード実行」ボタン");
   if (const int filled = SetSetupParams(); filled != result::kOk)
     return filled;

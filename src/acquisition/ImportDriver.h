@@ -18,7 +18,7 @@
 // local "地方競馬データ インポート処理") without the window: the parameter table of the three processing
 // kinds, one open-download-read-close cycle per entry, and the set-up kind's sort and index rebuild. The
 // window feeds it the state of its controls as plain values and shows what it reports through
-// IImportSink. A run belongs to one thread; btnStopClick may come from another (the window's 中止 while
+// IImportSink. A run belongs to one thread; RequestCancel may come from another (the window's 中止 while
 // the run works on a job's thread) or from inside the sink's ProcessMessages.
 namespace turfline {
 
@@ -88,6 +88,21 @@ struct ImportPara {
   int option = 1;
 };
 
+// The choice of the import window that a refused run was about; the window maps it to its control.
+enum class ImportChoiceField {
+  kNone,
+  kKobetsuKinds,  // no kind checked for kind 1
+  kKobetsuDate,   // the start date and time of a kind of kind 1
+  kStartYear,
+  kStartMonth,
+  kSetupKinds,  // no kind checked for kind 2
+};
+struct RefusedChoice {
+  ImportChoiceField field = ImportChoiceField::kNone;
+  int box = 0;  // the kind (kBoxRACE …) of a field that has one per kind
+  bool operator==(const RefusedChoice&) const = default;
+};
+
 // Where the central and the local import differ. Everything else is shared.
 struct ImportProfile;
 extern const ImportProfile kCentralImport;
@@ -118,12 +133,15 @@ class TImportDriver : public ICancelQuery {
   // Whether the link offers the set-up kind (the local link from version 0203 on).
   bool SetupOffered() const;
 
-  // "ダウンロード実行": kinds 0 and 1 run btnExecDownloadClickSabun, kind 2 btnExecDownloadClickSetup.
+  // "ダウンロード実行": kinds 0 and 1 run RunIncrementalImport, kind 2 RunSetupImport.
   // The run's result: 0, the first failing entry's code, or the code that ended the run.
-  int btnExecDownloadClick(ImportChoices& choices);
-  int btnExecDownloadClickSabun(ImportChoices& choices);
-  int btnExecDownloadClickSetup(ImportChoices& choices);
-  void btnStopClick() { cancel_requested_ = true; }
+  int RunImport(ImportChoices& choices);
+  // Kind 0 (what came since the last import) and kind 1 (the chosen kinds from their own times).
+  int RunIncrementalImport(ImportChoices& choices);
+  // Kind 2: the chosen kinds from the start month.
+  int RunSetupImport(ImportChoices& choices);
+  // "中止": the run stops at its next check.
+  void RequestCancel() { cancel_requested_ = true; }
   bool IsCancelled() const override { return cancel_requested_; }
   bool IsSetupKind() const { return choices_.kind == ShoriKubun::kSetup; }
 
@@ -132,8 +150,8 @@ class TImportDriver : public ICancelQuery {
   int SetKobetsuParams();
   int SetSetupParams();
   const std::vector<ImportPara>& params() const { return params_; }
-  // The control a refused parameter step put the focus on (empty when none).
-  const std::string& focus() const { return focus_; }
+  // The choice a refused parameter step was about (kNone when none).
+  const RefusedChoice& refused_choice() const { return refused_choice_; }
 
   // One entry, open to close (ImportJVData / ImportNVData). -908 (a warning) when records or delivered
   // files were refused and logged while the rest was stored; the timestamp then advances.
@@ -163,7 +181,7 @@ class TImportDriver : public ICancelQuery {
  private:
   int RunEntries(bool setup);
   void CleanUp();
-  int Warn(std::string_view text, std::string focus);
+  int Warn(std::string_view text, RefusedChoice choice);
   std::string Place(std::string_view operation) const;
   void Line(std::string_view text) { sink_.AddLog(text); }
   void StoreTimestamp(const ImportPara& para);
@@ -182,7 +200,7 @@ class TImportDriver : public ICancelQuery {
 
   ImportChoices choices_;
   std::vector<ImportPara> params_;
-  std::string focus_;
+  RefusedChoice refused_choice_;
   std::atomic<bool> cancel_requested_ = false;
   bool realtime_pass_ = false;
   int files_to_read_ = 0;

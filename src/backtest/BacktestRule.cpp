@@ -6,6 +6,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "betting/BetNames.h"
 #include "betting/Marks.h"
 #include "betting/SelectionLayout.h"
 #include "foundation/General.h"
@@ -250,11 +251,7 @@ void ParseStake(const Json& stake, BacktestRule& rule) {
 }  // namespace
 
 int BetTypeFromName(std::string_view name) {
-  for (int type = kTansho; type <= kSanrentan; ++type) {
-    if (BetTypeName(type) == name || BetTypePaddedName(type) == name)
-      return type;
-  }
-  return 0;
+  return BetTypeCode(name).value_or(0);
 }
 
 RuleParse ParseBacktestRule(std::string_view text) {

@@ -73,7 +73,8 @@ struct RuleParse {
 // The rule of a JSON text.
 RuleParse ParseBacktestRule(std::string_view json);
 
-// The bet type of a number 1–8 or a name ("単勝" … "３連単"; "3連複" and "3連単" alike); 0 when it is none.
+// The bet type of a name ("単勝" … "３連単"; "3連複" and "3連単" alike; the romanised and English names of
+// BetTypeCode); 0 when it is none.
 int BetTypeFromName(std::string_view name);
 
 }  // namespace turfline

@@ -1,5 +1,6 @@
 // TurflineService: the central link's cache refresher. No window, no output but its help; the exit code
 // tells.
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -25,39 +26,36 @@ constexpr const char* kHelp =
 
 constexpr int kExitUsage = 2;
 
-// The program folder: --home DIR, else TURFLINE_HOME, else the executable's folder. False for an
-// argument it does not know.
-bool ProgramFolder(int argc, char** argv, std::string& folder) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--home" && i + 1 < argc)
-      folder = argv[++i];
-    else
-      return false;
-  }
-  if (!folder.empty())
-    return true;
+// The program folder: --home DIR, else TURFLINE_HOME, else the executable's folder.
+std::string ProgramFolder(const std::string& home) {
+  if (!home.empty())
+    return home;
   if (const char* env = std::getenv("TURFLINE_HOME"); env != nullptr && *env != '\0')
-    folder = env;
-  else
-    folder = turfline::ExecutableFolder();
-  return true;
+    return env;
+  return turfline::ExecutableFolder();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace turfline;
-  for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
-      std::cout << kHelp;
-      return 0;
-    }
-  }
-  std::string folder;
-  if (!ProgramFolder(argc, argv, folder)) {
-    std::cerr << kHelp;
+  std::string home;
+  bool help = false;
+  CLI::App app("TurflineService");
+  app.set_help_flag();  // kHelp is the help; the flag below only asks for it
+  app.add_flag("-h,--help", help);
+  app.add_option("--home", home);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& fault) {
+    std::cerr << "TurflineService: " << fault.what() << '\n' << kHelp;
     return kExitUsage;
   }
+  if (help) {
+    std::cout << kHelp;
+    return 0;
+  }
+  const std::string folder = ProgramFolder(home);
   try {
     IFileSystem& fs = DefaultFileSystem();
     SystemClock clock;

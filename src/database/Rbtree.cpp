@@ -1,7 +1,11 @@
 #include "database/Rbtree.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
 
 namespace turfline {
 
@@ -26,8 +30,6 @@ constexpr KeyPart kByHorseKey[] = {{records::se::kRegistrationNumber},
 constexpr KeyPart kByRaceKey[] = {
     {kDateAndCourse}, {records::common::kRaceNumber}, {records::se::kRegistrationNumber}};
 constexpr KeyPart kHorseKey[] = {{records::um::kRegistrationNumber}};
-// Both runner index keys are the line's first 24 characters.
-constexpr KeyPart kRunnerLineKey[] = {{{0, records::kRunnerKeyLength}}};
 
 constexpr size_t kMaxKeyBytes = 24;
 
@@ -37,243 +39,10 @@ struct SortEntry {
   uint32_t index;
 };
 
-// Records are read and written in chunks of about this size.
+// Records are written in chunks of about this size.
 constexpr size_t kChunkBytes = 1 << 20;
 
 }  // namespace
-
-// Nodes and record buffers are carved from large blocks: a tree of millions of short records would
-// otherwise spend most of its time in the allocator. Everything is freed with the tree.
-class TRbtree::Store {
- public:
-  explicit Store(int record_length) : record_length_(static_cast<size_t>(record_length)) {}
-
-  TNode* NewNode() {
-    if (nodes_used_ == kNodesPerBlock || node_blocks_.empty()) {
-      node_blocks_.push_back(std::make_unique<TNode[]>(kNodesPerBlock));
-      nodes_used_ = 0;
-    }
-    TNode* node = &node_blocks_.back()[nodes_used_++];
-    node->record = NewRecordBuffer();
-    return node;
-  }
-
- private:
-  static constexpr size_t kNodesPerBlock = 4096;
-
-  char* NewRecordBuffer() {
-    const size_t per_block = std::max<size_t>(1, kChunkBytes / record_length_);
-    if (records_used_ == per_block || record_blocks_.empty()) {
-      record_blocks_.push_back(std::make_unique_for_overwrite<char[]>(per_block * record_length_));
-      records_used_ = 0;
-    }
-    return record_blocks_.back().get() + record_length_ * records_used_++;
-  }
-
-  const size_t record_length_;
-  std::vector<std::unique_ptr<TNode[]>> node_blocks_;
-  size_t nodes_used_ = 0;
-  std::vector<std::unique_ptr<char[]>> record_blocks_;
-  size_t records_used_ = 0;
-};
-
-TRbtree::TRbtree(int record_length)
-    : record_length_(record_length), store_(std::make_unique<Store>(record_length)) {}
-
-TRbtree::~TRbtree() = default;
-
-TNode* TRbtree::NewNode() {
-  EnsureHeader();
-  return MakeNode();
-}
-
-TNode* TRbtree::MakeNode() {
-  TNode* node = store_->NewNode();
-  NewRecord(node->record);
-  node->left = node->right = z_;
-  node->red = 0;
-  return node;
-}
-
-void TRbtree::Copy(TNode& destination, const TNode& source) const {
-  std::memcpy(destination.record, source.record, static_cast<size_t>(record_length_));
-}
-
-int TRbtree::Compare(const char* a, const char* b) const {
-  for (const KeyPart& part : KeyParts()) {
-    if (int c = part.descending ? ComparePart(b, a, part.field) : ComparePart(a, b, part.field))
-      return c;
-  }
-  return 0;
-}
-
-bool TRbtree::Less(const char* key, const TNode* node) const {
-  // head's blank record is meant to sort below every key; deciding it structurally also keeps a record
-  // whose key bytes sort below the blank pattern (blanks, say) from being attached left of head and lost.
-  if (node == head_)
-    return false;
-  return Compare(key, node->record) < 0;
-}
-
-// head and z are made on first use because their blank record comes from the subclass.
-void TRbtree::EnsureHeader() {
-  if (head_ != nullptr)
-    return;
-  // z first: every node made after it points its children at z.
-  z_ = store_->NewNode();
-  NewRecord(z_->record);
-  z_->left = z_->right = z_;
-  z_->red = 0;
-  head_ = MakeNode();
-}
-
-TNode* TRbtree::Search(const TNode& key) {
-  EnsureHeader();
-  std::memcpy(z_->record, key.record, static_cast<size_t>(record_length_));
-  TNode* x = head_->right;
-  for (;;) {
-    int c = Compare(key.record, x->record);
-    if (c == 0)
-      break;
-    x = c < 0 ? x->left : x->right;
-  }
-  Copy(*z_, *head_);
-  return x;
-}
-
-TNode* TRbtree::Rotate(const char* key, TNode* y) {
-  TNode* c = Less(key, y) ? y->left : y->right;
-  TNode* gc;
-  if (Less(key, c)) {
-    gc = c->left;
-    c->left = gc->right;
-    gc->right = c;
-  } else {
-    gc = c->right;
-    c->right = gc->left;
-    gc->left = c;
-  }
-  if (Less(key, y)) {
-    y->left = gc;
-  } else {
-    y->right = gc;
-  }
-  return gc;
-}
-
-void TRbtree::Split(const char* key, TNode*& x, TNode*& p, TNode*& g, TNode*& gg) {
-  x->red = 1;
-  x->left->red = 0;
-  x->right->red = 0;
-  if (p->red) {
-    g->red = 1;
-    if (Less(key, g) != Less(key, p))
-      p = Rotate(key, g);
-    x = Rotate(key, gg);
-    x->red = 0;
-  }
-}
-
-void TRbtree::Insert(TNode* node) {
-  const char* key = node->record;
-  TNode* x = head_;
-  TNode* p = head_;
-  TNode* g = head_;
-  TNode* gg = head_;
-  while (x != z_) {
-    gg = g;
-    g = p;
-    p = x;
-    x = Less(key, x) ? x->left : x->right;
-    if (x->left->red && x->right->red)
-      Split(key, x, p, g, gg);
-  }
-  x = node;
-  x->left = x->right = z_;
-  if (Less(key, p)) {
-    p->left = x;
-  } else {
-    p->right = x;
-  }
-  Split(key, x, p, g, gg);
-  head_->right->red = 0;
-  ++size_;
-}
-
-void TRbtree::Walk(const TNode* node, const std::function<void(const TNode&)>& action) const {
-  // Iterative in-order walk: the depth is small, but a callback per level of recursion is not needed.
-  std::vector<const TNode*> stack;
-  while (node != z_ || !stack.empty()) {
-    while (node != z_) {
-      stack.push_back(node);
-      node = node->left;
-    }
-    node = stack.back();
-    stack.pop_back();
-    action(*node);
-    node = node->right;
-  }
-}
-
-void TRbtree::Add(const char* record) {
-  EnsureHeader();
-  if (spare_ == nullptr)
-    spare_ = MakeNode();
-  std::memcpy(spare_->record, record, static_cast<size_t>(record_length_));
-  TNode* found = Search(*spare_);
-  if (found == z_) {
-    Insert(spare_);
-    spare_ = nullptr;
-  } else if (Newer(found->record, spare_->record)) {
-    Copy(*found, *spare_);
-  }
-}
-
-void TRbtree::AddAll(std::string_view bytes) {
-  const size_t length = static_cast<size_t>(record_length_);
-  for (size_t at = 0; at + length <= bytes.size(); at += length)
-    Add(bytes.data() + at);
-}
-
-std::error_code TRbtree::Load(IFileSystem& fs, const std::string& path) {
-  std::unique_ptr<IFile> file;
-  if (auto ec = fs.Open(path, OpenMode::kRead, file))
-    return ec;
-  const size_t length = static_cast<size_t>(record_length_);
-  std::vector<char> buffer(std::max<size_t>(1, kChunkBytes / length) * length);
-  uint64_t offset = 0;
-  for (;;) {
-    size_t got = 0;
-    if (auto ec = file->ReadAt(offset, buffer, got))
-      return ec;
-    AddAll(std::string_view(buffer.data(), got - got % length));
-    if (got < buffer.size())
-      return {};  // end of file; a partial last record is ignored
-    offset += got;
-  }
-}
-
-std::error_code TRbtree::Save(IFile& file) const {
-  if (head_ == nullptr)
-    return {};
-  std::string out;
-  out.reserve(kChunkBytes + static_cast<size_t>(record_length_));
-  std::error_code error;
-  Walk(root(), [&](const TNode& node) {
-    out.append(node.record, static_cast<size_t>(record_length_));
-    if (out.size() >= kChunkBytes && !error) {
-      error = file.Append(out);
-      out.clear();
-    }
-  });
-  if (!error && !out.empty())
-    error = file.Append(out);
-  return error;
-}
-
-std::error_code TRbtree::SaveReplacing(IFileSystem& fs, const std::string& path) const {
-  return WriteFileAtomically(fs, path, [this](IFile& file) { return Save(file); });
-}
 
 std::error_code TRbtree::Rewrite(IFileSystem& fs, const std::string& path) const {
   std::unique_ptr<IFile> file;
@@ -305,7 +74,7 @@ std::error_code TRbtree::Rewrite(IFileSystem& fs, const std::string& path) const
     std::memset(entry.key + at, 0, kMaxKeyBytes - at);
     entry.index = static_cast<uint32_t>(i);
   }
-  // Equal keys stay in file order: the order the tree would have met them in.
+  // Equal keys stay in file order, so the replacement rule meets them as they were delivered.
   std::sort(entries.begin(), entries.end(), [](const SortEntry& a, const SortEntry& b) {
     const int order = std::memcmp(a.key, b.key, kMaxKeyBytes);
     return order != 0 ? order < 0 : a.index < b.index;
@@ -353,19 +122,10 @@ std::span<const KeyPart> TRbtreeRA::KeyParts() const {
   return kRaceKey;
 }
 
-void TRbtreeRA::NewRecord(char* record) const {
-  std::memset(record, '0', records::ra::kLength);
-}
-
 TRbtreeSE::TRbtreeSE() : TRbtree(records::se::kLength) {}
 
 std::span<const KeyPart> TRbtreeSE::KeyParts() const {
   return kByHorseKey;
-}
-
-void TRbtreeSE::NewRecord(char* record) const {
-  std::memset(record, '0', records::se::kLength);
-  std::memset(record + records::common::kDate.offset, '9', records::common::kDate.length);
 }
 
 TRbtreeSD::TRbtreeSD() : TRbtree(records::se::kLength) {}
@@ -374,16 +134,8 @@ std::span<const KeyPart> TRbtreeSD::KeyParts() const {
   return kByRaceKey;
 }
 
-void TRbtreeSD::NewRecord(char* record) const {
-  std::memset(record, '0', records::se::kLength);
-}
-
 std::span<const KeyPart> TRbtreeRaceKeyed::KeyParts() const {
   return kRaceKey;
-}
-
-void TRbtreeRaceKeyed::NewRecord(char* record) const {
-  std::memset(record, '0', static_cast<size_t>(record_length()));
 }
 
 TRbtreeHR::TRbtreeHR() : TRbtreeRaceKeyed(records::hr::kLength) {}
@@ -398,22 +150,6 @@ TRbtreeUM::TRbtreeUM() : TRbtree(records::um::kLength) {}
 
 std::span<const KeyPart> TRbtreeUM::KeyParts() const {
   return kHorseKey;
-}
-
-void TRbtreeUM::NewRecord(char* record) const {
-  std::memset(record, '0', records::um::kLength);
-}
-
-constexpr int kRunnerIndexLine = 37;
-
-TRbtreeSEIndex::TRbtreeSEIndex() : TRbtree(kRunnerIndexLine) {}
-
-std::span<const KeyPart> TRbtreeSEIndex::KeyParts() const {
-  return kRunnerLineKey;
-}
-
-void TRbtreeSEIndex::NewRecord(char* record) const {
-  std::memset(record, '0', kRunnerIndexLine);
 }
 
 }  // namespace turfline

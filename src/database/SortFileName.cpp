@@ -16,16 +16,16 @@ namespace {
 
 constexpr std::string_view kPlace = "ClassSortFileName - SortFile";
 
-// The tree of a data folder (the folder directly under Data) and the rebuild flag it sets.
+// The record type of a data folder (the folder directly under Data) and the rebuild flag it sets.
 struct FolderRule {
   const char* folder;
   std::unique_ptr<TRbtree> (*make)();
   bool TConfig::*flag;  // null: no index (odds files)
 };
 
-template <class Tree>
+template <class RecordType>
 std::unique_ptr<TRbtree> Make() {
-  return std::make_unique<Tree>();
+  return std::make_unique<RecordType>();
 }
 
 const FolderRule kRules[] = {
@@ -131,8 +131,7 @@ int TSortFileName::SortFile(const std::string& path) {
   // rebuild also indexes a file out of key order).
   if (setup_mode_ && rule->flag != nullptr)
     reader_.config().*rule->flag = true;
-  std::unique_ptr<TRbtree> tree = rule->make();
-  if (std::error_code ec = tree->Rewrite(reader_.fs(), path)) {
+  if (std::error_code ec = rule->make()->Rewrite(reader_.fs(), path)) {
     reader_.log().LogError(result::kFailed, kPlace, path, ec.message());
     return result::kFailed;
   }

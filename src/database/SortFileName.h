@@ -27,8 +27,8 @@ class TSortFileName {
   // Sorts every listed file; on cancel the files not yet sorted go to the pending list. setup_mode: the
   // calling import runs in set-up mode (only then are rebuild flags set).
   void SortAll(IProgressSink& sink, const ICancelQuery& caller, bool setup_mode);
-  // Rewrites one file by the tree of the folder it is in directly under Data/; other paths, and any path
-  // outside the program's Data folder, are left alone. In set-up mode the folder's rebuild flag is set,
+  // Rewrites one file by the record type of the folder it is in directly under Data/; other paths, and any
+  // path outside the program's Data folder, are left alone. In set-up mode the folder's rebuild flag is set,
   // also when the rewrite fails. 0, or -900 when the rewrite failed (the file is then unchanged).
   int SortFile(const std::string& path);
   // Sets the rebuild flag of every listed file's index at once (sorting in set-up mode sets them file by

@@ -253,19 +253,30 @@ void TfrmImport::rgrShoriKubunClick() {
     chkOptionSetup_->setChecked(false);
 }
 
-void TfrmImport::FocusControl(const std::string& name) {
-  if (name.empty())
-    return;
-  // The driver names the set-up fields as the import's interface does; this window calls them start fields.
-  static const std::pair<std::string_view, const char*> kRenamed[] = {{"edtSetupYear", "edtStartYear"},
-                                                                      {"edtSetupMonth", "edtStartMonth"}};
-  QString shown = QString::fromStdString(name);
-  for (const auto& [driver_name, window_name] : kRenamed)
-    if (name == driver_name)
-      shown = QString::fromLatin1(window_name);
+void TfrmImport::FocusRefused(const RefusedChoice& refused) {
+  const int box = std::clamp(refused.box, 0, kBoxCount - 1);
+  QWidget* control = nullptr;
+  switch (refused.field) {
+    case ImportChoiceField::kNone:
+      return;
+    case ImportChoiceField::kKobetsuKinds:
+      control = kobetsu_[box];
+      break;
+    case ImportChoiceField::kKobetsuDate:
+      control = kobetsu_date_[box];
+      break;
+    case ImportChoiceField::kStartYear:
+      control = edtStartYear_;
+      break;
+    case ImportChoiceField::kStartMonth:
+      control = edtStartMonth_;
+      break;
+    case ImportChoiceField::kSetupKinds:
+      control = setup_[std::min(box, 3)];
+      break;
+  }
   tabs_->setCurrentIndex(0);
-  if (QWidget* control = findChild<QWidget*>(shown))
-    control->setFocus();
+  control->setFocus();
 }
 
 void TfrmImport::btnExecDownloadClick() {
@@ -273,7 +284,7 @@ void TfrmImport::btnExecDownloadClick() {
     return;
   ImportChoices choices = Choices();
   const auto run = [this, &choices] {
-    stack_->driver().btnExecDownloadClick(choices);
+    stack_->driver().RunImport(choices);
     // The races whose odds records came in join the odds history.
     AppendSnapshotsOfFetch(*stack_, {services_.reader, services_.dialogs, services_.fs});
   };
@@ -285,21 +296,16 @@ void TfrmImport::btnExecDownloadClick() {
     btnClose_->setEnabled(false);
   };
   // One job at a time in the whole program: a fetch or a rebuild may be using the same link and files.
-  if (services_.jobs != nullptr) {
-    if (services_.jobs->busy())
-      return;
-    begin();
-    services_.jobs->Run("インポート", run, [this] { btnStopClick(); });
-  } else {
-    begin();
-    run();
-  }
+  if (services_.jobs.busy())
+    return;
+  begin();
+  services_.jobs.Run("インポート", run, [this] { btnStopClick(); });
   calls_.Flush();
   running_ = false;
   stop_ = false;  // a fetch that reports here later is not stopped by it
   btnExecDownload_->setEnabled(true);
   btnClose_->setEnabled(true);
-  FocusControl(stack_->driver().focus());
+  FocusRefused(stack_->driver().refused_choice());
   for (int i = 0; i < kBoxCount; ++i) {
     const auto& box = choices.kobetsu[static_cast<size_t>(i)];
     kobetsu_date_[i]->setText(QString::fromStdString(box.date));
@@ -310,7 +316,7 @@ void TfrmImport::btnExecDownloadClick() {
 
 void TfrmImport::btnStopClick() {
   stop_ = true;
-  stack_->driver().btnStopClick();
+  stack_->driver().RequestCancel();
 }
 
 void TfrmImport::btnCloseClick() {
@@ -364,14 +370,10 @@ void TfrmImport::SetCurrentCount(int64_t count) {
 }
 
 void TfrmImport::ProcessMessages() {
-  if (calls_.OnWindowThread()) {
-    QCoreApplication::processEvents();
-    return;
-  }
   // The window's events run on their own thread; the run only takes a stop that the driver's own step
   // (a new entry clears its flag) may have missed.
   if (stop_)
-    stack_->driver().btnStopClick();
+    stack_->driver().RequestCancel();
 }
 
 void TfrmImport::SetDownloadBar(int64_t maximum, int64_t position) {

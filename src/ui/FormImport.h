@@ -19,7 +19,7 @@ class QTabWidget;
 // The stored-data import windows over TImportDriver: the central TfrmJVLink and the local TfrmNVLink. The
 // window shows the workstation's stack of its link (TLinkStack) and reports the driver's progress in its
 // log, bars, counters and status panels. Besides importing it serves the start-up link check, the link's
-// storage folder and error texts, and the link's real-time fetches. With the program's jobs a run works on
+// storage folder and error texts, and the link's real-time fetches. A run is one of the program's jobs, on
 // a job's thread: its reports are queued to the window, which repaints and takes 中止 meanwhile. The
 // reader, settings and log outlive the window.
 namespace turfline {
@@ -30,9 +30,8 @@ struct ImportWindowServices {
   IUserDialogs& dialogs;
   IFileSystem& fs;
   TReadStructure& reader;
-  // The program's jobs: a run is one, on its own thread, refused while another runs; null: the window
-  // runs on its own, on the window thread.
-  TJobHost* jobs = nullptr;
+  // The program's jobs: a run is one, on its own thread, refused while another runs.
+  TJobHost& jobs;
 };
 
 class TfrmImport : public QDialog, public IImportSink {
@@ -81,7 +80,8 @@ class TfrmImport : public QDialog, public IImportSink {
  private:
   void BuildControls();
   void ShowChoices(const ImportChoices& choices);
-  void FocusControl(const std::string& name);
+  // Puts the focus on the control of a refused choice.
+  void FocusRefused(const RefusedChoice& refused);
 
   bool local_;
   ImportWindowServices services_;

@@ -1,7 +1,6 @@
 #include "ui/FormIndexRemake.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,7 +20,7 @@ constexpr const char* kCaption = "インデックス再作成";
 }  // namespace
 
 TfrmIndexRemake::TfrmIndexRemake(TReadStructure& reader, TErrorLog& log, IUserDialogs& dialogs,
-                                 QWidget* parent, TJobHost* jobs)
+                                 QWidget* parent, TJobHost& jobs)
     : QDialog(parent), reader_(reader), log_(log), dialogs_(dialogs), jobs_(jobs), builder_(reader) {
   setObjectName(QStringLiteral("frmIndexRemake"));
   setWindowTitle(QString::fromUtf8(kCaption));
@@ -57,7 +56,7 @@ TfrmIndexRemake::TfrmIndexRemake(TReadStructure& reader, TErrorLog& log, IUserDi
 }
 
 void TfrmIndexRemake::btnExecClick() {
-  if (running_ || (jobs_ != nullptr && jobs_->busy()))
+  if (running_ || jobs_.busy())
     return;
   dialogs_.SetBusyCursor(true);
   btnExec_->setEnabled(false);
@@ -70,12 +69,7 @@ void TfrmIndexRemake::btnExecClick() {
   const auto run = [this, &choices] {
     last_result_ = ExecIndexRemake(choices, reader_.config(), builder_, *this, *this);
   };
-  if (jobs_ != nullptr) {
-    jobs_->Run("インデックス再作成", run, [this] { stop_ = true; });
-  } else {
-    ProcessMessages();
-    run();
-  }
+  jobs_.Run("インデックス再作成", run, [this] { stop_ = true; });
   calls_.Flush();
   running_ = false;
   stop_ = false;
@@ -112,9 +106,7 @@ void TfrmIndexRemake::SetStatus(int panel, std::string_view text) {
 }
 
 void TfrmIndexRemake::ProcessMessages() {
-  // The window's events run on their own thread while a job rebuilds.
-  if (calls_.OnWindowThread())
-    QCoreApplication::processEvents();
+  // The window's events run on their own thread while the job rebuilds: nothing to pump here.
 }
 
 }  // namespace turfline

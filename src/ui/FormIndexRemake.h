@@ -12,17 +12,16 @@ class QCheckBox;
 class QPushButton;
 
 // "インデックス再作成": sets the rebuild flags of the ticked choices and runs the index builder, with a
-// log, a status bar and a stop button. With the program's jobs the rebuild works on a job's thread and its
+// log, a status bar and a stop button. The rebuild is one of the program's jobs, on a job's thread; its
 // reports are queued to the window. The reader and settings outlive the window.
 namespace turfline {
 
 class TfrmIndexRemake final : public QDialog, public IProgressSink, public ICancelQuery {
   Q_OBJECT
  public:
-  // jobs: the program's; a run is one of them, on its own thread. Null: the window runs on its own, on
-  // the window thread.
+  // jobs: the program's; a run is one of them, on its own thread.
   TfrmIndexRemake(TReadStructure& reader, TErrorLog& log, IUserDialogs& dialogs, QWidget* parent,
-                  TJobHost* jobs = nullptr);
+                  TJobHost& jobs);
 
   bool running() const { return running_; }
   int last_result() const { return last_result_; }
@@ -46,7 +45,7 @@ class TfrmIndexRemake final : public QDialog, public IProgressSink, public ICanc
   TReadStructure& reader_;
   TErrorLog& log_;
   IUserDialogs& dialogs_;
-  TJobHost* jobs_;
+  TJobHost& jobs_;
   TMakeIndex builder_;
   std::atomic<bool> stop_ = false;
   bool running_ = false;

@@ -532,7 +532,7 @@ void TfrmMain::actIndexRemake() {
   Info("「インデックス再作成」起動");
   if (ws_.reader() == nullptr || ws_.log() == nullptr)
     return;
-  TfrmIndexRemake window(*ws_.reader(), *ws_.log(), dialogs_, this, jobs_.get());
+  TfrmIndexRemake window(*ws_.reader(), *ws_.log(), dialogs_, this, *jobs_);
   window.exec();
 }
 
@@ -567,7 +567,7 @@ TfrmImport* TfrmMain::ImportWindow(bool local, bool recreate) {
   if (stack == nullptr)
     return nullptr;
   const ImportWindowServices services{ws_.config(),      *ws_.log(),    dialogs_,
-                                      ws_.services().fs, *ws_.reader(), jobs_.get()};
+                                      ws_.services().fs, *ws_.reader(), *jobs_};
   if (local)
     window = new TfrmNVLink(*stack, *ws_.Relay(local), services, this);
   else

@@ -226,7 +226,7 @@ TEST_F(ImportDriverTest, ParameterChecksOfEveryKind) {
     const char* name;
     std::function<void(ImportChoices&)> set;
     const char* warning;  // nullptr: accepted
-    const char* focus;
+    RefusedChoice refused;
   };
   const Case cases[] = {
       {"kobetsu none",
@@ -234,23 +234,35 @@ TEST_F(ImportDriverTest, ParameterChecksOfEveryKind) {
          for (auto& k : c.kobetsu)
            k.checked = false;
        },
-       "取得対象データ種別が指定されていません", "chkKobetsuRACE"},
+       "取得対象データ種別が指定されていません",
+       {ImportChoiceField::kKobetsuKinds, kBoxRACE}},
       {"kobetsu blank date of an unchecked kind",
        [](ImportChoices& c) {
          c.kobetsu[kBoxRACE].checked = false;
          c.kobetsu[kBoxRACE].date = "";
        },
-       "日付・時刻の指定が不正です", "edtKobetsuDateRACE"},
-      {"kobetsu blank RCOV", [](ImportChoices& c) { c.kobetsu[kBoxRCOV].date = "2024"; },
-       "日付・時刻の指定が不正です", "edtKobetsuDateRCOV"},
-      {"setup year text", [](ImportChoices& c) { c.start_year = "19x6"; }, "開始年の指定が不正です",
-       "edtSetupYear"},
-      {"setup month text", [](ImportChoices& c) { c.start_month = ""; }, "開始月の指定が不正です",
-       "edtSetupMonth"},
-      {"setup 1985", [](ImportChoices& c) { c.start_year = "1985"; },
-       "開始年は1986年以降である必要があります", "edtSetupYear"},
-      {"setup none", [](ImportChoices& c) { c.setup = {}; }, "取得対象データ種別が指定されていません",
-       "chkSetupRACE"},
+       "日付・時刻の指定が不正です",
+       {ImportChoiceField::kKobetsuDate, kBoxRACE}},
+      {"kobetsu blank RCOV",
+       [](ImportChoices& c) { c.kobetsu[kBoxRCOV].date = "2024"; },
+       "日付・時刻の指定が不正です",
+       {ImportChoiceField::kKobetsuDate, kBoxRCOV}},
+      {"setup year text",
+       [](ImportChoices& c) { c.start_year = "19x6"; },
+       "開始年の指定が不正です",
+       {ImportChoiceField::kStartYear}},
+      {"setup month text",
+       [](ImportChoices& c) { c.start_month = ""; },
+       "開始月の指定が不正です",
+       {ImportChoiceField::kStartMonth}},
+      {"setup 1985",
+       [](ImportChoices& c) { c.start_year = "1985"; },
+       "開始年は1986年以降である必要があります",
+       {ImportChoiceField::kStartYear}},
+      {"setup none",
+       [](ImportChoices& c) { c.setup = {}; },
+       "取得対象データ種別が指定されていません",
+       {ImportChoiceField::kSetupKinds, kBoxRACE}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -262,11 +274,11 @@ TEST_F(ImportDriverTest, ParameterChecksOfEveryKind) {
     choices.kind = std::string(test.name).rfind("setup", 0) == 0 ? ShoriKubun::kSetup : ShoriKubun::kKobetsu;
     test.set(choices);
     dialogs_.Clear();
-    EXPECT_EQ(driver_.btnExecDownloadClick(choices), result::kFailed);
+    EXPECT_EQ(driver_.RunImport(choices), result::kFailed);
     ASSERT_EQ(dialogs_.shown().size(), 1u);
     EXPECT_EQ(dialogs_.shown()[0].text, test.warning);
     EXPECT_EQ(dialogs_.shown()[0].kind, DialogKind::kWarning);
-    EXPECT_EQ(driver_.focus(), test.focus);
+    EXPECT_EQ(driver_.refused_choice(), test.refused);
     EXPECT_TRUE(sink_.log.empty()) << "a refused table starts nothing";
   }
 }
@@ -281,7 +293,7 @@ TEST_F(ImportDriverTest, TablesOfTheThreeKinds) {
   choices.option_setup = true;
   choices.kind = ShoriKubun::kKobetsu;
   Serve(-1, 0, 0, "");
-  driver_.btnExecDownloadClick(choices);
+  driver_.RunImport(choices);
   const auto& p = driver_.params();
   ASSERT_EQ(p.size(), 8u);
   const struct {
@@ -307,7 +319,7 @@ TEST_F(ImportDriverTest, TablesOfTheThreeKinds) {
   choices.start_year = "1986";
   choices.start_month = "13";  // not range-checked
   choices.setup = {true, false, true, false};
-  driver_.btnExecDownloadClick(choices);
+  driver_.RunImport(choices);
   EXPECT_EQ(driver_.params()[0].dataspec, "RACEBLOD");
   EXPECT_EQ(driver_.params()[0].from_time, "19861301000000");
   EXPECT_EQ(driver_.params()[0].option, 3);
@@ -321,13 +333,13 @@ TEST_F(LocalImportDriverTest, LocalDifferences) {
   ImportChoices choices = choices_;
   choices.kind = ShoriKubun::kSetup;
   choices.start_year = "2004";
-  EXPECT_EQ(driver_.btnExecDownloadClick(choices), result::kFailed);
+  EXPECT_EQ(driver_.RunImport(choices), result::kFailed);
   EXPECT_EQ(dialogs_.shown().back().text, "開始年は2005年以降である必要があります");
 
   choices.kind = ShoriKubun::kKobetsu;
   choices.option_setup = true;                 // hidden in the local window
   choices.kobetsu[kBoxBLOD] = {true, "", ""};  // no such box here
-  ASSERT_EQ(driver_.btnExecDownloadClick(choices), 0);
+  ASSERT_EQ(driver_.RunImport(choices), 0);
   ASSERT_EQ(driver_.params().size(), 3u);
   EXPECT_EQ(driver_.params()[0].dataspec, "RACE");
   EXPECT_EQ(driver_.params()[0].option, 1);
@@ -429,7 +441,7 @@ TEST_F(ImportDriverTest, CancelDuringDownloadAndDuringRead) {
   EXPECT_CALL(link_, Cancel()).Times(1);
   sink_.on_pump = [this](int pump) {
     if (pump == 3)
-      driver_.btnStopClick();
+      driver_.RequestCancel();
   };
   EXPECT_EQ(driver_.ImportData(ImportPara{"RACE", true, "20240301000000", 1}), result::kFailed);
   EXPECT_TRUE(Logged("> ダウンロード キャンセル"));
@@ -442,7 +454,7 @@ TEST_F(ImportDriverTest, CancelDuringDownloadAndDuringRead) {
   reflector_.calls.clear();
   sink_.on_pump = [this](int pump) {
     if (pump == 3)
-      driver_.btnStopClick();
+      driver_.RequestCancel();
   };
   EXPECT_EQ(driver_.ImportData(ImportPara{"RACE", true, "20240301000000", 1}), result::kCancelled);
   EXPECT_TRUE(Logged("> 読込処理 キャンセル"));
@@ -461,7 +473,7 @@ TEST_F(ImportDriverTest, ReadPassSkipsRefusedFilesAndSwitchesTargets) {
          {"O1VM20240316.jvd", {"O1a"}},
          {kRaceFile, {"RA1", "RA2"}},
          {"SEVM20240316.jvd", {"SE1", "SE2"}}});
-  ASSERT_EQ(driver_.btnExecDownloadClick(choices_), 0);
+  ASSERT_EQ(driver_.RunImport(choices_), 0);
   EXPECT_EQ(Count("> HCVM20240316.jvd (HC) スキップ"), 2u) << "one line per file and entry";
   EXPECT_EQ(Count("> O1VM20240316.jvd (O1) スキップ"), 2u) << "オッズを取得しない keeps odds out";
   EXPECT_TRUE(Logged(std::string("> ") + kRaceFile + " 2件"));
@@ -507,7 +519,7 @@ TEST_F(ImportDriverTest, FilterFollowsTheKobetsuBoxes) {
     choices.not_get_odds = c.not_get_odds;
     choices.kind = ShoriKubun::kKobetsu;
     choices.kobetsu[kBoxRCOV].date = "";  // refused table: only the choices are taken over
-    driver_.btnExecDownloadClick(choices);
+    driver_.RunImport(choices);
     EXPECT_EQ(driver_.FilterRecordType(c.type), c.expected);
   }
 }
@@ -516,7 +528,7 @@ TEST_F(LocalImportDriverTest, LocalSkipsHnAndStoresFromTimeWithoutTimestamp) {
   ImportChoices choices = choices_;
   choices.kobetsu[kBoxBLOD].checked = true;
   choices.kobetsu[kBoxRACE].date = "";
-  driver_.btnExecDownloadClick(choices);
+  driver_.RunImport(choices);
   EXPECT_EQ(driver_.FilterRecordType("HN"), result::kSkipped);
 
   Serve(0, 1, 0, "", {{kRaceFile, {"RA1"}}});
@@ -587,14 +599,14 @@ TEST_F(ImportDriverTest, RunStopsOnFatalCodesAndGoesOnOtherwise) {
       .WillOnce(DoAll(SetArgReferee<3>(1), SetArgReferee<5>(std::string("20240316000000")), Return(0)));
   EXPECT_CALL(link_, Open(std::string_view("DIFF"), _, _, _, _, _)).WillOnce(Return(-1));
   EXPECT_CALL(link_, Read(_, _)).WillOnce(Return(-403));
-  EXPECT_EQ(driver_.btnExecDownloadClick(choices_), result::kCancelled);
+  EXPECT_EQ(driver_.RunImport(choices_), result::kCancelled);
   EXPECT_TRUE(Logged("新規データはありません"));
   EXPECT_EQ(sink_.log.back(), "JRA-VAN Data Lab.蓄積系データ インポート終了");
 
   sink_.log.clear();
   EXPECT_CALL(link_, Open(std::string_view("RACE"), _, _, _, _, _)).WillOnce(Return(-101));
   EXPECT_CALL(link_, Open(std::string_view("DIFF"), _, _, _, _, _)).Times(0);
-  EXPECT_EQ(driver_.btnExecDownloadClick(choices_), result::kFatalLink);
+  EXPECT_EQ(driver_.RunImport(choices_), result::kFatalLink);
   EXPECT_FALSE(Logged("JRA-VAN Data Lab.蓄積系データ インポート終了"));
   EXPECT_EQ(sink_.status[1], "");
   EXPECT_FALSE(dialogs_.busy());
@@ -604,7 +616,7 @@ TEST_F(ImportDriverTest, CombinedSetupDataspecStoresNoTimestamp) {
   ImportChoices choices = choices_;
   choices.kind = ShoriKubun::kSetup;
   Serve(0, 1, 0, "20240316120000", {{kRaceFile, {"RA1"}}});
-  EXPECT_EQ(driver_.btnExecDownloadClick(choices), 0);
+  EXPECT_EQ(driver_.RunImport(choices), 0);
   EXPECT_EQ(driver_.params()[0].dataspec, "RACEDIFF");
   EXPECT_TRUE(Logged("全件DBに反映されました"));
   EXPECT_EQ(config_.RACE, "20240301000000");
@@ -613,7 +625,7 @@ TEST_F(ImportDriverTest, CombinedSetupDataspecStoresNoTimestamp) {
   // A failed download ends the set-up run without sorting.
   finisher_.calls.clear();
   Serve(-112, 0, 0, "");
-  EXPECT_EQ(driver_.btnExecDownloadClick(choices), result::kFailed);
+  EXPECT_EQ(driver_.RunImport(choices), result::kFailed);
   EXPECT_THAT(finisher_.calls, ElementsAre("prepare"));
 }
 

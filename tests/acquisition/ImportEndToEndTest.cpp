@@ -67,7 +67,7 @@ struct Workstation {
     choices.kind = kind;
     choices.start_year = "2024";
     choices.start_month = "2";
-    return driver->btnExecDownloadClick(choices);
+    return driver->RunImport(choices);
   }
 
   FixedClock clock;

@@ -149,6 +149,12 @@ TEST_F(BettingCommandsTest, DistributeAndTicketsAnswerAsDocumented) {
   EXPECT_EQ(Answer(run)["tickets"], nlohmann::json({"0112405110"
                                                     "4" +
                                                     set1 + set2 + std::string(18, '0') + "0000500"}));
+  // The row's bet type by name gives the same ticket.
+  for (const char* type : {"馬連", "umaren", "Quinella"}) {
+    const ProcessResult named =
+        Run({"tickets", "20261124", "05", "11", "--rows", std::string(type) + ":1-2:500"});
+    EXPECT_EQ(Answer(named)["tickets"], Answer(run)["tickets"]) << type << named.err;
+  }
   run = Run({"tickets", "20261124", "05", "11", "--rows", "4:1-2:100,4:1-3:100,4:2-3:100", "--merge"});
   EXPECT_EQ(Answer(run)["tickets"].size(), 2u);
   run = Run({"tickets", "20261124", "05", "11", "--rows", "4:1-x:100"});

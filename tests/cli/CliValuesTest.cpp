@@ -64,6 +64,52 @@ TEST(CliValues, SharedValuesAreCheckedAndTheFaultNamesTheValue) {
   EXPECT_EQ(values.horses, (std::vector<int>{3, 1, 18}));
 }
 
+// A bet type and a method by number or by name: the value becomes the code the command reads.
+TEST(CliValues, BetTypesAndMethodsByNumberOrName) {
+  const struct {
+    std::string type, method;
+    std::string fault;
+    int expected_type, expected_method;
+  } cases[] = {
+      {"4", "2", "", 4, 2},
+      {"馬連", "ボックス", "", 4, 2},
+      {"umaren", "box", "", 4, 2},
+      {"Quinella", "BOX", "", 4, 2},
+      {"3連単", "1,2着ながし", "", 8, 6},
+      {"trifecta", "wheel-23", "", 8, 8},
+      {"08", "00", "", 8, 0},
+      {"単勝", "通常", "", 1, 0},
+      {"0", "0", "--type: 0 is not a whole number from 1 to 8", 0, 0},
+      {"umarenn", "0", "--type: umarenn is not a bet type (1-8 or a name of --help)", 0, 0},
+      {"1", "9", "--method: 9 is not a whole number from 0 to 8", 0, 0},
+      {"1", "umaren", "--method: umaren is not a method (0-8 or a name of --help)", 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type + " " + c.method);
+    CLI::App command("combos", "combos");
+    int type = 0, method = 0;
+    command.add_option("--type", type, BetTypeHelp())->transform(BetTypeValue());
+    command.add_option("--method", method, MethodHelp())->transform(MethodValue());
+    std::vector<std::string> args{c.method, "--method", c.type, "--type"};  // CLI11 reads them last first
+    std::string fault;
+    try {
+      command.parse(args);
+    } catch (const CLI::ParseError& error) {
+      fault = error.what();
+    }
+    EXPECT_EQ(fault, c.fault);
+    if (c.fault.empty()) {
+      EXPECT_EQ(type, c.expected_type);
+      EXPECT_EQ(method, c.expected_method);
+    }
+  }
+  // The help names them all.
+  for (const char* name : {"馬連", "umaren", "quinella", "３連単", "trifecta"})
+    EXPECT_NE(BetTypeHelp().find(name), std::string::npos) << name;
+  for (const char* name : {"ボックス", "box", "ﾌｫｰﾒｰｼｮﾝ", "formation", "2,3着ながし"})
+    EXPECT_NE(MethodHelp().find(name), std::string::npos) << name;
+}
+
 TEST(CliValues, NumbersAreDecimalWithLeadingZeros) {
   const struct {
     std::string race, horses;

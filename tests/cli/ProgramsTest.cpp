@@ -20,14 +20,19 @@ TEST(Programs, AnswerHelpAndRefuseWhatTheyDoNotKnow) {
     const char* program;
     std::vector<std::string> args;
     int exit_code;
-    const char* out;  // text the answer starts with
+    const char* out;    // text the answer starts with
+    const char* named;  // what a usage fault names on stderr
   } cases[] = {
-      {"TurflineService", {"--help"}, 0, "usage: TurflineService [--home DIR]"},
-      {"TurflineService", {"-h"}, 0, "usage: TurflineService [--home DIR]"},
-      {"TurflineService", {"--bogus"}, 2, ""},
-      {"turfline-feedgen", {"--help"}, 0, "usage: turfline-feedgen --out DIR"},
-      {"turfline-feedgen", {"-h"}, 0, "usage: turfline-feedgen --out DIR"},
-      {"turfline-feedgen", {"--bogus"}, 2, ""},
+      {"TurflineService", {"--help"}, 0, "usage: TurflineService [--home DIR]", ""},
+      {"TurflineService", {"-h"}, 0, "usage: TurflineService [--home DIR]", ""},
+      {"TurflineService", {"--bogus"}, 2, "", "--bogus"},
+      {"TurflineService", {"--home"}, 2, "", "--home"},
+      {"TurflineService", {"extra"}, 2, "", "extra"},
+      {"turfline-feedgen", {"--help"}, 0, "usage: turfline-feedgen --out DIR", ""},
+      {"turfline-feedgen", {"-h"}, 0, "usage: turfline-feedgen --out DIR", ""},
+      {"turfline-feedgen", {"--bogus"}, 2, "", "--bogus"},
+      {"turfline-feedgen", {"--out", "x", "--days", "3x"}, 2, "", "--days"},
+      {"turfline-feedgen", {"--days", "3"}, 2, "", "--out"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " " + c.args[0]);
@@ -36,6 +41,7 @@ TEST(Programs, AnswerHelpAndRefuseWhatTheyDoNotKnow) {
     EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
     if (c.exit_code != 0) {
       EXPECT_NE(run.err.find("usage:"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(c.named), std::string::npos) << run.err;
     }
   }
 }

@@ -114,15 +114,6 @@ TEST_F(RbtreeTest, RunnersByHorseNewestFirstAndByRaceByRegistrationNumber) {
   EXPECT_EQ(RewriteFile(sd, all), (std::vector<std::string>{old_run, first_horse, new_run, other_horse}));
 }
 
-TEST_F(RbtreeTest, IndexLinesWithTheSameKeyKeepTheFirstRead) {
-  const std::string a = "20191000012023122406110520100000007\r\n";
-  const std::string a_again = "20191000012023122406110520100000099\r\n";
-  const std::string b = "20181000092023122406110920100000003\r\n";
-  ASSERT_EQ(a.size(), 37u);
-  TRbtreeSEIndex tree;
-  EXPECT_EQ(RewriteFile(tree, a + b + a_again), (std::vector<std::string>{b, a}));
-}
-
 TEST_F(RbtreeTest, EmptyFileGivesAnEmptyFileAndAMissingFileIsAnError) {
   TRbtreeO1 tree;
   EXPECT_TRUE(RewriteFile(tree, "").empty());
@@ -131,92 +122,113 @@ TEST_F(RbtreeTest, EmptyFileGivesAnEmptyFileAndAMissingFileIsAnError) {
   EXPECT_TRUE(other.Rewrite(DefaultFileSystem(), dir_.Path("missing.DAT")));
 }
 
-// The tree against std::map over a grid of sizes and insertion orders (ascending, descending, random),
-// with keys that collide, so every rotation case is taken.
-TEST_F(RbtreeTest, MatchesAnOrderedMapOverManySizes) {
+std::string FieldOf(const std::string& record, records::Field field) {
+  return record.substr(static_cast<size_t>(field.offset), static_cast<size_t>(field.length));
+}
+
+// The key of a race-keyed record as std::map orders it: date, course, race number.
+std::string RaceKey(const std::string& record) {
+  return FieldOf(record, records::common::kDate) + FieldOf(record, records::common::kCourse) +
+         FieldOf(record, records::common::kRaceNumber);
+}
+
+// Runners by horse, the newest race first: the date's digits are turned round so it sorts descending.
+std::string ByHorseKey(const std::string& record) {
+  std::string date = FieldOf(record, records::common::kDate);
+  for (char& digit : date)
+    digit = static_cast<char>('9' - (digit - '0'));
+  return FieldOf(record, records::se::kRegistrationNumber) + date +
+         FieldOf(record, records::common::kCourse) + FieldOf(record, records::common::kRaceNumber);
+}
+
+std::string ByRaceKey(const std::string& record) {
+  return RaceKey(record) + FieldOf(record, records::se::kRegistrationNumber);
+}
+
+std::string HorseKey(const std::string& record) {
+  return FieldOf(record, records::um::kRegistrationNumber);
+}
+
+// What a rewrite must leave: the records of contents folded by key with the replacement rule, in
+// ascending key order, a trailing partial record dropped.
+std::string Expected(const std::string& contents, size_t length, std::string (*key)(const std::string&),
+                     bool (*newer)(const char*, const char*)) {
+  std::map<std::string, std::string> kept;
+  for (const std::string& record : Split(contents, length)) {
+    auto [at, inserted] = kept.emplace(key(record), record);
+    if (!inserted && newer(at->second.data(), record.data()))
+      at->second = record;
+  }
+  std::string out;
+  for (const auto& [k, record] : kept)
+    out += record;
+  return out;
+}
+
+// Races in ascending, descending and random order over a grid of sizes, with keys that repeat, against
+// std::map.
+TEST_F(RbtreeTest, RewriteMatchesAnOrderedMapOverManySizes) {
   std::mt19937 random(7);
-  for (int size : {0, 1, 2, 3, 7, 100, 1000, 5000}) {
+  const char* created[] = {"20240301", "20240311", "20240312"};
+  for (int size : {0, 1, 2, 3, 7, 100, 1000, 3000}) {
     for (int order = 0; order < 3; ++order) {
       SCOPED_TRACE(::testing::Message() << "size " << size << " order " << order);
-      TRbtreeSEIndex tree;
-      std::map<std::string, std::string> expected;
+      std::string contents;
       for (int i = 0; i < size; ++i) {
-        int key = order == 0 ? i : order == 1 ? size - i : static_cast<int>(random() % (size + 1));
-        char line[64];
-        std::snprintf(line, sizeof line, "%024d%03d%08d\r\n", key, 0, i);
-        std::string text(line, 37);
-        tree.Add(text.data());
-        expected.emplace(text.substr(0, 24), text);  // the first line of a key stays
+        const int key = order == 0 ? i : order == 1 ? size - i : static_cast<int>(random() % (size + 1));
+        char date[32];  // room for any int, so the compiler sees no truncation
+        std::snprintf(date, sizeof date, "2024%02d%02d", 1 + key / 120 % 12, 1 + key / 12 % 10);
+        contents += Race("RA", '7', created[random() % 3], date, 1 + key / 1440 % 10, 1 + key % 12);
       }
-      std::vector<std::string> walked;
-      tree.Walk(tree.root(), [&](const TNode& n) { walked.emplace_back(n.record, 37); });
-      std::vector<std::string> want;
-      for (const auto& [key, text] : expected)
-        want.push_back(text);
-      EXPECT_EQ(walked, want);
-      EXPECT_EQ(tree.size(), want.size());
+      TRbtreeRA tree;
+      const std::string expected = Expected(contents, records::ra::kLength, RaceKey, NewerByDataKind);
+      EXPECT_EQ(RewriteFile(tree, contents), Split(expected, records::ra::kLength));
     }
   }
 }
 
-// The rewrite sorts keys instead of inserting into the tree: for every record type, with repeated keys
-// of every data kind and creation date in random order, it must give the bytes of loading the file into
-// the tree and saving it.
-TEST_F(RbtreeTest, RewriteGivesTheBytesOfTheTreeForEveryRecordType) {
+// For every record type, repeated keys of every data kind and creation date in random order against
+// std::map.
+TEST_F(RbtreeTest, RewriteMatchesAnOrderedMapForEveryRecordType) {
   std::mt19937 random(11);
   const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const char kinds[] = {'1', '2', '7', 'A', '9'};
   const char* created[] = {"20240301", "20240311", "20240312"};
   const char* dates[] = {"20230105", "20240310", "20240317"};
   const char* horses[] = {"2019100001", "2019100002", "2020100003"};
-  std::string index_lines;
-  for (int i = 0; i < 300; ++i) {
-    char line[64];
-    std::snprintf(line, sizeof line, "%024d%03d%08d\r\n", pick(40), 0, i);
-    index_lines.append(line, 37);
-  }
   const struct {
     const char* type;
     std::unique_ptr<TRbtree> (*make)();
+    std::string (*key)(const std::string&);
+    bool (*newer)(const char*, const char*);
   } cases[] = {
-      {"RA", [] { return std::unique_ptr<TRbtree>(new TRbtreeRA); }},
-      {"SE", [] { return std::unique_ptr<TRbtree>(new TRbtreeSE); }},
-      {"SD", [] { return std::unique_ptr<TRbtree>(new TRbtreeSD); }},
-      {"HR", [] { return std::unique_ptr<TRbtree>(new TRbtreeHR); }},
-      {"O1", [] { return std::unique_ptr<TRbtree>(new TRbtreeO1); }},
-      {"O6", [] { return std::unique_ptr<TRbtree>(new TRbtreeO6); }},
-      {"UM", [] { return std::unique_ptr<TRbtree>(new TRbtreeUM); }},
-      {"index", [] { return std::unique_ptr<TRbtree>(new TRbtreeSEIndex); }},
+      {"RA", [] { return std::unique_ptr<TRbtree>(new TRbtreeRA); }, RaceKey, NewerByDataKind},
+      {"SE", [] { return std::unique_ptr<TRbtree>(new TRbtreeSE); }, ByHorseKey, NewerByDataKind},
+      {"SD", [] { return std::unique_ptr<TRbtree>(new TRbtreeSD); }, ByRaceKey, NewerByDataKind},
+      {"HR", [] { return std::unique_ptr<TRbtree>(new TRbtreeHR); }, RaceKey, NewerByCreationDate},
+      {"O1", [] { return std::unique_ptr<TRbtree>(new TRbtreeO1); }, RaceKey, NewerByCreationDate},
+      {"O6", [] { return std::unique_ptr<TRbtree>(new TRbtreeO6); }, RaceKey, NewerByCreationDate},
+      {"UM", [] { return std::unique_ptr<TRbtree>(new TRbtreeUM); }, HorseKey, NewerByCreationDate},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
-    std::string contents = index_lines;
-    if (std::string_view(c.type) != "index") {
-      contents.clear();
-      const std::string type = std::string_view(c.type) == "SD" ? "SE" : c.type;
-      for (int i = 0; i < 150; ++i) {
-        RecordBuilder b(type);
-        b.SetHeader(kinds[pick(5)], created[pick(3)]).SetRace(dates[pick(3)], 5 + pick(2), 1, 1, 1 + pick(3));
-        if (type == "SE")
-          b.Set(records::se::kRegistrationNumber, horses[pick(3)])
-              .SetNumber(records::se::kHorseNumber, i % 18);
-        if (type == "UM")
-          b.Set(records::um::kRegistrationNumber, horses[pick(3)]).Set({30, 4}, std::to_string(1000 + i));
-        ASSERT_TRUE(b.ok());
-        contents += b.bytes();
-      }
+    const std::string type = std::string_view(c.type) == "SD" ? "SE" : c.type;
+    std::string contents;
+    for (int i = 0; i < 150; ++i) {
+      RecordBuilder b(type);
+      b.SetHeader(kinds[pick(5)], created[pick(3)]).SetRace(dates[pick(3)], 5 + pick(2), 1, 1, 1 + pick(3));
+      if (type == "SE")
+        b.Set(records::se::kRegistrationNumber, horses[pick(3)]).SetNumber(records::se::kHorseNumber, i % 18);
+      if (type == "UM")
+        b.Set(records::um::kRegistrationNumber, horses[pick(3)]).Set({30, 4}, std::to_string(1000 + i));
+      ASSERT_TRUE(b.ok());
+      contents += b.bytes();
     }
-    contents += "partial";
-    const std::string path = dir_.Path("file.DAT");
-    WriteFileBytes(path, contents);
-    auto loaded = c.make();
-    ASSERT_FALSE(loaded->Load(DefaultFileSystem(), path));
-    ASSERT_FALSE(loaded->SaveReplacing(DefaultFileSystem(), path));
-    const std::string by_tree = ReadFileBytes(path);
-    WriteFileBytes(path, contents);
-    ASSERT_FALSE(c.make()->Rewrite(DefaultFileSystem(), path));
-    EXPECT_EQ(ReadFileBytes(path), by_tree);
-    EXPECT_LT(by_tree.size(), contents.size());  // repeated keys were folded
+    const auto tree = c.make();
+    const size_t length = static_cast<size_t>(tree->record_length());
+    const std::string expected = Expected(contents, length, c.key, c.newer);
+    EXPECT_EQ(RewriteFile(*tree, contents + "partial"), Split(expected, length));
+    EXPECT_LT(expected.size(), contents.size());  // repeated keys were folded
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include "DatabaseFixture.h"
 #include "database/MakeIndex.h"
-#include "database/Rbtree.h"
 #include "database/SortFileName.h"
 #include "foundation/FaultInjectingFileSystem.h"
 #include "foundation/ResultCodes.h"

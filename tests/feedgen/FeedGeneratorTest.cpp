@@ -294,31 +294,38 @@ TEST(FeedGeneratorTest, AFolderThatIsNotAFeedIsLeftAlone) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
-TEST(FeedGeneratorTest, CommandLineRefusesNumbersThatDoNotFitTheirOption) {
+TEST(FeedGeneratorTest, CommandLineRefusesWhatItCannotReadAndNamesIt) {
   const struct {
     std::vector<std::string> arguments;
     bool ok;
     int days;
     uint64_t seed;
+    const char* named;  // what the refusal names
   } cases[] = {
-      {{"--out", "x", "--days", "30", "--seed", "18446744073709551615"}, true, 30, 18446744073709551615u},
-      {{"--out", "x", "--days", "4294967297"}, false, 0, 0},  // would wrap to 1
-      {{"--out", "x", "--days", "99999999999999999999"}, false, 0, 0},
-      {{"--out", "x", "--races", "-4294967284"}, false, 0, 0},
-      {{"--out", "x", "--seed", "-1"}, false, 0, 0},
-      {{"--out", "x", "--seed", "18446744073709551616"}, false, 0, 0},
-      {{"--out", "x", "--days"}, false, 0, 0},
-      {{"--out", "x", "--days", "3x"}, false, 0, 0},
-      {{"--days", "3"}, false, 0, 0},
+      {{"--out", "x", "--days", "30", "--seed", "18446744073709551615"}, true, 30, 18446744073709551615u, ""},
+      {{"--out", "x", "--days", "4294967297"}, false, 0, 0, "--days"},  // would wrap to 1
+      {{"--out", "x", "--days", "99999999999999999999"}, false, 0, 0, "--days"},
+      {{"--out", "x", "--races", "-4294967284"}, false, 0, 0, "-4294967284"},
+      {{"--out", "x", "--seed", "-1"}, false, 0, 0, "-1"},
+      {{"--out", "x", "--seed", "18446744073709551616"}, false, 0, 0, "--seed"},
+      {{"--out", "x", "--days"}, false, 0, 0, "--days"},
+      {{"--out", "x", "--days", "3x"}, false, 0, 0, "--days"},
+      {{"--out", "x", "--from", "20241332"}, false, 0, 0, "--from"},
+      {{"--out", "x", "--now", "2024x101120000"}, false, 0, 0, "--now"},
+      {{"--out", "x", "--bogus"}, false, 0, 0, "--bogus"},
+      {{"--out", "x", "extra"}, false, 0, 0, "extra"},
+      {{"--days", "3"}, false, 0, 0, "--out"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
     CommandLine line;
-    std::string bad;
-    ASSERT_EQ(ParseCommandLine(c.arguments, line, bad), c.ok);
+    std::string error;
+    ASSERT_EQ(ParseCommandLine(c.arguments, line, error), c.ok) << error;
     if (c.ok) {
       EXPECT_EQ(line.options.days, c.days);
       EXPECT_EQ(line.options.seed, c.seed);
+    } else {
+      EXPECT_NE(error.find(c.named), std::string::npos) << error;
     }
   }
   CommandLine line;

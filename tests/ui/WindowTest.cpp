@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 #include "JobWait.h"
@@ -849,7 +850,7 @@ TEST_F(WindowTest, RebuildWindow) {
   StoreMeetingFile();
   auto window = Start(false);
   ImportEverything(*window);
-  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get());
+  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get(), window->jobs());
   remake.findChild<QCheckBox*>(QStringLiteral("chkSetupDIFF"))->setChecked(false);
   remake.btnExecClick();
   EXPECT_EQ(remake.last_result(), 0);
@@ -991,7 +992,8 @@ TEST_F(WindowTest, EscOnAnIdleImportWindowRunsItsClosingStep) {
   EXPECT_TRUE(window->config().NotGetOddsJV);
 }
 
-TEST_F(WindowTest, ARefusedSetUpYearOrMonthFocusesItsField) {
+// The import names a refused choice by what it is; the window finds that choice's control and focuses it.
+TEST_F(WindowTest, ARefusedChoiceFocusesItsField) {
   Prepare(1, 1, true, true);
   auto window = Start(false);
   TfrmImport* import = window->CentralImportWindow();
@@ -1002,17 +1004,53 @@ TEST_F(WindowTest, ARefusedSetUpYearOrMonthFocusesItsField) {
   const QList<QRadioButton*> kinds =
       import->findChild<QWidget*>(QStringLiteral("rgrShoriKubun"))->findChildren<QRadioButton*>();
   ASSERT_EQ(kinds.size(), 3);
-  kinds[2]->click();
+  const auto edit = [&](const char* name, const char* text) {
+    import->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(QString::fromLatin1(text));
+  };
+  const auto tick = [&](const char* prefix, bool on) {
+    for (const char* word : {"RACE", "DIFF", "BLOD", "SLOP", "RCOV"}) {
+      if (auto* box = import->findChild<QCheckBox*>(QString::fromLatin1(prefix) + QString::fromLatin1(word)))
+        box->setChecked(on);
+    }
+  };
+  const char* const no_kind = "取得対象データ種別が指定されていません";
   const struct {
-    const char* year;
-    const char* month;
+    const char* name;
+    int kind;
+    std::function<void()> set;
     const char* warning;
     const char* focused;
-  } cases[] = {{"abc", "1", "開始年の指定が不正です", "edtStartYear"},
-               {"2020", "x", "開始月の指定が不正です", "edtStartMonth"}};
+  } cases[] = {
+      {"year", 2,
+       [&] {
+         edit("edtStartYear", "abc");
+         edit("edtStartMonth", "1");
+       },
+       "開始年の指定が不正です", "edtStartYear"},
+      {"month", 2,
+       [&] {
+         edit("edtStartYear", "2020");
+         edit("edtStartMonth", "x");
+       },
+       "開始月の指定が不正です", "edtStartMonth"},
+      {"set-up kinds", 2,
+       [&] {
+         edit("edtStartMonth", "1");
+         tick("chkSetup", false);
+       },
+       no_kind, "chkSetupRACE"},
+      {"kinds", 1, [&] { tick("chkKobetsu", false); }, no_kind, "chkKobetsuRACE"},
+      {"start date", 1,
+       [&] {
+         tick("chkKobetsu", true);
+         edit("edtKobetsuDateRACE", "");
+       },
+       "日付・時刻の指定が不正です", "edtKobetsuDateRACE"},
+  };
   for (const auto& c : cases) {
-    import->findChild<QLineEdit*>(QStringLiteral("edtStartYear"))->setText(QString::fromLatin1(c.year));
-    import->findChild<QLineEdit*>(QStringLiteral("edtStartMonth"))->setText(QString::fromLatin1(c.month));
+    SCOPED_TRACE(c.name);
+    kinds[c.kind]->click();
+    c.set();
     import->findChild<QPushButton*>(QStringLiteral("btnExecDownload"))->setFocus();
     dialogs_.Clear();
     import->btnExecDownloadClick();
@@ -1056,7 +1094,7 @@ TEST_F(WindowTest, ARunningRebuildKeepsItsWindowAndRefusesEveryOtherAction) {
   StoreMeetingFile();
   auto window = Start(false);
   ImportEverything(*window);
-  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get(), &window->jobs());
+  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get(), window->jobs());
   remake.open();
   bool probed = false;
   QTimer probe;
@@ -1233,7 +1271,7 @@ TEST_F(WindowTest, TheRebuildTheCacheDeletionAndTheCardsFetchesWorkOffTheWindowT
   ASSERT_FALSE(window->denma()->isHidden());
   window->show();
   const std::string storage = CentralLinkSettings(window->config()).storage_folder;
-  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get(), &window->jobs());
+  TfrmIndexRemake remake(*window->reader(), *window->log(), dialogs_, window.get(), window->jobs());
   const struct {
     const char* job;
     std::function<void()> start;

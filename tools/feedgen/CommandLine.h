@@ -38,9 +38,9 @@ struct CommandLine {
   bool help = false;  // -h or --help: print kHelp and do nothing else
 };
 
-// Reads the arguments after the program name. A number that does not fit its option's type is refused
-// here; GenerateFeed checks the ranges. False with bad_argument set to the word that was refused.
-bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line,
-                      std::string& bad_argument);
+// Reads the arguments after the program name. An unknown option, a missing value or a number that does
+// not fit its option's type is refused here; GenerateFeed checks the ranges. False with error saying
+// what was refused.
+bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& line, std::string& error);
 
 }  // namespace turfline::feedgen

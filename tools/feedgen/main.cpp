@@ -24,11 +24,9 @@ int Report(const std::string& name, const turfline::feedgen::ValidationReport& r
 int main(int argc, char** argv) {
   using namespace turfline;
   feedgen::CommandLine line;
-  std::string bad_argument;
-  if (!feedgen::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), line, bad_argument)) {
-    if (!bad_argument.empty())
-      std::cerr << "turfline-feedgen: bad argument " << bad_argument << '\n';
-    std::cerr << feedgen::kUsage;
+  std::string error;
+  if (!feedgen::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
+    std::cerr << "turfline-feedgen: " << error << '\n' << feedgen::kUsage;
     return 2;
   }
   if (line.help) {
@@ -39,7 +37,6 @@ int main(int argc, char** argv) {
 
   const auto started = std::chrono::steady_clock::now();
   feedgen::FeedStats stats;
-  std::string error;
   if (int code = feedgen::GenerateFeed(DefaultFileSystem(), options, stats, error); code != 0) {
     std::cerr << "turfline-feedgen: " << error << " (" << code << ")\n";
     return 1;

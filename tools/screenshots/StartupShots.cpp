@@ -60,7 +60,8 @@ void RenderStartupWindows(ShotContext& context) {
   }
 
   if (main_window.reader() != nullptr) {
-    turfline::TfrmIndexRemake remake(*main_window.reader(), *main_window.log(), dialogs, &main_window);
+    turfline::TfrmIndexRemake remake(*main_window.reader(), *main_window.log(), dialogs, &main_window,
+                                     main_window.jobs());
     SaveShot(remake, "index_remake");
     turfline::TfrmKakoRaceShow past(*main_window.reader(), main_window.config(), dialogs,
                                     turfline::DateOnly(clock.Now()), &main_window);

@@ -11,6 +11,7 @@
 #include "app/cli/CliEnvironment.h"
 #include "app/cli/TicketRows.h"
 #include "app/cli/ValueFields.h"
+#include "betting/BetNames.h"
 #include "betting/Marks.h"
 #include "betting/NaviList.h"
 #include "betting/RaceCombinations.h"
@@ -31,7 +32,11 @@ std::optional<TicketRow> ParseTicketRow(const std::string& text) {
   const size_t last = text.rfind(':');
   if (colon == std::string::npos || last == colon)
     return std::nullopt;
-  const auto type = ParseInteger(text.substr(0, colon));
+  // The bet type by its code or one of its names (馬連:1-2:100).
+  const std::string type_text = text.substr(0, colon);
+  std::optional<int> type = BetTypeCode(type_text);
+  if (!type)
+    type = ParseInteger(type_text);
   const auto amount = ParseInteger(text.substr(last + 1));
   if (!type || !amount || *amount < 0)
     return std::nullopt;
@@ -441,8 +446,8 @@ void AddBettingCommands(CliRegistry& cli) {
   CLI::App& c = cli.Add("combos", "the combination list of a selection, with odds",
                         [combos](CliRun& run) { return Combos(run, *combos); });
   AddRaceValues(c, combos->race);
-  c.add_option("--type", combos->type, "bet type 1-8")->required()->transform(WholeNumber(1, 8));
-  c.add_option("--method", combos->method, "method 0-8")->required()->transform(WholeNumber(0, 8));
+  c.add_option("--type", combos->type, BetTypeHelp())->required()->transform(BetTypeValue());
+  c.add_option("--method", combos->method, MethodHelp())->required()->transform(MethodValue());
   c.add_option("--conversion", combos->conversion, "conversion 0, 1 or 2")->transform(WholeNumber(0, 2));
   c.add_flag("--multi", combos->multi, "ﾏﾙﾁ");
   c.add_flag("--zorome", combos->zorome, "ｿﾞﾛ目 (枠連 通常)");
@@ -490,7 +495,9 @@ void AddBettingCommands(CliRegistry& cli) {
   CLI::App& t = cli.Add("tickets", "the vote ticket strings of rows",
                         [tickets](CliRun& run) { return Tickets(run, *tickets); });
   AddRaceValues(t, tickets->race);
-  t.add_option("--rows", tickets->rows, "TYPE:N-N-N:YEN,...")->required()->delimiter(',');
+  t.add_option("--rows", tickets->rows, "TYPE:N-N-N:YEN,... (TYPE a bet type's code or name)")
+      ->required()
+      ->delimiter(',');
   t.add_flag("--merge", tickets->merge, "merge tickets that differ in their last position (流し)");
 
   auto marks = std::make_shared<MarksOptions>();

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "betting/BetNames.h"
+#include "betting/CombinationGenerator.h"
 #include "foundation/DateTime.h"
 #include "foundation/ResultCodes.h"
 #include "foundation/Text.h"
@@ -78,6 +80,24 @@ CLI::Validator TextCheck(bool (*valid)(const std::string& text), const std::stri
       form);
 }
 
+// A code by its number in low-high or by a name that code_of knows.
+CLI::Validator NamedCode(int low, int high, std::optional<int> (*code_of)(std::string_view),
+                         const std::string& what) {
+  const CLI::Validator number = WholeNumber(low, high);
+  return CLI::Validator(
+      [number, code_of, what, low, high](std::string& text) {
+        if (const std::optional<int> code = code_of(text)) {
+          text = std::to_string(*code);
+          return std::string();
+        }
+        if (IsAsciiDigits(text))
+          return number(text);  // a number keeps its own check and fault
+        return text + " is not a " + what + " (" + std::to_string(low) + "-" + std::to_string(high) +
+               " or a name of --help)";
+      },
+      std::to_string(low) + "-" + std::to_string(high) + " or name");
+}
+
 }  // namespace
 
 const std::vector<CliRoom>& CliRooms() {
@@ -99,6 +119,22 @@ CLI::Validator WholeNumber(int low, int high) {
         return std::string();
       },
       std::to_string(low) + "-" + std::to_string(high));
+}
+
+CLI::Validator BetTypeValue() {
+  return NamedCode(kTansho, kSanrentan, BetTypeCode, "bet type");
+}
+
+CLI::Validator MethodValue() {
+  return NamedCode(kTsujo, kNagashi23, MethodCode, "method");
+}
+
+std::string BetTypeHelp() {
+  return "bet type: " + BetTypeNamesText();
+}
+
+std::string MethodHelp() {
+  return "method: " + MethodNamesText();
 }
 
 CLI::Option* AddDateValue(CLI::App& command, const std::string& name, std::string& date,

@@ -109,6 +109,13 @@ struct CliRoomRegistrar {
 // that names the value when it is not one. It rewrites the text to the plain number, so it is added with
 // ->transform(): the parser's own conversion reads a leading zero as octal.
 CLI::Validator WholeNumber(int low, int high);
+// A bet type: 1-8 or one of its names (単勝, tansho, win …); the text becomes the code.
+CLI::Validator BetTypeValue();
+// A method: 0-8 or one of its names (ボックス, box …); the text becomes the code.
+CLI::Validator MethodValue();
+// The names of every bet type and method, for the options' help.
+std::string BetTypeHelp();
+std::string MethodHelp();
 
 // Values many commands take, checked by the parser. Each returns the option for ->required() and the like.
 // A date yyyymmdd that is a real day.

@@ -82,12 +82,12 @@ int Import(CliRun& run, const ImportOptions& options) {
     if (options.month != 0)
       choices.start_month = std::to_string(options.month);
   }
-  const int code = driver.btnExecDownloadClick(choices);
+  const int code = driver.RunImport(choices);
   progress.Finish();
   driver.FormClose(choices);
   // The system error behind a failed write ("No space left on device"), named in the message.
   const std::string storage_error = stack->tables().storage_error();
-  const bool focused = !driver.focus().empty();
+  const bool refused_choice = driver.refused_choice().field != ImportChoiceField::kNone;
   const auto refused = driver.refused_records();
   const std::set<std::string> odds_races = stack->tables().TakeOddsRaces();
   stack.reset();  // the tables write out what they hold back
@@ -98,7 +98,7 @@ int Import(CliRun& run, const ImportOptions& options) {
     history_error = AppendOddsSnapshots(odds_races, {reader, env.dialogs(), env.fs()});
   reader.CloseAll();
   if (code != result::kOk && code != result::kRefused) {
-    if (focused && !env.dialogs().shown().empty()) {
+    if (refused_choice && !env.dialogs().shown().empty()) {
       // The window's own box says what is wrong; it reaches stderr once, when the environment closes.
       run.answer = Json{{"result", code}, {"message", env.dialogs().shown().back().text}};
       return code;

@@ -138,7 +138,7 @@ void AddOddsHistoryCommands(CliRegistry& cli) {
   AddDateValue(command, "date", options->date, "race date yyyymmdd")->required();
   AddCourseValue(command, "course", options->course, "course code CC")->required();
   AddRaceValue(command, "race", options->race, "race number RR")->required();
-  command.add_option("--type", options->type, "bet type 1-8 (default 1)")->check(WholeNumber(1, 8));
+  command.add_option("--type", options->type, BetTypeHelp() + " (default 1)")->transform(BetTypeValue());
   command.add_option("--csv", options->csv, "also write the odds as a CSV file");
 
   auto refresh = std::make_shared<OddsRefreshOptions>();

@@ -496,7 +496,9 @@ void AddVotingCommands(CliRegistry& cli) {
   AddDateValue(vote_command, "date", vote->date, "race date yyyymmdd");
   AddCourseValue(vote_command, "course", vote->course, "course code CC (01-10 central, above local)");
   AddRaceValue(vote_command, "race", vote->race, "race number RR");
-  vote_command.add_option("--rows", vote->rows, "rows TYPE:N-N-N:YEN, comma separated")
+  vote_command
+      .add_option("--rows", vote->rows,
+                  "rows TYPE:N-N-N:YEN, comma separated (TYPE a bet type's code or name)")
       ->delimiter(',')
       ->required();
   vote_command.add_flag("--merge", vote->merge,
@@ -548,7 +550,7 @@ void AddVotingCommands(CliRegistry& cli) {
   history_command.add_option("--to", history->to, "last day Y/M/D (a range)");
   history_command.add_option("--area", history->area, "中央 or 地方")->check(CLI::IsMember({"中央", "地方"}));
   AddCourseValue(history_command, "--course", history->course, "course code CC");
-  history_command.add_option("--type", history->type, "bet type 1-8")->transform(WholeNumber(1, 8));
+  history_command.add_option("--type", history->type, BetTypeHelp())->transform(BetTypeValue());
   history_command.add_flag("--detail", history->detail, "apply the 詳細 conditions");
   history_command.add_option("--csv", history->csv, "also write the tickets as a CSV file (UTF-8 with BOM)");
 
