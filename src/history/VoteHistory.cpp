@@ -241,7 +241,8 @@ bool TVoteHistory::JudgeLine(const std::string& path, std::string_view line,
   return false;
 }
 
-void TVoteHistory::LoadDayFile(const std::string& path, std::vector<WorkLine>& lines) {
+void TVoteHistory::LoadDayFile(const std::string& path, std::vector<WorkLine>& lines,
+                               std::vector<std::pair<std::string, std::string>>& rewrites) {
   try {
     std::string text;
     if (std::error_code ec = ReadWholeFile(fs_, path, text)) {
@@ -267,8 +268,7 @@ void TVoteHistory::LoadDayFile(const std::string& path, std::vector<WorkLine>& l
           rewritten += stored[i];
         rewritten += "\r\n";
       }
-      if (std::error_code ec = WriteFileAtomically(fs_, path, rewritten))
-        log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + path, ec.message());
+      rewrites.emplace_back(path, std::move(rewritten));
     }
     // The search orders lines as text with the race key in front.
     size_t kept = first;
@@ -294,14 +294,22 @@ void TVoteHistory::LoadMonth(const std::string& year_month, const std::string& f
     const std::string folder = JoinPath(folder_, year_month);
     std::vector<std::string> names;
     ListFiles(fs_, folder, names);
+    // The month's judged day files are written back together: one wait for the disk, not one per day.
+    std::vector<std::pair<std::string, std::string>> rewrites;
     for (std::string_view prefix : {"skjra", "sknar"}) {
       for (const std::string& name : names) {
         if (!name.starts_with(prefix) || !name.ends_with(".txt") || name.size() < 13)
           continue;
         const std::string date = name.substr(5, 8);
         if (date >= from && date <= to)
-          LoadDayFile(JoinPath(folder, name), lines);
+          LoadDayFile(JoinPath(folder, name), lines, rewrites);
       }
+    }
+    const std::vector<std::error_code> written = WriteEachFileIfChanged(fs_, rewrites);
+    for (size_t i = 0; i < written.size(); ++i) {
+      if (written[i])
+        log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + rewrites[i].first,
+                         written[i].message());
     }
   } catch (const std::exception& e) {
     log_.ReportError(-999, "投票履歴 - 月データ読込", "年月 = " + year_month, e.what());
