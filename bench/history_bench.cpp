@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -128,10 +129,21 @@ size_t ReadAndSplit(const std::string& home) {
   return items;
 }
 
-double Seconds(const std::function<void()>& work) {
-  auto start = std::chrono::steady_clock::now();
+// Wall and CPU seconds of a piece of work: on a shared machine the wall time also holds the time the
+// process waited for a core, the CPU time does not.
+struct Spent {
+  double wall = 0, cpu = 0;
+};
+double CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+Spent Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu = CpuNow();
   work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), CpuNow() - cpu};
 }
 
 void BM_FirstSearchJudgesEverything(benchmark::State& state) {
@@ -171,16 +183,19 @@ int main(int argc, char** argv) {
   // The ratios, each side timed alone on the same judged files.
   const std::string home = Folder();
   Generate(home);
-  const double first = Seconds([&] { Search(home); });
-  double later = 1e9, reference = 1e9;
+  const Spent first = Seconds([&] { Search(home); });
+  Spent later{1e9, 1e9}, reference{1e9, 1e9};
   for (int i = 0; i < 5; ++i) {
-    later = std::min(later, Seconds([&] { Search(home); }));
-    reference = std::min(reference, Seconds([&] { ReadAndSplit(home); }));
+    const Spent l = Seconds([&] { Search(home); }), r = Seconds([&] { ReadAndSplit(home); });
+    later = {std::min(later.wall, l.wall), std::min(later.cpu, l.cpu)};
+    reference = {std::min(reference.wall, r.wall), std::min(reference.cpu, r.cpu)};
   }
   std::printf("history of %d lines: first search %.1f ms, later search %.1f ms, read-and-split %.1f ms\n",
-              kDays * kRacesPerDay * kLinesPerRace, first * 1e3, later * 1e3, reference * 1e3);
+              kDays * kRacesPerDay * kLinesPerRace, first.wall * 1e3, later.wall * 1e3, reference.wall * 1e3);
   std::printf("ratio later search / read-and-split: %.2f; first search / read-and-split: %.2f\n",
-              later / reference, first / reference);
+              later.wall / reference.wall, first.wall / reference.wall);
+  std::printf("CPU time: first search %.1f ms, later search %.1f ms, read-and-split %.1f ms; ratio %.2f\n",
+              first.cpu * 1e3, later.cpu * 1e3, reference.cpu * 1e3, later.cpu / reference.cpu);
   benchmark::Shutdown();
   return 0;
 }

@@ -400,6 +400,9 @@ int TImportDriver::RunEntries(bool setup) {
         break;
       }
     }
+    // Every entry's data is on the disk when its pass ends: one save of their timestamps instead of one
+    // per entry. A crash before it costs the entries' fetch again, never a record.
+    config_.SaveSettings();
     if (completed) {
       if (setup && finisher_ != nullptr)
         finisher_->SortAndRebuild(sink_, *this);
@@ -460,8 +463,7 @@ int TImportDriver::ImportData(const ImportPara& para) {
                "件、エラーログ参照）");
         else
           Line("全件DBに反映されました");
-        StoreTimestamp(para);
-        config_.SaveSettings();
+        StoreTimestamp(para);  // saved once after the last entry (Run)
         return read;
       case result::kException:
       case result::kFatalLink:

@@ -308,16 +308,13 @@ std::error_code WriteFileIfChanged(IFileSystem& fs, const std::string& path, std
   return WriteFileAtomically(fs, path, contents, access);
 }
 
-std::error_code WriteFilesIfChanged(IFileSystem& fs,
-                                    const std::vector<std::pair<std::string, std::string>>& files) {
+std::vector<std::error_code> WriteEachFileIfChanged(
+    IFileSystem& fs, const std::vector<std::pair<std::string, std::string>>& files) {
+  std::vector<std::error_code> results(files.size());
   std::vector<std::unique_ptr<IFile>> temporaries;
-  std::vector<std::string> paths;
-  std::error_code first;
-  const auto note = [&first](std::error_code ec) {
-    if (!first)
-      first = ec;
-  };
-  for (const auto& [path, contents] : files) {
+  std::vector<size_t> written;  // indexes into files of the temporaries
+  for (size_t i = 0; i < files.size(); ++i) {
+    const auto& [path, contents] = files[i];
     std::string current;
     if (!ReadWholeFile(fs, path, current) && current == contents)
       continue;
@@ -328,11 +325,11 @@ std::error_code WriteFilesIfChanged(IFileSystem& fs,
     if (ec) {
       file.reset();
       fs.Remove(TemporaryPathFor(path));
-      note(ec);
+      results[i] = ec;
       continue;
     }
     temporaries.push_back(std::move(file));
-    paths.push_back(path);
+    written.push_back(i);
   }
   std::vector<std::function<std::error_code()>> syncs;
   for (const auto& file : temporaries)
@@ -340,23 +337,40 @@ std::error_code WriteFilesIfChanged(IFileSystem& fs,
   const std::vector<std::error_code> synced = fs.SyncTogether(syncs);
   temporaries.clear();
   std::vector<std::string> folders;
-  for (size_t i = 0; i < paths.size(); ++i) {
-    std::error_code ec = synced[i];
+  std::vector<size_t> renamed;
+  for (size_t k = 0; k < written.size(); ++k) {
+    const std::string& path = files[written[k]].first;
+    std::error_code ec = synced[k];
     if (!ec)
-      ec = fs.Rename(TemporaryPathFor(paths[i]), paths[i]);
+      ec = fs.Rename(TemporaryPathFor(path), path);
     if (ec) {
-      fs.Remove(TemporaryPathFor(paths[i]));
-      note(ec);
-    } else if (std::find(folders.begin(), folders.end(), ParentPath(paths[i])) == folders.end()) {
-      folders.push_back(ParentPath(paths[i]));
+      fs.Remove(TemporaryPathFor(path));
+      results[written[k]] = ec;
+      continue;
     }
+    renamed.push_back(written[k]);
+    if (std::find(folders.begin(), folders.end(), ParentPath(path)) == folders.end())
+      folders.push_back(ParentPath(path));
   }
   syncs.clear();
   for (const std::string& folder : folders)
     syncs.push_back([&fs, &folder] { return fs.SyncDirectory(folder); });
-  for (const std::error_code& ec : fs.SyncTogether(syncs))
-    note(ec);
-  return first;
+  const std::vector<std::error_code> folders_synced = fs.SyncTogether(syncs);
+  // A folder that did not sync fails every file renamed into it.
+  for (const size_t i : renamed) {
+    const auto folder = std::find(folders.begin(), folders.end(), ParentPath(files[i].first));
+    results[i] = folders_synced[static_cast<size_t>(folder - folders.begin())];
+  }
+  return results;
+}
+
+std::error_code WriteFilesIfChanged(IFileSystem& fs,
+                                    const std::vector<std::pair<std::string, std::string>>& files) {
+  for (const std::error_code& ec : WriteEachFileIfChanged(fs, files)) {
+    if (ec)
+      return ec;
+  }
+  return {};
 }
 
 namespace {

@@ -120,6 +120,9 @@ std::error_code WriteFileIfChanged(IFileSystem& fs, const std::string& path, std
 // first failure is answered, and a file whose temporary file failed keeps its old contents.
 std::error_code WriteFilesIfChanged(IFileSystem& fs,
                                     const std::vector<std::pair<std::string, std::string>>& files);
+// The same, answering each file's failure (none where it was written or unchanged), in the order given.
+std::vector<std::error_code> WriteEachFileIfChanged(
+    IFileSystem& fs, const std::vector<std::pair<std::string, std::string>>& files);
 // The same for contents written piece by piece into the temporary file by `write`.
 std::error_code WriteFileAtomically(IFileSystem& fs, const std::string& path,
                                     const std::function<std::error_code(IFile& file)>& write,

@@ -2,7 +2,10 @@
 
 #include <iconv.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <mutex>
 
 namespace turfline {
@@ -72,11 +75,95 @@ class Converter {
   std::mutex mutex_;
 };
 
+// What the converter makes of the first character of a byte or a pair of bytes: the bytes it took
+// (0: none, the character does not convert) and the UTF-8 it gave (at most three bytes for CP932).
+struct Character {
+  uint8_t taken = 0;
+  uint8_t length = 0;
+  char utf8[3] = {};
+};
+
+// CP932 to UTF-8 by table: every byte and every pair after a lead byte as the converter takes it, asked
+// once. A record's names convert without a call per text (the race card converts hundreds per load).
+class Cp932Table {
+ public:
+  Cp932Table() {
+    const iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+      // No converter: bytes pass as they are, as Converter passes them.
+      for (size_t byte = 0; byte < single_.size(); ++byte)
+        single_[byte] = {1, 1, {static_cast<char>(byte)}};
+      return;
+    }
+    for (int first = 0; first < 256; ++first) {
+      const char one[1] = {static_cast<char>(first)};
+      single_[static_cast<size_t>(first)] = Ask(cd, one, 1);
+      if (!IsSjisLeadByte(static_cast<unsigned char>(first)))
+        continue;
+      auto& row = pairs_[static_cast<size_t>(LeadIndex(static_cast<unsigned char>(first)))];
+      for (int second = 0; second < 256; ++second) {
+        const char two[2] = {static_cast<char>(first), static_cast<char>(second)};
+        row[static_cast<size_t>(second)] = Ask(cd, two, 2);
+      }
+    }
+    iconv_close(cd);
+  }
+
+  // Converter::Convert's result, "?" for a byte that does not convert.
+  std::string Convert(std::string_view in) const {
+    std::string out;
+    out.reserve(in.size() * 3 / 2 + 4);
+    size_t at = 0;
+    while (at < in.size()) {
+      const auto byte = static_cast<unsigned char>(in[at]);
+      const Character& c =
+          IsSjisLeadByte(byte) && at + 1 < in.size()
+              ? pairs_[static_cast<size_t>(LeadIndex(byte))][static_cast<unsigned char>(in[at + 1])]
+              : single_[byte];
+      if (c.taken == 0) {
+        out += '?';
+        ++at;
+        continue;
+      }
+      out.append(c.utf8, c.length);
+      at += c.taken;
+    }
+    return out;
+  }
+
+ private:
+  // Lead bytes 0x81–0x9F and 0xE0–0xFC in one range of rows.
+  static int LeadIndex(unsigned char lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 0x1F; }
+
+  // The first character of the bytes: the bytes it takes and what it gives, nothing when it does not
+  // convert (or is cut short).
+  static Character Ask(iconv_t cd, const char* bytes, size_t size) {
+    Character c;
+    char out[8];
+    char* src = const_cast<char*>(bytes);
+    size_t src_left = size;
+    char* dst = out;
+    size_t dst_left = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    iconv(cd, &src, &src_left, &dst, &dst_left);
+    const auto length = static_cast<size_t>(dst - out);
+    if (src_left == size || length == 0 || length > sizeof c.utf8)
+      return c;
+    c.taken = static_cast<uint8_t>(size - src_left);
+    c.length = static_cast<uint8_t>(length);
+    std::copy(out, dst, c.utf8);
+    return c;
+  }
+
+  std::array<Character, 256> single_{};
+  std::array<std::array<Character, 256>, 0x1F + 0x1D> pairs_{};
+};
+
 }  // namespace
 
 std::string Cp932ToUtf8(std::string_view cp932) {
-  static Converter converter("UTF-8", "CP932", false);
-  return converter.Convert(cp932, "?");
+  static const Cp932Table table;
+  return table.Convert(cp932);
 }
 
 std::string Utf8ToCp932(std::string_view utf8) {

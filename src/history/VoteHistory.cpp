@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "foundation/General.h"
 #include "foundation/Text.h"
@@ -23,26 +26,65 @@ std::string Percent(int64_t numerator, int64_t denominator) {
   return text;
 }
 
+// a < b as text with A-Z taken as a-z. The keys share long prefixes (date, course, race), so equal
+// bytes are skipped eight at a time before a byte is folded.
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return static_cast<unsigned char>(lower(x)) < static_cast<unsigned char>(lower(y));
-  });
+  const auto lower = [](char c) {
+    return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  };
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (i < n) {
+    if (i + 8 <= n && std::memcmp(a.data() + i, b.data() + i, 8) == 0) {
+      i += 8;
+      continue;
+    }
+    const unsigned char x = lower(a[i]), y = lower(b[i]);
+    if (x != y)
+      return x < y;
+    ++i;
+  }
+  return a.size() < b.size();
+}
+
+// The line's text with its first item replaced, as JoinCommaText would give it: built from the text
+// itself when splitting and joining give the text back (nothing quoted, no blank).
+std::string KeyText(std::string_view line, const std::vector<std::string>& items) {
+  // One pass: find_first_of would look each byte up in the set of two with a call.
+  if (std::any_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '"'; }))
+    return JoinCommaText(items);
+  const size_t rest = std::min(line.find(','), line.size());
+  std::string key;
+  key.reserve(items[0].size() + line.size() - rest);
+  key += items[0];
+  key += line.substr(rest);
+  return key;
 }
 
 }  // namespace
 
-DetailBetInfo DetailOf(const std::vector<std::string>& items) {
+namespace {
+
+// A ticket of a line's items; an rvalue's strings are moved into it instead of copied.
+template <class Items>
+DetailBetInfo MakeDetail(Items&& items) {
+  const auto take = [&items](size_t i) -> std::string {
+    if constexpr (std::is_rvalue_reference_v<Items&&>)
+      return std::move(items[i]);
+    else
+      return items[i];
+  };
   DetailBetInfo d;
-  d.race_date = items[5];
-  d.course = items[6];
+  d.race_date = take(5);
+  d.course = take(6);
   d.race_number = static_cast<int>(HistoryNumber(items[7]));
-  d.receipt_number = items[2];
-  d.vote_time = items[3];
+  d.receipt_number = take(2);
+  d.vote_time = take(3);
   d.bet_type = static_cast<int>(HistoryNumber(items[8]));
   d.method = items[9].empty() ? '0' : items[9][0];
+  const std::string& masks = items[10];
   for (size_t m = 0; m < 3; ++m)
-    d.masks[m] = items[10].size() >= 18 * (m + 1) ? items[10].substr(18 * m, 18) : std::string(18, '0');
+    d.masks[m] = masks.size() >= 18 * (m + 1) ? masks.substr(18 * m, 18) : std::string(18, '0');
   d.multi = static_cast<int>(HistoryNumber(items[11]));
   d.unit_price = HistoryNumber(items[12]) * 100;
   d.combinations = HistoryNumber(items[15]);
@@ -51,6 +93,12 @@ DetailBetInfo DetailOf(const std::vector<std::string>& items) {
   d.payout = HistoryNumber(items[19]);
   d.refund = HistoryNumber(items[21]);
   return d;
+}
+
+}  // namespace
+
+DetailBetInfo DetailOf(const std::vector<std::string>& items) {
+  return MakeDetail(items);
 }
 
 namespace {
@@ -193,7 +241,8 @@ bool TVoteHistory::JudgeLine(const std::string& path, std::string_view line,
   return false;
 }
 
-void TVoteHistory::LoadDayFile(const std::string& path, std::vector<WorkLine>& lines) {
+void TVoteHistory::LoadDayFile(const std::string& path, std::vector<WorkLine>& lines,
+                               std::vector<std::pair<std::string, std::string>>& rewrites) {
   try {
     std::string text;
     if (std::error_code ec = ReadWholeFile(fs_, path, text)) {
@@ -219,8 +268,7 @@ void TVoteHistory::LoadDayFile(const std::string& path, std::vector<WorkLine>& l
           rewritten += stored[i];
         rewritten += "\r\n";
       }
-      if (std::error_code ec = WriteFileAtomically(fs_, path, rewritten))
-        log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + path, ec.message());
+      rewrites.emplace_back(path, std::move(rewritten));
     }
     // The search orders lines as text with the race key in front.
     size_t kept = first;
@@ -229,7 +277,7 @@ void TVoteHistory::LoadDayFile(const std::string& path, std::vector<WorkLine>& l
       if (items.size() < 8)
         continue;
       items[0] = items[5] + items[6] + items[7];
-      lines[i].key = JoinCommaText(items);
+      lines[i].key = judged_now[i - first] ? JoinCommaText(items) : KeyText(stored[i - first], items);
       if (kept != i)
         lines[kept] = std::move(lines[i]);
       ++kept;
@@ -246,14 +294,22 @@ void TVoteHistory::LoadMonth(const std::string& year_month, const std::string& f
     const std::string folder = JoinPath(folder_, year_month);
     std::vector<std::string> names;
     ListFiles(fs_, folder, names);
+    // The month's judged day files are written back together: one wait for the disk, not one per day.
+    std::vector<std::pair<std::string, std::string>> rewrites;
     for (std::string_view prefix : {"skjra", "sknar"}) {
       for (const std::string& name : names) {
         if (!name.starts_with(prefix) || !name.ends_with(".txt") || name.size() < 13)
           continue;
         const std::string date = name.substr(5, 8);
         if (date >= from && date <= to)
-          LoadDayFile(JoinPath(folder, name), lines);
+          LoadDayFile(JoinPath(folder, name), lines, rewrites);
       }
+    }
+    const std::vector<std::error_code> written = WriteEachFileIfChanged(fs_, rewrites);
+    for (size_t i = 0; i < written.size(); ++i) {
+      if (written[i])
+        log_.ReportError(-999, "投票履歴 - 投票履歴データ読込", "ファイル = " + rewrites[i].first,
+                         written[i].message());
     }
   } catch (const std::exception& e) {
     log_.ReportError(-999, "投票履歴 - 月データ読込", "年月 = " + year_month, e.what());
@@ -294,7 +350,7 @@ void TVoteHistory::AddDetail(WorkLine& line, const HistoryFilter& filter) {
     items.resize(std::max(items.size(), kHistoryItems), "0");
     if (items[10].empty() || !PassesFilter(items, filter))
       return;
-    DetailBetInfo detail = DetailOf(items);
+    DetailBetInfo detail = MakeDetail(std::move(items));  // the line is not read again
     if (races_.empty() || races_.back().race_date != detail.race_date ||
         races_.back().course != detail.course || races_.back().race_number != detail.race_number) {
       RaceBetInfo race;
@@ -355,6 +411,7 @@ bool TVoteHistory::Search(const HistoryPeriod& period, const HistoryFilter& filt
     LoadMonth(month, from, to, lines);
   std::stable_sort(lines.begin(), lines.end(),
                    [](const WorkLine& a, const WorkLine& b) { return LessIgnoringCase(a.key, b.key); });
+  details_.reserve(lines.size());
   for (WorkLine& line : lines)
     AddDetail(line, filter);
   AddUpTotals();

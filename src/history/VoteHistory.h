@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "foundation/ErrorLog.h"
@@ -134,7 +135,9 @@ class TVoteHistory {
   std::vector<std::string> MonthsOf(const HistoryPeriod& period);
   void LoadMonth(const std::string& year_month, const std::string& from, const std::string& to,
                  std::vector<WorkLine>& lines);
-  void LoadDayFile(const std::string& path, std::vector<WorkLine>& lines);
+  // Reads and judges a day file; its text goes to rewrites when a line changed.
+  void LoadDayFile(const std::string& path, std::vector<WorkLine>& lines,
+                   std::vector<std::pair<std::string, std::string>>& rewrites);
   // Judges a line of a day file; on an exception the line is reported and kept as it was.
   bool JudgeLine(const std::string& path, std::string_view line, std::vector<std::string>& items);
   void AddDetail(WorkLine& line, const HistoryFilter& filter);

@@ -15,6 +15,7 @@
 #include "database/RecordFormats.h"
 #include "feedgen/FeedGenerator.h"
 #include "foundation/FaultInjectingFileSystem.h"
+#include "foundation/ForwardingFileSystem.h"
 #include "foundation/ResultCodes.h"
 #include "platform/FileDataLink.h"
 #include "support/TempDir.h"
@@ -267,6 +268,38 @@ TEST(ImportEndToEndTest, SetupThenUpdatesEqualsUpdatesAlone) {
     EXPECT_GT(updated.records.size(), 100u);
     ExpectSameDatabase(updated, TakeSnapshot(setup_home));
   }
+}
+
+// Counts the settings file put in place (each time a write of it is synced and renamed).
+class SettingsWrites final : public ForwardingFileSystem {
+ public:
+  using ForwardingFileSystem::ForwardingFileSystem;
+  std::error_code Rename(const std::string& from, const std::string& to) override {
+    if (to.ends_with("Turfline.ini"))
+      ++count;
+    return ForwardingFileSystem::Rename(from, to);
+  }
+  int count = 0;
+};
+
+TEST(ImportEndToEndTest, AnUpdateSavesEveryEntrysTimestampInOneWriteOfTheSettings) {
+  testing::TempDir dir;
+  feedgen::FeedOptions options = SmallFeed(dir.Path("feed"));
+  options.local = false;
+  Generate(options);
+  SettingsWrites fs(DefaultFileSystem());
+  const std::string home = dir.Path("home");
+  {
+    Workstation station(home, fs, dir.Path("feed/central"), false);
+    station.config.RACE = station.config.DIFF = "20240101000000";
+    station.config.SaveSettings();
+    fs.count = 0;
+    ASSERT_EQ(station.Run(ShoriKubun::kSabun), 0);
+    EXPECT_EQ(fs.count, 1);
+  }
+  Workstation reopened(home, DefaultFileSystem(), dir.Path("feed/central"), false);
+  EXPECT_GT(reopened.config.RACE, "20240101000000");
+  EXPECT_GT(reopened.config.DIFF, "20240101000000");
 }
 
 constexpr const char* kIndexes[] = {"RA", "HR", "UM", "SE", "SD"};

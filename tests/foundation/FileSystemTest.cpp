@@ -185,6 +185,41 @@ TEST(FileSystemTest, FilesReplacedTogetherSurviveACrashAtEveryStep) {
     EXPECT_FALSE(DefaultFileSystem().Exists(TemporaryPathFor(path))) << path;
 }
 
+// Each file's own failure: the failed file keeps its old contents, the others are written.
+TEST(FileSystemTest, FilesReplacedTogetherAnswerEachFilesFailure) {
+  TempDir dir;
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {dir.Path("a.txt"), "new a"}, {dir.Path("b.txt"), "new b"}, {dir.Path("c.txt"), "same"}};
+  const std::error_code no_space(ENOSPC, std::generic_category());
+  const struct {
+    Op op;
+    int nth;  // the temporary files' creations and writes count as writes; a's sync, b's, the folder's
+    std::error_code a, b;
+  } cases[] = {
+      {Op::kWrite, 4, {}, no_space},       // b's contents
+      {Op::kWrite, 1, no_space, {}},       // a's temporary file
+      {Op::kSync, 1, no_space, {}},        // a's temporary file
+      {Op::kSync, 3, no_space, no_space},  // the folder both were renamed into
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), files[0].first, "old a"));
+    ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), files[1].first, "old b"));
+    ASSERT_FALSE(WriteFileAtomically(DefaultFileSystem(), files[2].first, "same"));
+    FaultInjectingFileSystem faulty(DefaultFileSystem());
+    faulty.FailNth(c.op, c.nth, ENOSPC);
+    const std::vector<std::error_code> results = WriteEachFileIfChanged(faulty, files);
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0], c.a) << c.nth;
+    EXPECT_EQ(results[1], c.b) << c.nth;
+    EXPECT_FALSE(results[2]) << c.nth;
+    // A file that failed before its rename keeps its old contents.
+    if (c.op == Op::kWrite || c.nth < 3) {
+      EXPECT_EQ(ReadFileBytes(files[0].first), c.a ? "old a" : "new a") << c.nth;
+      EXPECT_EQ(ReadFileBytes(files[1].first), c.b ? "old b" : "new b") << c.nth;
+    }
+  }
+}
+
 TEST(FileSystemTest, FailNthAndStickyFailures) {
   TempDir dir;
   FaultInjectingFileSystem faulty(DefaultFileSystem());

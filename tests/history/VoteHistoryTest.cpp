@@ -193,6 +193,33 @@ TEST_F(VoteHistoryTest, ThePeriodAndTheDetailFiltersChooseTheLines) {
   EXPECT_EQ(history.races()[2].race_date, "20270110");
 }
 
+TEST_F(VoteHistoryTest, TheLinesOfARaceComeInTheOrderOfTheirTextWithCaseFolded) {
+  // Complete lines as a search leaves them, whose receipt numbers differ in case, and quoted where the
+  // file holds a blank or a quote: those sort by their quoted text.
+  WriteDay("skjra20261216.txt", {HistoryLine("20261216", 5, 11, 1, 7, 0, 0, 1)});
+  ASSERT_TRUE(History().Search(Whole(), {}));
+  const std::vector<std::string> line = DayItems("skjra20261216.txt").at(0);
+  ASSERT_EQ(line.size(), 24u);
+  std::vector<std::string> lines;
+  for (const char* receipt : {"b", "A", "a c", "C", "Ab", "a", "q\"r", "a,b"}) {
+    std::vector<std::string> items = line;
+    items[2] = receipt;
+    lines.push_back(JoinCommaText(items));
+  }
+  WriteDay("skjra20261216.txt", lines);
+  TVoteHistory history = History();
+  ASSERT_TRUE(history.Search(Whole(), {}));
+  std::vector<std::string> receipts;
+  for (const DetailBetInfo& d : history.details())
+    receipts.push_back(d.receipt_number);
+  // A quote sorts before letters; "A" and "a" fold to one text and keep the file's order.
+  EXPECT_EQ(receipts, (std::vector<std::string>{"a c", "a,b", "q\"r", "A", "a", "Ab", "b", "C"}));
+  EXPECT_EQ(history.races().size(), 1u);
+  EXPECT_EQ(history.details()[3].race_date, "20261216");
+  EXPECT_EQ(history.details()[3].vote_time, line[3]);
+  EXPECT_EQ(history.details()[3].masks[0], Mask({7}));
+}
+
 TEST(HistoryTextTest, TicketTextsAndTheDetailOrder) {
   auto ticket = [](int bet_type, char method, std::string a, std::string b, std::string c, int multi = 0) {
     DetailBetInfo d;
