@@ -55,7 +55,7 @@ struct KellyBankroll {
   enum Source { kSetting, kBalance, kNoBalance };
   Source source = kSetting;
   int64_t yen = 0;
-  std::string as_of;  // kBalance: the balance's time "mm/dd hh:nn"
+  std::string as_of{};  // kBalance: the balance's time "mm/dd hh:nn"
 };
 KellyBankroll KellyBankrollOf(const TConfig& config, bool local);
 
