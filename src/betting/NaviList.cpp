@@ -42,6 +42,19 @@ int64_t DisplayedPayout(int64_t amount, double odds) {
   return std::min(PayoutAmount(amount, odds), kMaxDisplayedPayout);
 }
 
+StakePlan PlanDistribution(const DistributionChoice& choice, std::span<const StakeRow> rows) {
+  switch (choice.mode) {
+    case DistributionChoice::kEqualStake:
+      return PlanEqualStake(rows, choice.unit_price, choice.rounding, choice.minimum);
+    case DistributionChoice::kTargetProfit:
+      return PlanTargetProfit(rows, choice.target, choice.minimum);
+    case DistributionChoice::kKelly:
+      return PlanKelly(rows, choice.kelly, choice.minimum);
+    default:
+      return PlanEqualPayout(rows, choice.total, choice.minimum);
+  }
+}
+
 bool TOddsCondition::CheckOddsRange(IUserDialogs& dialogs) const {
   if (!range)
     return true;
@@ -108,15 +121,17 @@ void TNaviList::Show(std::vector<NaviRow> rows) {
     row.payout = DisplayedPayout(row.amount, row.odds);
   }
   distribution_applied_ = false;
+  plan_refusal_.clear();
 }
 
-void TNaviList::RefreshOdds(std::span<const double> odds, bool odds_loaded, IUserDialogs& dialogs) {
+void TNaviList::RefreshOdds(std::span<const double> odds, bool odds_loaded, IUserDialogs& dialogs,
+                            std::span<const double> probabilities) {
   for (size_t i = 0; i < rows_.size() && i < odds.size(); ++i) {
     rows_[i].odds = odds[i];
     rows_[i].payout = DisplayedPayout(rows_[i].amount, rows_[i].odds);
   }
   if (distribution_applied_)
-    Distribute(last_choice_, odds_loaded, true, dialogs);
+    Distribute(last_choice_, odds_loaded, true, dialogs, nullptr, probabilities);
 }
 
 bool TNaviList::Extract(const TOddsCondition& condition, const std::array<int, 9>& running_per_frame,
@@ -156,11 +171,11 @@ bool TNaviList::Extract(const TOddsCondition& condition, const std::array<int, 9
 }
 
 int TNaviList::Distribute(const DistributionChoice& choice, bool odds_loaded, bool silent,
-                          IUserDialogs& dialogs, NaviFocus* focus) {
+                          IUserDialogs& dialogs, NaviFocus* focus, std::span<const double> probabilities) {
   NaviFocus where = NaviFocus::kNone;
   int code;
   try {
-    code = DistributeChecked(choice, odds_loaded, silent, dialogs, where);
+    code = DistributeChecked(choice, odds_loaded, silent, dialogs, where, probabilities);
   } catch (const std::exception&) {
     if (log_ != nullptr)
       log_->ReportError(result::kException, "馬券ナビ - 自動配分", "", "");
@@ -172,7 +187,8 @@ int TNaviList::Distribute(const DistributionChoice& choice, bool odds_loaded, bo
 }
 
 int TNaviList::DistributeChecked(const DistributionChoice& choice, bool odds_loaded, bool silent,
-                                 IUserDialogs& dialogs, NaviFocus& focus) {
+                                 IUserDialogs& dialogs, NaviFocus& focus,
+                                 std::span<const double> probabilities) {
   const auto refuse = [&](std::string_view text, NaviFocus where) {
     if (!silent)
       Warn(dialogs, text);
@@ -180,14 +196,19 @@ int TNaviList::DistributeChecked(const DistributionChoice& choice, bool odds_loa
     return result::kFailed;
   };
   const bool equal_stake = choice.mode == DistributionChoice::kEqualStake;
+  const bool target = choice.mode == DistributionChoice::kTargetProfit;
+  const bool kelly = choice.mode == DistributionChoice::kKelly;
   const int ticked = totals().count;
   if (ticked == 0)
     return refuse("配分すべき買い目がありません", NaviFocus::kNone);
   if (!odds_loaded && !equal_stake)
-    return refuse("オッズデータがない時に均等払い戻し配分は指定できません", NaviFocus::kNone);
+    return refuse(target  ? "オッズデータがない時に目標利益配分は指定できません"
+                  : kelly ? "オッズデータがない時にケリー配分は指定できません"
+                          : "オッズデータがない時に均等払い戻し配分は指定できません",
+                  NaviFocus::kNone);
   if (equal_stake && choice.unit_price < 10)
     return refuse("投票単価は10円以上を入力して下さい", NaviFocus::kUnitPrice);
-  if (!equal_stake) {
+  if (choice.mode == DistributionChoice::kEqualPayout) {
     if (choice.total < 100)
       return refuse("トータル金額は100円以上を入力して下さい", NaviFocus::kTotal);
     if (choice.total % 10 != 0)
@@ -195,12 +216,17 @@ int TNaviList::DistributeChecked(const DistributionChoice& choice, bool odds_loa
     if (choice.total < int64_t{100} * ticked)
       return refuse("買い目に配分できるだけの金額を入力してください", NaviFocus::kTotal);
   }
-  if (config_ != nullptr) {
-    config_->NaviHaibunType =
-        equal_stake ? DistributionChoice::kEqualStake : DistributionChoice::kEqualPayout;
-    config_->NaviHaibunTanka = ClampToInt(choice.unit_price);
-    config_->NaviHaibunTotalKingaku = ClampToInt(choice.total);
+  if (kelly) {
+    if (!(choice.kelly.fraction > 0 && choice.kelly.fraction <= 1))
+      return refuse("ケリー比率は1～100%で入力して下さい", NaviFocus::kKellyFraction);
+    if (std::none_of(probabilities.begin(), probabilities.end(), [](double p) { return p > 0; }))
+      return refuse("期待値を求める確率がありません", NaviFocus::kNone);
   }
+  StoreChoice(choice);
+  const bool any_fixed =
+      std::any_of(rows_.begin(), rows_.end(), [](const NaviRow& row) { return row.fixed; });
+  if (target || kelly || any_fixed || choice.minimum > 100)
+    return ApplyPlan(choice, silent, dialogs, focus, probabilities);
   if (equal_stake) {
     const int64_t amount = RoundTo100(ClampToInt(choice.unit_price), choice.rounding);
     for (NaviRow& row : rows_) {
@@ -224,7 +250,62 @@ int TNaviList::DistributeChecked(const DistributionChoice& choice, bool odds_loa
   }
   last_choice_ = choice;
   distribution_applied_ = true;
+  plan_refusal_.clear();
   return result::kOk;
+}
+
+void TNaviList::StoreChoice(const DistributionChoice& choice) {
+  if (config_ == nullptr)
+    return;
+  const bool staking =
+      choice.mode == DistributionChoice::kTargetProfit || choice.mode == DistributionChoice::kKelly;
+  // NaviHaibunType keeps the two values its readers know; the plans beyond them are kept beside it.
+  if (!staking)
+    config_->NaviHaibunType = choice.mode == DistributionChoice::kEqualStake
+                                  ? DistributionChoice::kEqualStake
+                                  : DistributionChoice::kEqualPayout;
+  config_->StakeMode = staking ? choice.mode : 0;
+  config_->NaviHaibunTanka = ClampToInt(choice.unit_price);
+  config_->NaviHaibunTotalKingaku = ClampToInt(choice.total);
+  config_->StakeTarget = ClampToInt(choice.target);
+  config_->StakeMinimum = ClampToInt(choice.minimum);
+  config_->StakeKellyFraction = static_cast<int>(std::lround(choice.kelly.fraction * 100));
+}
+
+int TNaviList::ApplyPlan(const DistributionChoice& choice, bool silent, IUserDialogs& dialogs,
+                         NaviFocus& focus, std::span<const double> probabilities) {
+  std::vector<StakeRow> stakes;
+  stakes.reserve(rows_.size());
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    const NaviRow& row = rows_[i];
+    // An unticked row is not bought, whatever it was fixed at.
+    const bool fixed = row.fixed && row.ticked;
+    stakes.push_back({row.odds, i < probabilities.size() ? probabilities[i] : 0, row.ticked,
+                      fixed ? std::optional<int64_t>(row.amount) : std::nullopt});
+  }
+  const StakePlan plan = PlanDistribution(choice, stakes);
+  // The amounts now stand for the choice, also when it could not be made: the rows it would fund stay
+  // empty, so nothing but what the user typed can be voted, and new odds try the plan again.
+  last_choice_ = choice;
+  distribution_applied_ = true;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    NaviRow& row = rows_[i];
+    if (row.fixed)
+      continue;
+    row.amount = plan.code == result::kOk ? plan.amounts[i] : 0;
+    row.payout = DisplayedPayout(row.amount, row.odds);
+  }
+  if (plan.code == result::kOk) {
+    plan_refusal_.clear();
+    return result::kOk;
+  }
+  plan_refusal_ = plan.message;
+  if (!silent)
+    Warn(dialogs, plan.message);
+  focus = choice.mode == DistributionChoice::kTargetProfit  ? NaviFocus::kTarget
+          : choice.mode == DistributionChoice::kEqualPayout ? NaviFocus::kTotal
+                                                            : NaviFocus::kNone;
+  return plan.code;
 }
 
 bool TNaviList::SetManualAmount(size_t index, int64_t amount, IUserDialogs& dialogs) {
@@ -235,8 +316,24 @@ bool TNaviList::SetManualAmount(size_t index, int64_t amount, IUserDialogs& dial
   NaviRow& row = rows_.at(index);
   row.amount = amount;
   row.payout = DisplayedPayout(amount, row.odds);
+  row.fixed = true;
   distribution_applied_ = false;
+  plan_refusal_.clear();
   return true;
+}
+
+bool TNaviList::ReleaseFixed(size_t index) {
+  NaviRow& row = rows_.at(index);
+  const bool was = row.fixed;
+  row.fixed = false;
+  return was;
+}
+
+int TNaviList::ReleaseAllFixed() {
+  int released = 0;
+  for (size_t i = 0; i < rows_.size(); ++i)
+    released += ReleaseFixed(i) ? 1 : 0;
+  return released;
 }
 
 TNaviList::Totals TNaviList::totals() const {

@@ -22,8 +22,11 @@ int64_t CeilToUnit(int64_t yen) {
   return yen <= 0 ? 0 : (yen + kUnit - 1) / kUnit * kUnit;
 }
 
+// A stake worked out in floating point may fall a hair short of a whole 100 yen (0.6 × 2 − 1 is just under
+// 0.2); such a hair does not cost the row 100 yen.
 int64_t FloorToUnit(double yen) {
-  return yen < kUnit ? 0 : static_cast<int64_t>(std::floor(yen / kUnit)) * kUnit;
+  const double units = std::floor(yen / kUnit + 1e-9);
+  return units < 1 ? 0 : static_cast<int64_t>(units) * kUnit;
 }
 
 // No plan buys a row for less than 100 yen.
@@ -117,6 +120,22 @@ KellySettings KellySettings::FromConfig(const TConfig& config) {
   if (config.StakeRaceCap >= 0)
     s.race_cap = config.StakeRaceCap;
   return s;
+}
+
+KellyBankroll KellyBankrollOf(const TConfig& config, bool local) {
+  KellyBankroll bankroll;
+  bankroll.yen = KellySettings::FromConfig(config).bankroll;
+  if (!config.StakeKellyBankrollFromBalance)
+    return bankroll;
+  const std::string& as_of = local ? config.NARLatestUpdateTime : config.IpatLatestUpdateTime;
+  if (as_of.empty()) {
+    bankroll.source = KellyBankroll::kNoBalance;
+    return bankroll;
+  }
+  bankroll.source = KellyBankroll::kBalance;
+  bankroll.yen = local ? config.NARLatestGendogaku : config.IpatLatestGendogaku;
+  bankroll.as_of = as_of;
+  return bankroll;
 }
 
 PayoutSpread SpreadOf(std::span<const StakeRow> rows, std::span<const int64_t> amounts) {
@@ -233,6 +252,8 @@ StakePlan PlanTargetProfit(std::span<const StakeRow> rows, int64_t target, int64
 
 StakePlan PlanKelly(std::span<const StakeRow> rows, const KellySettings& settings, int64_t minimum) {
   return Planned(rows, false, [&](StakePlan& plan) -> StakePlan {
+    if (settings.bankroll <= 0)
+      return Refuse(plan, "ケリー配分の資金がありません");
     const int64_t floor = MinimumOf(minimum);
     std::vector<double> stakes(rows.size(), 0);
     double sum = 0;

@@ -48,6 +48,17 @@ struct KellySettings {
   static KellySettings FromConfig(const TConfig& config);
 };
 
+// Where a Kelly plan for a race takes its bankroll from: StakeBankroll, or with
+// StakeKellyBankrollFromBalance the purchase limit of the racing's account from its last balance
+// (StakeBankroll again while that account's balance was never taken).
+struct KellyBankroll {
+  enum Source { kSetting, kBalance, kNoBalance };
+  Source source = kSetting;
+  int64_t yen = 0;
+  std::string as_of{};  // kBalance: the balance's time "mm/dd hh:nn"
+};
+KellyBankroll KellyBankrollOf(const TConfig& config, bool local);
+
 // The returns of amounts (one per row) at the rows' odds.
 PayoutSpread SpreadOf(std::span<const StakeRow> rows, std::span<const int64_t> amounts);
 
@@ -64,6 +75,7 @@ StakePlan PlanEqualPayout(std::span<const StakeRow> rows, int64_t total, int64_t
 StakePlan PlanTargetProfit(std::span<const StakeRow> rows, int64_t target, int64_t minimum = 100);
 // bankroll × fraction × (odds × p − 1) ÷ (odds − 1) per row, 0 where odds × p ≤ 1, rounded down to 100
 // yen, capped per row and, scaled down together, per race; a stake under the minimum is not bought.
+// -900 when the bankroll is 0 or less.
 StakePlan PlanKelly(std::span<const StakeRow> rows, const KellySettings& settings, int64_t minimum = 100);
 
 }  // namespace turfline

@@ -275,6 +275,9 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   v(section, s("StakeRowCap"), StakeRowCap, 10000);
   v(section, s("StakeRaceCap"), StakeRaceCap, 30000);
   v(section, s("StakeKellyBankrollFromBalance"), StakeKellyBankrollFromBalance, false);
+  v(section, s("StakeMode"), StakeMode, 0);
+  v(section, s("StakeTarget"), StakeTarget, 1000);
+  v(section, s("StakeMinimum"), StakeMinimum, 100);
 
   section = "Safety";
   v(section, s("SafetyConfirm"), SafetyConfirm, true);

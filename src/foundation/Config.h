@@ -173,6 +173,10 @@ class TConfig {
   int StakeRaceCap;        // yen per race
   // The account's last purchase limit as the Kelly bankroll instead of StakeBankroll.
   bool StakeKellyBankrollFromBalance;
+  // The navigator's plan beside NaviHaibunType: 0 that type, 3 target profit, 4 Kelly.
+  int StakeMode;
+  int StakeTarget;   // yen of profit on every hit row
+  int StakeMinimum;  // yen per bought row
   // ---- Safety: the checks every vote passes (0 switches an amount or a window off)
   bool SafetyConfirm;          // the confirmation before every vote in the window
   int SafetyRaceCap;           // yen per race and day

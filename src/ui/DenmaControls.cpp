@@ -17,37 +17,10 @@
 #include "betting/SelectionLayout.h"
 #include "foundation/Config.h"
 #include "ui/QtUserDialogs.h"
+#include "ui/StakePanel.h"
 #include "workstation/Distribution.h"
 
 namespace turfline {
-namespace {
-
-QLineEdit* DigitsEdit(const char* name, const QString& accessible, int max_length, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(QString::fromLatin1(name));
-  edit->setAccessibleName(accessible);
-  edit->setMaxLength(max_length);
-  // Only the digits 0 to 9 are taken; any other key is dropped.
-  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-  edit->setAlignment(Qt::AlignRight);
-  edit->setMaximumWidth(70);
-  return edit;
-}
-
-QRadioButton* Radio(const QString& caption, const char* name, QWidget* parent) {
-  auto* radio = new QRadioButton(caption, parent);
-  radio->setObjectName(QString::fromLatin1(name));
-  radio->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
-  return radio;
-}
-
-int64_t NumberOf(const QLineEdit* edit) {
-  bool ok = false;
-  const qlonglong value = edit->text().toLongLong(&ok);
-  return ok ? value : 0;
-}
-
-}  // namespace
 
 TDenmaControls::TDenmaControls(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("pnlDenmaControls"));
@@ -66,9 +39,9 @@ TDenmaControls::TDenmaControls(QWidget* parent) : QWidget(parent) {
   method_label->setBuddy(cboHoshiki);
   chkMulti = MakeCheckBox(QStringLiteral("ﾏﾙﾁ(&M)"), QStringLiteral("chkMulti"), this);
   chkZorome = MakeCheckBox(QStringLiteral("ｿﾞﾛ目(&Z)"), QStringLiteral("chkZorome"), this);
-  radTsujyo = Radio(QStringLiteral("通常"), "radTsujyo", this);
-  radHenkan1 = Radio(QString(), "radHenkan1", this);
-  radHenkan2 = Radio(QString(), "radHenkan2", this);
+  radTsujyo = MakeRadio(QStringLiteral("通常"), QStringLiteral("radTsujyo"), this);
+  radHenkan1 = MakeRadio(QString(), QStringLiteral("radHenkan1"), this);
+  radHenkan2 = MakeRadio(QString(), QStringLiteral("radHenkan2"), this);
   rgrHenkan = new QButtonGroup(this);
   rgrHenkan->addButton(radTsujyo, 0);
   rgrHenkan->addButton(radHenkan1, 1);
@@ -95,8 +68,8 @@ TDenmaControls::TDenmaControls(QWidget* parent) : QWidget(parent) {
   odds_kind->setObjectName(QStringLiteral("rgrOddsKubun"));
   auto* odds_layout = new QHBoxLayout(odds_kind);
   rgrOddsKubun = new QButtonGroup(odds_kind);
-  QRadioButton* real = Radio(QStringLiteral("リアル(&R)"), "rgrOddsKubun1", odds_kind);
-  QRadioButton* predicted = Radio(QStringLiteral("予測(&Y)"), "rgrOddsKubun2", odds_kind);
+  QRadioButton* real = MakeRadio(QStringLiteral("リアル(&R)"), QStringLiteral("rgrOddsKubun1"), odds_kind);
+  QRadioButton* predicted = MakeRadio(QStringLiteral("予測(&Y)"), QStringLiteral("rgrOddsKubun2"), odds_kind);
   rgrOddsKubun->addButton(real, 0);
   rgrOddsKubun->addButton(predicted, 1);
   odds_layout->addWidget(real);
@@ -114,16 +87,17 @@ QWidget* TDenmaControls::BuildExtraction() {
   group->setObjectName(QStringLiteral("fraNaviJoken"));
   auto* layout = new QVBoxLayout(group);
   auto* row = new QHBoxLayout;
-  edtOdds1 = DigitsEdit("edtOdds1", QStringLiteral("下限オッズ"), 6, group);
+  edtOdds1 = MakeDigitsEdit(QStringLiteral("edtOdds1"), QStringLiteral("下限オッズ"), 6, group);
   lblOdds1 = new QLabel(QStringLiteral("倍以上"), group);
-  edtOdds2 = DigitsEdit("edtOdds2", QStringLiteral("上限オッズ"), 6, group);
+  edtOdds2 = MakeDigitsEdit(QStringLiteral("edtOdds2"), QStringLiteral("上限オッズ"), 6, group);
   lblOdds2 = new QLabel(QStringLiteral("倍"), group);
   for (QWidget* widget : std::initializer_list<QWidget*>{edtOdds1, lblOdds1, edtOdds2, lblOdds2})
     row->addWidget(widget);
   layout->addLayout(row);
   auto* value_row = new QHBoxLayout;
   lblKitaichi = new QLabel(QStringLiteral("期待値"), group);
-  edtKitaichi = DigitsEdit("edtKitaichi", QStringLiteral("期待値の下限（100円あたり）"), 4, group);
+  edtKitaichi =
+      MakeDigitsEdit(QStringLiteral("edtKitaichi"), QStringLiteral("期待値の下限（100円あたり）"), 4, group);
   lblKitaichi->setBuddy(edtKitaichi);
   lblKitaichiIjo = new QLabel(QStringLiteral("円以上"), group);
   for (QWidget* widget : std::initializer_list<QWidget*>{lblKitaichi, edtKitaichi, lblKitaichiIjo})
@@ -143,10 +117,12 @@ QWidget* TDenmaControls::BuildDistribution() {
   auto* group = new QGroupBox(QStringLiteral("購入資金自動配分"), this);
   group->setObjectName(QStringLiteral("grpHaibun"));
   auto* layout = new QGridLayout(group);
-  radHaibunKinto = Radio(QStringLiteral("均等買い(&Q)"), "radHaibunKinto", group);
-  radHaibunHaraimodoshi = Radio(QStringLiteral("均等払い戻し(&W)"), "radHaibunHaraimodoshi", group);
-  edtHaibunTanka = DigitsEdit("edtHaibunTanka", QStringLiteral("投票単価"), 6, group);
-  edtHaibunTotalKingaku = DigitsEdit("edtHaibunTotalKingaku", QStringLiteral("トータル金額"), 8, group);
+  radHaibunKinto = MakeRadio(QStringLiteral("均等買い(&Q)"), QStringLiteral("radHaibunKinto"), group);
+  radHaibunHaraimodoshi =
+      MakeRadio(QStringLiteral("均等払い戻し(&W)"), QStringLiteral("radHaibunHaraimodoshi"), group);
+  edtHaibunTanka = MakeDigitsEdit(QStringLiteral("edtHaibunTanka"), QStringLiteral("投票単価"), 6, group);
+  edtHaibunTotalKingaku =
+      MakeDigitsEdit(QStringLiteral("edtHaibunTotalKingaku"), QStringLiteral("トータル金額"), 8, group);
   btnHaibun = MakeButton(QStringLiteral("自動配分(&D)"), QStringLiteral("btnHaibun"), group);
   layout->addWidget(radHaibunKinto, 0, 0);
   layout->addWidget(new QLabel(QStringLiteral("投票単価："), group), 0, 1);
@@ -154,7 +130,22 @@ QWidget* TDenmaControls::BuildDistribution() {
   layout->addWidget(radHaibunHaraimodoshi, 1, 0);
   layout->addWidget(new QLabel(QStringLiteral("トータル金額："), group), 1, 1);
   layout->addWidget(edtHaibunTotalKingaku, 1, 2);
-  layout->addWidget(btnHaibun, 2, 2);
+  // The plans beyond THaibun's two under them, so the group grows no wider.
+  pnlStake = new TStakePanel(group);
+  layout->addWidget(pnlStake, 2, 0, 1, 2);
+  auto* buttons = new QVBoxLayout;
+  buttons->addWidget(pnlStake->btnKoteiKaijo);
+  buttons->addStretch();
+  buttons->addWidget(btnHaibun);
+  layout->addLayout(buttons, 2, 2);
+  // Down the plans as they stand, then release and distribute.
+  setTabOrder(edtHaibunTotalKingaku, pnlStake->radHaibunMokuhyo);
+  setTabOrder(pnlStake->edtHaibunSaitei, pnlStake->btnKoteiKaijo);
+  setTabOrder(pnlStake->btnKoteiKaijo, btnHaibun);
+  rgrHaibun = new QButtonGroup(group);
+  for (QRadioButton* radio :
+       {radHaibunKinto, radHaibunHaraimodoshi, pnlStake->radHaibunMokuhyo, pnlStake->radHaibunKelly})
+    rgrHaibun->addButton(radio);
   return group;
 }
 
@@ -170,6 +161,7 @@ void TDenmaControls::ShowSettings(const TConfig& config, int odds_mode) {
   edtHaibunTanka->setText(QString::number(stored.unit_price));
   edtHaibunTotalKingaku->setText(QString::number(stored.total));
   (stored.mode == DistributionChoice::kEqualStake ? radHaibunKinto : radHaibunHaraimodoshi)->setChecked(true);
+  pnlStake->ShowSettings(stored);
   ShowHaibunMode();
   chkNagashiMatome->setChecked(config.NagashiMatome);
   chkUseAlwaysTQVToShirushi->setChecked(config.TQVUseAlways);
@@ -220,6 +212,7 @@ void TDenmaControls::ShowOddsRange() {
 void TDenmaControls::ShowHaibunMode() {
   edtHaibunTanka->setEnabled(radHaibunKinto->isChecked());
   edtHaibunTotalKingaku->setEnabled(radHaibunHaraimodoshi->isChecked());
+  pnlStake->ShowMode();
 }
 
 void TDenmaControls::FocusRefused(NaviFocus focus) {
@@ -227,7 +220,7 @@ void TDenmaControls::FocusRefused(NaviFocus focus) {
                     : focus == NaviFocus::kTotal         ? edtHaibunTotalKingaku
                     : focus == NaviFocus::kLowerOdds     ? edtOdds1
                     : focus == NaviFocus::kExpectedValue ? edtKitaichi
-                                                         : nullptr;
+                                                         : pnlStake->FieldOf(focus);
   if (edit == nullptr)
     return;
   edit->setFocus();
@@ -244,16 +237,18 @@ TOddsCondition TDenmaControls::OddsCondition() const {
 }
 
 bool TDenmaControls::HaibunModeChosen() const {
-  return radHaibunKinto->isChecked() || radHaibunHaraimodoshi->isChecked();
+  return radHaibunKinto->isChecked() || radHaibunHaraimodoshi->isChecked() || pnlStake->ModeChosen();
 }
 
-DistributionChoice TDenmaControls::HaibunChoice(int rounding) const {
+DistributionChoice TDenmaControls::HaibunChoice(int rounding, const KellySettings& kelly) const {
   DistributionChoice choice;
   choice.mode =
       radHaibunKinto->isChecked() ? DistributionChoice::kEqualStake : DistributionChoice::kEqualPayout;
-  choice.unit_price = NumberOf(edtHaibunTanka);
-  choice.total = NumberOf(edtHaibunTotalKingaku);
+  choice.unit_price = NumberIn(edtHaibunTanka);
+  choice.total = NumberIn(edtHaibunTotalKingaku);
   choice.rounding = rounding;
+  choice.kelly = kelly;
+  pnlStake->ReadInto(choice);
   return choice;
 }
 

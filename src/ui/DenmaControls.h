@@ -21,6 +21,7 @@ class QRadioButton;
 namespace turfline {
 
 class TConfig;
+class TStakePanel;
 
 class TDenmaControls final : public QWidget {
   Q_OBJECT
@@ -45,7 +46,8 @@ class TDenmaControls final : public QWidget {
   void ShowValueCondition(bool shown);
 
   TOddsCondition OddsCondition() const;
-  DistributionChoice HaibunChoice(int rounding) const;
+  // kelly: the caps and bankroll of the settings; the panel gives the fraction.
+  DistributionChoice HaibunChoice(int rounding, const KellySettings& kelly) const;
   bool HaibunModeChosen() const;
 
   QComboBox* cboKakeshiki;
@@ -74,6 +76,8 @@ class TDenmaControls final : public QWidget {
   QLineEdit* edtHaibunTanka;
   QLineEdit* edtHaibunTotalKingaku;
   QPushButton* btnHaibun;
+  QButtonGroup* rgrHaibun;  // the four plans
+  TStakePanel* pnlStake;
 
  private:
   QWidget* BuildExtraction();

@@ -4,6 +4,7 @@
 #include <exception>
 #include <optional>
 
+#include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -169,12 +170,26 @@ TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(p
   lblSpread_ = new QLabel(this);
   lblSpread_->setObjectName(QStringLiteral("lblSpread"));
   lblSpread_->setAccessibleName(QStringLiteral("払戻の幅"));
+  lblHaibunJokyo_ = new QLabel(this);
+  lblHaibunJokyo_->setObjectName(QStringLiteral("lblHaibunJokyo"));
+  lblHaibunJokyo_->setAccessibleName(QStringLiteral("配分の状況"));
+  lblHaibunJokyo_->setWordWrap(true);
+  // A typed amount is released from the row's context menu (the menu key or Shift+F10 on the row).
+  auto* release = new QAction(QStringLiteral("この行の固定を解除"), grdNavi_);
+  release->setObjectName(QStringLiteral("actKoteiKaijo"));
+  connect(release, &QAction::triggered, this, [this] {
+    if (const QModelIndex current = grdNavi_->currentIndex(); current.isValid())
+      ReleaseFixed(current.row());
+  });
+  grdNavi_->addAction(release);
+  grdNavi_->setContextMenuPolicy(Qt::ActionsContextMenu);
 
   account_ = new TAccountPanel(this);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(grdNavi_, 1);
   layout->addWidget(lblSpread_);
+  layout->addWidget(lblHaibunJokyo_);
   layout->addLayout(totals);
   layout->addLayout(result_row);
   layout->addWidget(account_);
@@ -234,8 +249,11 @@ void TfraBakenNavi::RefreshOdds() {
     return;
   TRace& race = *race_;
   try {
-    model_->Change(
-        [&](TNaviList& list) { list.RefreshOdds(RowOdds(race, list.rows()), OddsLoaded(race), s_.dialogs); });
+    const std::vector<double> probabilities =
+        list().last_choice().mode == DistributionChoice::kKelly ? RowProbabilities() : std::vector<double>{};
+    model_->Change([&](TNaviList& list) {
+      list.RefreshOdds(RowOdds(race, list.rows()), OddsLoaded(race), s_.dialogs, probabilities);
+    });
     PrepareValues(true);
   } catch (const std::exception& e) {
     s_.log.ReportError(result::kException, "馬券ナビ - オッズの反映", "", e.what());
@@ -317,8 +335,38 @@ void TfraBakenNavi::ValueHeaderClicked(int column) {
 
 int TfraBakenNavi::Distribute(const DistributionChoice& choice, bool silent, NaviFocus* focus) {
   const bool odds_loaded = race_ != nullptr && OddsLoaded(*race_);
-  return model_->Change(
-      [&](TNaviList& list) { return list.Distribute(choice, odds_loaded, silent, s_.dialogs, focus); });
+  DistributionChoice plan = choice;
+  std::vector<double> probabilities;
+  if (plan.mode == DistributionChoice::kKelly) {
+    plan.kelly.bankroll = KellyBankrollOf(s_.config, race_info_.IsLocal()).yen;
+    probabilities = RowProbabilities();
+  }
+  return model_->Change([&](TNaviList& list) {
+    return list.Distribute(plan, odds_loaded, silent, s_.dialogs, focus, probabilities);
+  });
+}
+
+void TfraBakenNavi::ReleaseFixed(int row) {
+  const int released = model_->Change([&](TNaviList& list) {
+    if (row < 0)
+      return list.ReleaseAllFixed();
+    return static_cast<size_t>(row) < list.rows().size() && list.ReleaseFixed(static_cast<size_t>(row)) ? 1
+                                                                                                        : 0;
+  });
+  if (released > 0)
+    emit fixedReleased();
+}
+
+std::vector<double> TfraBakenNavi::RowProbabilities() const {
+  TValueModel model;
+  const NaviValueInputs inputs = value_inputs_ ? value_inputs_() : NaviValueInputs{};
+  if (race_ == nullptr ||
+      !model.Prepare(*race_, ValueSettings::FromConfig(s_.config), inputs.odds_mode, inputs.marks))
+    return {};
+  std::vector<double> probabilities;
+  for (const NaviRow& row : list().rows())
+    probabilities.push_back(model.ExpectedValueOf(row).probability);
+  return probabilities;
 }
 
 void TfraBakenNavi::ShowResults(const TSeisekiTable* results) {
@@ -398,6 +446,11 @@ void TfraBakenNavi::btnTohyoClick() {
       FocusGrid(check.amount_row);
     return;
   }
+  // A plan that could not be made is not voted with what is left of it.
+  if (!list().plan_refusal().empty()) {
+    s_.dialogs.Show(DialogKind::kWarning, "配分できません：" + list().plan_refusal(), DialogButtons::kOk);
+    return;
+  }
   if (desk_ == nullptr) {
     s_.dialogs.Show(DialogKind::kWarning, kNoBettingService, DialogButtons::kOk);
     return;
@@ -466,15 +519,15 @@ void TfraBakenNavi::UpdateTotals() {
 }
 
 void TfraBakenNavi::UpdateSpread() {
-  // The expected return takes the value model's probabilities of the race on the card.
-  TValueModel model;
-  const bool valued = race_ != nullptr && model.Prepare(*race_, ValueSettings::FromConfig(s_.config),
-                                                        s_.config.DisplayOddsKubun == 1 ? 1 : 0);
+  UpdatePlanStatus();
+  // The expected return takes the value model's probabilities, as the Kelly plan does.
+  const std::vector<double> probabilities = RowProbabilities();
   std::vector<StakeRow> stakes;
   std::vector<int64_t> amounts;
-  for (const NaviRow& row : list().rows()) {
-    stakes.push_back(
-        {row.odds, valued ? model.ExpectedValueOf(row).probability : 0, row.ticked, std::nullopt});
+  const std::vector<NaviRow>& rows = list().rows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const NaviRow& row = rows[i];
+    stakes.push_back({row.odds, i < probabilities.size() ? probabilities[i] : 0, row.ticked, std::nullopt});
     amounts.push_back(row.ticked ? row.amount : 0);
   }
   const PayoutSpread spread = SpreadOf(stakes, amounts);
@@ -487,6 +540,26 @@ void TfraBakenNavi::UpdateSpread() {
                                spread.expected_return
                                    ? Yen(static_cast<int64_t>(*spread.expected_return)) + QStringLiteral("円")
                                    : QStringLiteral("－")));
+}
+
+void TfraBakenNavi::UpdatePlanStatus() {
+  const TNaviList& rows = list();
+  QString text;
+  if (!rows.plan_refusal().empty()) {
+    text = QStringLiteral("配分できません：") + ToQt(rows.plan_refusal());
+  } else if (rows.distribution_applied() && rows.last_choice().mode == DistributionChoice::kKelly) {
+    const KellyBankroll bankroll = KellyBankrollOf(s_.config, race_info_.IsLocal());
+    const QString account = race_info_.IsLocal() ? QStringLiteral("楽天") : QStringLiteral("IPAT");
+    const QString source = bankroll.source == KellyBankroll::kBalance
+                               ? QStringLiteral("%1の購入限度額 %2時点").arg(account, ToQt(bankroll.as_of))
+                           : bankroll.source == KellyBankroll::kNoBalance
+                               ? QStringLiteral("設定の資金・%1残高未取得").arg(account)
+                               : QStringLiteral("設定の資金");
+    text = QStringLiteral("ケリー資金 %1円（%2）").arg(Yen(bankroll.yen), source);
+  }
+  lblHaibunJokyo_->setText(text);
+  lblHaibunJokyo_->setStyleSheet(rows.plan_refusal().empty() ? QString() : QStringLiteral("color: #C00000;"));
+  lblHaibunJokyo_->setVisible(!text.isEmpty());
 }
 
 void TfraBakenNavi::FocusGrid(int amount_row) {

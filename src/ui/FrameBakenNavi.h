@@ -83,8 +83,11 @@ class TfraBakenNavi final : public QWidget {
   // The value columns shown or hidden and the values computed again as the settings now say (the
   // settings or the marks changed).
   void RefreshValues();
-  // The card's 自動配分 button (silent after a new combination list): 0, -900 or -999.
+  // The card's 自動配分 button (silent after a new combination list): 0, -900 or -999. A Kelly plan takes
+  // the race's bankroll (KellyBankrollOf) and the probabilities of the value model.
   int Distribute(const DistributionChoice& choice, bool silent, NaviFocus* focus = nullptr);
+  // The typed amount of a row (-1: of every row) released, then fixedReleased.
+  void ReleaseFixed(int row);
   // The winning combinations of the payout panel painted; null clears the painting.
   void ShowResults(const TSeisekiTable* results);
   // No race: no rows.
@@ -114,6 +117,8 @@ class TfraBakenNavi final : public QWidget {
   void voteEnded();
   // "オッズ再取得": the card fetches the odds of the navigator's race.
   void oddsRefetchRequested();
+  // Rows were released from their typed amounts: the card distributes again.
+  void fixedReleased();
 
  public slots:
   void btnTohyoClick();
@@ -122,8 +127,13 @@ class TfraBakenNavi final : public QWidget {
 
  private:
   void UpdateTotals();
-  // The returns of what the rows would buy, under the rows.
+  // The returns of what the rows would buy, under the rows, and what the plan says (its refusal, or the
+  // Kelly bankroll it stakes from).
   void UpdateSpread();
+  void UpdatePlanStatus();
+  // Each row's probability of a hit from the value model of the race shown (empty without a race or
+  // without win probabilities).
+  std::vector<double> RowProbabilities() const;
   void FocusGrid(int amount_row);
   void VoteEnded(const TVoteDesk::VoteOutcome& outcome);
   void ShowBusy(bool busy);
@@ -159,6 +169,7 @@ class TfraBakenNavi final : public QWidget {
   QLabel* lblTohyoResult_;
   QLabel* lblSpread_;
   TTicketFlagLabel* lblTicketFlags_;
+  QLabel* lblHaibunJokyo_;
   TAccountPanel* account_;
 };
 

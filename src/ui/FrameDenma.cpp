@@ -28,6 +28,7 @@
 #include "ui/FrameSeiseki.h"
 #include "ui/OddsChart.h"
 #include "ui/QtUserDialogs.h"
+#include "ui/StakePanel.h"
 
 namespace turfline {
 namespace {
@@ -142,6 +143,9 @@ void TfraDenma::ConnectControls() {
   connect(c.btnKaimeChushutsu, &QPushButton::clicked, this, &TfraDenma::btnKaimeChushutsuClick);
   connect(c.radHaibunKinto, &QRadioButton::clicked, this, &TfraDenma::radHaibunClick);
   connect(c.radHaibunHaraimodoshi, &QRadioButton::clicked, this, &TfraDenma::radHaibunClick);
+  connect(c.pnlStake->radHaibunMokuhyo, &QRadioButton::clicked, this, &TfraDenma::radHaibunClick);
+  connect(c.pnlStake->radHaibunKelly, &QRadioButton::clicked, this, &TfraDenma::radHaibunClick);
+  connect(c.pnlStake->btnKoteiKaijo, &QPushButton::clicked, this, &TfraDenma::btnKoteiKaijoClick);
   connect(c.btnHaibun, &QPushButton::clicked, this, &TfraDenma::btnHaibunClick);
 }
 
@@ -165,6 +169,7 @@ void TfraDenma::Start(DenmaServices services) {
     return NaviValueInputs{card_->odds_mode(), &card_->marks(), odds_history_.get()};
   });
   connect(navi_, &TfraBakenNavi::oddsRefetchRequested, this, &TfraDenma::NaviOddsRefetch);
+  connect(navi_, &TfraBakenNavi::fixedReleased, this, &TfraDenma::FixedReleased);
   deadline_ = new TDeadlineLabel(s.clock, header_);
   header_->SetDeadlineLabel(deadline_);
   ticket_flags_ = new TTicketFlagLabel(header_);
@@ -545,6 +550,16 @@ void TfraDenma::radHaibunClick() {
     navi_->Distribute(HaibunChoice(), true);
 }
 
+void TfraDenma::btnKoteiKaijoClick() {
+  if (navi_ != nullptr)
+    navi_->ReleaseFixed(-1);
+}
+
+void TfraDenma::FixedReleased() {
+  if (HaibunModeChosen())
+    navi_->Distribute(HaibunChoice(), true);
+}
+
 void TfraDenma::btnHaibunClick() {
   NaviFocus focus = NaviFocus::kNone;
   if (navi_ != nullptr && navi_->Distribute(HaibunChoice(), false, &focus) != 0)
@@ -580,8 +595,9 @@ bool TfraDenma::HaibunModeChosen() const {
 }
 
 DistributionChoice TfraDenma::HaibunChoice() const {
-  return controls_->HaibunChoice(services_ ? services_->config.NaviHaibunTekichuRitsuKubun
-                                           : DistributionChoice{}.rounding);
+  return controls_->HaibunChoice(
+      services_ ? services_->config.NaviHaibunTekichuRitsuKubun : DistributionChoice{}.rounding,
+      services_ ? KellySettings::FromConfig(services_->config) : KellySettings{});
 }
 
 QComboBox* TfraDenma::cboKakeshiki() const {

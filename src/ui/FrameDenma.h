@@ -133,6 +133,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   void radHaibunClick();
   void btnKaimeChushutsuClick();
   void btnHaibunClick();
+  // "固定解除": every amount typed by hand goes back to the distribution.
+  void btnKoteiKaijoClick();
   void chkOddsRangeClick();
   // Leaving an odds edit: a value below 1 is refused.
   void edtOddsExit(QLineEdit* edit);
@@ -170,6 +172,8 @@ class TfraDenma final : public QWidget, private IDenmaView {
   QPixmap Picture(const std::string& path);
   // The navigator's "オッズ再取得": the odds of its race fetched, reloaded and redistributed.
   void NaviOddsRefetch();
+  // Rows released from their typed amounts take their share of the chosen distribution again.
+  void FixedReleased();
   // One fetch under its busy flag ("他のデータを取得中です" while it runs), the fetch actions off meanwhile.
   int RunFetch(bool& busy, const DenmaServices::FetchFunction& fetch, bool silent);
   void ShowCourseWindow();

@@ -24,6 +24,8 @@ QColor FromBgr(int bgr) {
 
 // A pale green behind the expected value of a row at the marking level or above.
 const QColor kMarkedColour(0xC8, 0xF0, 0xC8);
+// A pale yellow behind an amount typed by hand, which every distribution keeps.
+const QColor kFixedColour(0xFF, 0xF0, 0xA0);
 // Fair odds beyond this are shown as no more than that: only the order of the long shots matters.
 constexpr double kLargestFairOdds = 999999.9;
 // Expected values per 100 yen likewise (the highest odds at certainty).
@@ -274,7 +276,11 @@ QVariant TNaviModel::data(const QModelIndex& index, int role) const {
       }
       return {};
     case Qt::AccessibleDescriptionRole:
+      if (column == kAmount && row.fixed)
+        return QStringLiteral("固定金額");
       return IsMarked(index.row()) ? QStringLiteral("期待値が基準以上") : QVariant();
+    case Qt::ToolTipRole:
+      return column == kAmount && row.fixed ? QStringLiteral("固定金額（固定解除で配分に戻る）") : QVariant();
     case Qt::EditRole:
       return column == kAmount ? QVariant(QString::number(row.amount)) : QVariant();
     case Qt::TextAlignmentRole:
@@ -286,6 +292,8 @@ QVariant TNaviModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
       if (column == kExpectedValue && IsMarked(index.row()))
         return kMarkedColour;
+      if (column == kAmount && row.fixed)
+        return kFixedColour;
       return column == kCombination && IsWinning(index.row()) ? QVariant(kWinningColour) : QVariant();
     default:
       return {};

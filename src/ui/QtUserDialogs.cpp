@@ -4,10 +4,13 @@
 #include <QCheckBox>
 #include <QFont>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTranslator>
 #include <memory>
 
@@ -45,6 +48,31 @@ QCheckBox* MakeCheckBox(const QString& caption, const QString& name, QWidget* pa
   box->setObjectName(name);
   box->setAccessibleName(WithoutMnemonic(caption));
   return box;
+}
+
+QRadioButton* MakeRadio(const QString& caption, const QString& name, QWidget* parent) {
+  auto* radio = new QRadioButton(caption, parent);
+  radio->setObjectName(name);
+  radio->setAccessibleName(WithoutMnemonic(caption));
+  return radio;
+}
+
+QLineEdit* MakeDigitsEdit(const QString& name, const QString& accessible, int max_length, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setAccessibleName(accessible);
+  edit->setMaxLength(max_length);
+  // Only the digits 0 to 9 are taken; any other key is dropped.
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+  edit->setAlignment(Qt::AlignRight);
+  edit->setMaximumWidth(70);
+  return edit;
+}
+
+int64_t NumberIn(const QLineEdit* edit) {
+  bool ok = false;
+  const qlonglong value = edit->text().toLongLong(&ok);
+  return ok ? value : 0;
 }
 
 DialogAnswer QtUserDialogs::Show(DialogKind kind, std::string_view text, DialogButtons buttons) {

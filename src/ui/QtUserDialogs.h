@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 
 class QCheckBox;
+class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QTranslator;
 
 #include "foundation/UserDialogs.h"
@@ -47,5 +50,10 @@ std::string FromQt(const QString& text);
 // A button or check box with its object name, and its caption without the mnemonic as accessible name.
 QPushButton* MakeButton(const QString& caption, const QString& name, QWidget* parent);
 QCheckBox* MakeCheckBox(const QString& caption, const QString& name, QWidget* parent);
+QRadioButton* MakeRadio(const QString& caption, const QString& name, QWidget* parent);
+// A right-aligned edit that takes the digits 0 to 9 only, at most max_length of them.
+QLineEdit* MakeDigitsEdit(const QString& name, const QString& accessible, int max_length, QWidget* parent);
+// The edit's whole number; 0 when it holds none.
+int64_t NumberIn(const QLineEdit* edit);
 
 }  // namespace turfline

@@ -1,5 +1,7 @@
 #include "workstation/Distribution.h"
 
+#include <algorithm>
+
 #include "foundation/Config.h"
 
 namespace turfline {
@@ -11,6 +13,13 @@ DistributionChoice StoredDistribution(const TConfig& config) {
       (defaults ? config.NaviDefaultHaibunType : config.NaviHaibunType) == DistributionChoice::kEqualStake
           ? DistributionChoice::kEqualStake
           : DistributionChoice::kEqualPayout;
+  // The last plan beyond THaibun's two, unless the card starts from the defaults.
+  if (!defaults && (config.StakeMode == DistributionChoice::kTargetProfit ||
+                    config.StakeMode == DistributionChoice::kKelly))
+    choice.mode = config.StakeMode;
+  choice.target = std::max(config.StakeTarget, 0);
+  choice.minimum = std::max(config.StakeMinimum, 100);
+  choice.kelly = KellySettings::FromConfig(config);
   choice.unit_price = defaults ? config.NaviDefaultHaibunTanka : config.NaviHaibunTanka;
   choice.total = defaults ? config.NaviDefaultHaibunTotalKingaku : config.NaviHaibunTotalKingaku;
   choice.rounding = config.NaviHaibunTekichuRitsuKubun;

@@ -149,6 +149,44 @@ TEST(StakingTest, SettingsFromTheConfig) {
   EXPECT_EQ(KellySettings::FromConfig(config).row_cap, 10000);
 }
 
+TEST(StakingTest, TheKellyBankrollComesFromTheBalanceOfTheRacingWhenTheSettingSaysSo) {
+  FixedClock clock(DateTime{2026, 12, 17, 12, 0, 0});
+  RecordingUserDialogs dialogs;
+  TConfig config("/nonexistent", TConfig::Services{DefaultFileSystem(), clock, dialogs});
+  config.StakeBankroll = 50000;
+  config.IpatLatestGendogaku = 12300;
+  config.NARLatestGendogaku = 4500;
+  const struct {
+    bool from_balance;
+    bool local;
+    const char* central_time;
+    const char* local_time;
+    KellyBankroll::Source source;
+    int64_t yen;
+  } cases[] = {
+      {false, false, "12/17 10:05", "12/17 10:06", KellyBankroll::kSetting, 50000},
+      {true, false, "12/17 10:05", "", KellyBankroll::kBalance, 12300},
+      {true, true, "12/17 10:05", "12/16 18:00", KellyBankroll::kBalance, 4500},
+      // The other racing's balance does not stand in for the one never taken.
+      {true, true, "12/17 10:05", "", KellyBankroll::kNoBalance, 50000},
+      {true, false, "", "12/17 10:06", KellyBankroll::kNoBalance, 50000},
+  };
+  for (const auto& c : cases) {
+    config.StakeKellyBankrollFromBalance = c.from_balance;
+    config.IpatLatestUpdateTime = c.central_time;
+    config.NARLatestUpdateTime = c.local_time;
+    const KellyBankroll bankroll = KellyBankrollOf(config, c.local);
+    EXPECT_EQ(bankroll.source, c.source) << c.central_time << " / " << c.local_time;
+    EXPECT_EQ(bankroll.yen, c.yen) << c.central_time << " / " << c.local_time;
+    EXPECT_EQ(bankroll.as_of,
+              c.source == KellyBankroll::kBalance ? (c.local ? c.local_time : c.central_time) : "");
+  }
+  // A spent account stakes nothing, and says so rather than blaming the expected values.
+  const StakePlan none = PlanKelly(Rows({2.0}, {0.6}), {0.25, 0, 10000, 30000});
+  EXPECT_EQ(none.code, result::kFailed);
+  EXPECT_EQ(none.message, "ケリー配分の資金がありません");
+}
+
 // Random lists: odds up to 999.9 (some none), some unticked, some fixed, probabilities around the fair
 // ones so that about half the rows have an expected value above 1.
 struct RandomList {

@@ -1,4 +1,5 @@
 // The value fields of combos and card, run as a process on an imported generated day with its odds.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -166,6 +167,102 @@ TEST_F(ValueCommandsTest, CardValuesMatchTheCombinationRows) {
     ++row;
   }
   EXPECT_EQ(row, win["combinations"].size());
+}
+
+// The first three runners with odds as 単勝 rows of distribute.
+std::string FirstThree(const std::string& horses, std::vector<int>& numbers) {
+  std::string rows;
+  size_t at = 0;
+  for (int n = 0; n < 3 && at < horses.size(); ++n) {
+    const size_t comma = horses.find(',', at);
+    const std::string horse = horses.substr(at, comma - at);
+    numbers.push_back(std::stoi(horse));
+    rows += (rows.empty() ? "1:" : ",1:") + horse;
+    at = comma == std::string::npos ? horses.size() : comma + 1;
+  }
+  return rows;
+}
+
+TEST_F(ValueCommandsTest, DistributeTakesARacesRowsWithTheirOddsAndTheModelsProbabilities) {
+  std::vector<int> numbers;
+  const std::string rows = FirstThree(horses_, numbers);
+  ASSERT_EQ(numbers.size(), 3u);
+  const nlohmann::json win = Singles(1, {"--source", "shares"});
+  ProcessResult run = Run({"distribute", "20240309", course_, "1", "--mode", "payout", "--total", "3000",
+                           "--rows", rows, "--prob", "model", "--source", "shares"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  const nlohmann::json out = Answer(run);
+  double expected = 0;
+  for (size_t i = 0; i < 3; ++i) {
+    // The same row of combos --value: one valuation, one price.
+    nlohmann::json same;
+    for (const auto& row : win["combinations"]) {
+      if (row["a"] == numbers[i])
+        same = row;
+    }
+    ASSERT_FALSE(same.is_null()) << numbers[i];
+    EXPECT_EQ(out["odds"][i], same["odds"]);
+    EXPECT_NEAR(out["probabilities"][i].get<double>(), same["prob"].get<double>(), 1e-12);
+    expected += same["prob"].get<double>() * out["returns"][i].get<double>();
+  }
+  EXPECT_EQ(out["total_amount"], 3000);
+  EXPECT_NEAR(out["spread"]["expected_return"].get<double>(), expected, 1e-6);
+  EXPECT_FALSE(out.contains("bankroll"));
+
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } refused[] = {
+      {{"20240309", course_, "1", "--odds", "2.0", "--rows", rows}, "a named race gives the odds"},
+      {{"--rows", rows}, "distribute needs --odds, or a race yyyymmdd CC RR with --rows"},
+      {{"--odds", "2.0", "--prob", "model"}, "--prob model needs a race"},
+      {{"--odds", "2.0", "--source", "index"}, "--source, --lambda2 and --lambda3 go with --prob model"},
+      {{"20240309", course_, "1"}, "a named race needs --rows"},
+  };
+  for (const auto& c : refused) {
+    std::vector<std::string> args = {"distribute", "--mode", "stake"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    run = Run(args);
+    EXPECT_EQ(run.exit_code, 2) << c.error << run.out;
+    EXPECT_NE(run.out.find(c.error), std::string::npos) << run.out;
+  }
+}
+
+TEST_F(ValueCommandsTest, DistributeKellyOnANamedRaceStakesFromItsAccountsBalanceWhenSetSo) {
+  std::vector<int> numbers;
+  const std::string rows = FirstThree(horses_, numbers);
+  ASSERT_EQ(Run({"config", "set", "Ipat", "IpatLatestGendogaku", "5000"}).exit_code, 0);
+  const struct {
+    const char* from_balance;
+    const char* as_of;
+    std::vector<std::string> extra;
+    nlohmann::json bankroll;
+  } cases[] = {
+      {"0", "03/09 10:00", {}, {{"yen", 100000}, {"from", "setting"}}},
+      {"1", "03/09 10:00", {}, {{"yen", 5000}, {"from", "balance"}, {"as_of", "03/09 10:00"}}},
+      {"1", "", {}, {{"yen", 100000}, {"from", "setting_no_balance"}}},
+      {"1", "03/09 10:00", {"--bankroll", "3000"}, {{"yen", 3000}, {"from", "option"}}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Run({"config", "set", "Staking", "StakeKellyBankrollFromBalance", c.from_balance}).exit_code,
+              0);
+    ASSERT_EQ(Run({"config", "set", "Ipat", "IpatLatestUpdateTime", c.as_of}).exit_code, 0);
+    std::vector<std::string> args = {"distribute", "20240309",      course_,      "1",
+                                     "--mode",     "kelly",         "--rows",     rows,
+                                     "--prob",     "0.9,0.01,0.01", "--fraction", "1"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const ProcessResult run = Run(args);
+    ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+    const nlohmann::json out = Answer(run);
+    EXPECT_EQ(out["bankroll"], c.bankroll) << c.bankroll.dump();
+    // The first row is all but sure: its full Kelly stake, (odds × 0.9 − 1) ÷ (odds − 1) of the bankroll,
+    // up to the row cap.
+    const double odds = out["odds"][0];
+    const double stake = std::min(10000.0, c.bankroll["yen"].get<double>() * (odds * 0.9 - 1) / (odds - 1));
+    EXPECT_NEAR(out["amounts"][0].get<double>(), std::floor(stake / 100) * 100, 100) << c.bankroll.dump();
+    EXPECT_GT(out["amounts"][0].get<int64_t>(), 0);
+    EXPECT_EQ(out["amounts"][1], 0);
+  }
 }
 
 }  // namespace

@@ -373,6 +373,20 @@ TEST_F(DenmaTest, ARefusedExtractionOrDistributionFocusesTheFieldAtFault) {
          press("btnHaibun");
        },
        "edtHaibunTotalKingaku"},
+      {"target",  // the row has no odds: the plan finds nothing to fund
+       [&] {
+         card_.findChild<QRadioButton*>(QStringLiteral("radHaibunMokuhyo"))->click();
+         edit("edtHaibunMokuhyo")->setText(QStringLiteral("1000"));
+         press("btnHaibun");
+       },
+       "edtHaibunMokuhyo"},
+      {"kelly fraction",
+       [&] {
+         card_.findChild<QRadioButton*>(QStringLiteral("radHaibunKelly"))->click();
+         edit("edtKellyHiritsu")->setText(QStringLiteral("0"));
+         press("btnHaibun");
+       },
+       "edtKellyHiritsu"},
   };
   for (const auto& c : cases) {
     card_.grdDenmaMain()->setFocus();
@@ -381,6 +395,48 @@ TEST_F(DenmaTest, ARefusedExtractionOrDistributionFocusesTheFieldAtFault) {
     EXPECT_EQ(dialogs_.shown().size(), 1u) << c.what;
     ASSERT_NE(QApplication::focusWidget(), nullptr) << c.what;
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QString::fromLatin1(c.focused)) << c.what;
+  }
+}
+
+TEST_F(DenmaTest, ThePlansBesideTheTwoDistributionsAreChosenOnThePanelAndRemembered) {
+  card_.card().race().sale.fill(1);
+  ChooseBetType("単勝");
+  ASSERT_TRUE(Tick(1, Col::kColFirst));
+  const auto edit = [&](TfraDenma& card, const char* name) {
+    return card.findChild<QLineEdit*>(QString::fromLatin1(name));
+  };
+  const auto radio = [&](TfraDenma& card, const char* name) {
+    return card.findChild<QRadioButton*>(QString::fromLatin1(name));
+  };
+  // A plan's edit is on only while it is chosen; the minimum is every plan's.
+  radio(card_, "radHaibunMokuhyo")->click();
+  EXPECT_TRUE(edit(card_, "edtHaibunMokuhyo")->isEnabled());
+  EXPECT_FALSE(edit(card_, "edtKellyHiritsu")->isEnabled());
+  EXPECT_FALSE(edit(card_, "edtHaibunTanka")->isEnabled());
+  EXPECT_FALSE(radio(card_, "radHaibunKinto")->isChecked());
+  edit(card_, "edtHaibunMokuhyo")->setText(QStringLiteral("2500"));
+  edit(card_, "edtKellyHiritsu")->setText(QStringLiteral("40"));
+  edit(card_, "edtHaibunSaitei")->setText(QStringLiteral("300"));
+  const DistributionChoice choice = card_.HaibunChoice();
+  EXPECT_EQ(choice.mode, DistributionChoice::kTargetProfit);
+  EXPECT_EQ(choice.target, 2500);
+  EXPECT_EQ(choice.minimum, 300);
+  EXPECT_DOUBLE_EQ(choice.kelly.fraction, 0.4);
+  card_.findChild<QPushButton*>(QStringLiteral("btnHaibun"))->click();
+
+  // The next start shows the plan chosen last, unless the navigator starts from the defaults.
+  for (const bool defaults : {false, true}) {
+    config_.NaviDefaultHaibunTekiyo = defaults;
+    config_.NaviDefaultHaibunType = DistributionChoice::kEqualStake;
+    TfraDenma card(nullptr);
+    card.Start(DenmaServices({*reader_, config_, log_, dialogs_, DefaultFileSystem(), clock_}));
+    EXPECT_EQ(radio(card, "radHaibunMokuhyo")->isChecked(), !defaults);
+    EXPECT_EQ(radio(card, "radHaibunKinto")->isChecked(), defaults);
+    EXPECT_EQ(edit(card, "edtHaibunMokuhyo")->text(), "2500");
+    EXPECT_EQ(edit(card, "edtKellyHiritsu")->text(), "40");
+    EXPECT_EQ(edit(card, "edtHaibunSaitei")->text(), "300");
+    EXPECT_EQ(edit(card, "edtHaibunMokuhyo")->isEnabled(), !defaults);
+    card.Close();
   }
 }
 

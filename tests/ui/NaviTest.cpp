@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -26,6 +28,7 @@
 #include "MnemonicCheck.h"
 #include "betting/RaceCombinations.h"
 #include "betting/Value.h"
+#include "foundation/General.h"
 #include "foundation/ResultCodes.h"
 #include "history/HistoryFixture.h"
 #include "race/Haito.h"
@@ -1030,6 +1033,164 @@ TEST_F(NaviTest, ARefusedCheckSendsOnlyOnceItsBoxIsTickedAndTheOverrideIsLogged)
   EXPECT_EQ(LogLines(LogFiles()[0]).size(), 1u);
   log_.Flush();
   EXPECT_TRUE(LogMentions("「1レース上限」を解除して投票 2026/12/16 東京 11R 1,000円"));
+}
+
+// 単勝 1 to 3 at 2.0, 4.0 and 8.0: the win source gives them 4/7, 2/7 and 1/7 (an expected value of 8/7
+// each), the other runners have no odds.
+class NaviStakingTest : public NaviTest {
+ protected:
+  void SetUp() override {
+    Add(1, 1, 0, 0, 20);
+    Add(1, 2, 0, 0, 40);
+    Add(1, 3, 0, 0, 80);
+    Show();
+  }
+  static DistributionChoice Choice(int mode) {
+    DistributionChoice choice;
+    choice.mode = mode;
+    choice.unit_price = 300;
+    choice.total = 3000;
+    choice.target = 1000;
+    return choice;
+  }
+  std::vector<int64_t> Amounts() const {
+    std::vector<int64_t> amounts;
+    for (const NaviRow& row : navi_.list().rows())
+      amounts.push_back(row.amount);
+    return amounts;
+  }
+  QString Label(const char* name) { return navi_.findChild<QLabel*>(name)->text(); }
+  // The spread line of the amounts at the three rows' odds and probabilities.
+  static QString Spread(const std::vector<int64_t>& amounts) {
+    const double odds[] = {2.0, 4.0, 8.0};
+    const double probability[] = {4.0 / 7, 2.0 / 7, 1.0 / 7};
+    int64_t low = 0, high = 0, sum = 0;
+    double expected = 0;
+    for (size_t i = 0; i < amounts.size(); ++i) {
+      const int64_t back = PayoutAmount(amounts[i], odds[i]);
+      low = i == 0 ? back : std::min(low, back);
+      high = std::max(high, back);
+      sum += back;
+      expected += probability[i] * static_cast<double>(back);
+    }
+    const auto yen = [](double value) { return QLocale().toString(static_cast<qlonglong>(value)); };
+    return QStringLiteral("払戻 最小 %1円 / 最大 %2円 / 平均 %3円 / 期待値 %4円")
+        .arg(yen(static_cast<double>(low)), yen(static_cast<double>(high)), yen(static_cast<double>(sum) / 3),
+             yen(expected));
+  }
+};
+
+TEST_F(NaviStakingTest, EveryPlanFundsTheRowsAndTheSpreadFollowsIt) {
+  const struct {
+    int mode;
+    std::vector<int64_t> amounts;  // empty: the target's rule is checked instead
+  } cases[] = {
+      {DistributionChoice::kEqualStake, {300, 300, 300}},
+      {DistributionChoice::kEqualPayout, {1800, 800, 400}},
+      {DistributionChoice::kTargetProfit, {}},
+      // 100,000 × ¼ × (8/7 − 1) ÷ (odds − 1), rounded down to 100 yen.
+      {DistributionChoice::kKelly, {3500, 1100, 500}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(navi_.Distribute(Choice(c.mode), false), 0) << c.mode;
+    const std::vector<int64_t> amounts = Amounts();
+    if (c.amounts.empty()) {
+      const int64_t total = navi_.totals().amount;
+      const double odds[] = {2.0, 4.0, 8.0};
+      for (size_t i = 0; i < amounts.size(); ++i)
+        EXPECT_GE(PayoutAmount(amounts[i], odds[i]), total + 1000) << i;
+    } else {
+      EXPECT_EQ(amounts, c.amounts) << c.mode;
+    }
+    EXPECT_EQ(Label("lblSpread"), Spread(amounts)) << c.mode;
+    EXPECT_EQ(Label("lblHaibunJokyo"), c.mode == DistributionChoice::kKelly
+                                           ? QStringLiteral("ケリー資金 100,000円（設定の資金）")
+                                           : QString())
+        << c.mode;
+  }
+  EXPECT_TRUE(dialogs_.shown().empty());
+}
+
+TEST_F(NaviStakingTest, KellyStakesFromTheBalanceWhenTheSettingSaysSoAndSaysWhichBankroll) {
+  config_.StakeBankroll = 200000;
+  const struct {
+    bool from_balance;
+    const char* as_of;
+    std::vector<int64_t> amounts;
+    const char* status;
+  } cases[] = {
+      {false, "12/16 09:30", {7100, 2300, 1000}, "ケリー資金 200,000円（設定の資金）"},
+      {true, "12/16 09:30", {700, 200, 100}, "ケリー資金 20,000円（IPATの購入限度額 12/16 09:30時点）"},
+      {true, "", {7100, 2300, 1000}, "ケリー資金 200,000円（設定の資金・IPAT残高未取得）"},
+  };
+  for (const auto& c : cases) {
+    config_.StakeKellyBankrollFromBalance = c.from_balance;
+    config_.IpatLatestGendogaku = 20000;
+    config_.IpatLatestUpdateTime = c.as_of;
+    ASSERT_EQ(navi_.Distribute(Choice(DistributionChoice::kKelly), false), 0);
+    EXPECT_EQ(Amounts(), c.amounts) << c.status;
+    EXPECT_EQ(Label("lblHaibunJokyo"), QString::fromUtf8(c.status));
+  }
+}
+
+TEST_F(NaviStakingTest, ATypedAmountIsMarkedKeptThroughThePlanAndReleasedFromItsRow) {
+  ASSERT_EQ(navi_.Distribute(Choice(DistributionChoice::kEqualStake), false), 0);
+  ASSERT_TRUE(SetAmount(1, 1000));
+  const QModelIndex amount = model().index(1, TNaviModel::kAmount);
+  EXPECT_EQ(amount.data(Qt::AccessibleDescriptionRole).toString(), "固定金額");
+  EXPECT_TRUE(amount.data(Qt::BackgroundRole).isValid());
+  EXPECT_FALSE(model().index(0, TNaviModel::kAmount).data(Qt::BackgroundRole).isValid());
+  ASSERT_EQ(navi_.Distribute(Choice(DistributionChoice::kEqualStake), false), 0);
+  EXPECT_EQ(Amounts(), (std::vector<int64_t>{300, 1000, 300}));
+  EXPECT_EQ(Label("lblSpread"), Spread({300, 1000, 300}));
+
+  // The row's context menu gives the amount back to the plan, and the card is told to distribute.
+  QSignalSpy released(&navi_, &TfraBakenNavi::fixedReleased);
+  auto* grid = navi_.findChild<QTableView*>("grdNavi");
+  grid->setCurrentIndex(model().index(1, TNaviModel::kCombination));
+  navi_.findChild<QAction*>("actKoteiKaijo")->trigger();
+  EXPECT_EQ(released.count(), 1);
+  EXPECT_FALSE(amount.data(Qt::AccessibleDescriptionRole).isValid());
+  navi_.findChild<QAction*>("actKoteiKaijo")->trigger();  // nothing left to release
+  EXPECT_EQ(released.count(), 1);
+  ASSERT_EQ(navi_.Distribute(Choice(DistributionChoice::kEqualStake), false), 0);
+  EXPECT_EQ(Amounts(), (std::vector<int64_t>{300, 300, 300}));
+}
+
+TEST_F(NaviStakingTest, AnImpossiblePlanSaysWhyAndIsNotVotedWithWhatIsLeft) {
+  Connect();
+  DistributionChoice target = Choice(DistributionChoice::kTargetProfit);
+  target.target = 99999900;  // more than any total the navigator buys
+  const struct {
+    std::vector<int> typed;  // rows whose amount was typed: 500 yen each
+    std::vector<int64_t> amounts;
+    const char* vote_refusal;
+  } cases[] = {
+      // The rows the plan would fund stand empty, and the vote's own check names them.
+      {{2},
+       {0, 0, 500},
+       "投票対象の買い目に購入金額が入力されていません\r\n\r\n金額を入力するか、選択チェックを外して下さい"},
+      // Every row typed: only the refusal stops the vote.
+      {{0, 1, 2}, {500, 500, 500}, "配分できません：目標利益に届く配分はありません"},
+  };
+  for (const auto& c : cases) {
+    Show();
+    for (int row : c.typed)
+      ASSERT_TRUE(SetAmount(row, 500));
+    dialogs_.Clear();
+    EXPECT_EQ(navi_.Distribute(target, true), result::kFailed);
+    EXPECT_TRUE(dialogs_.shown().empty());
+    EXPECT_EQ(Amounts(), c.amounts);
+    EXPECT_EQ(Label("lblHaibunJokyo"), "配分できません：目標利益に届く配分はありません");
+    EXPECT_TRUE(navi_.findChild<QLabel*>("lblHaibunJokyo")->isVisibleTo(&navi_));
+    ClickVote();
+    ASSERT_EQ(dialogs_.shown().size(), 1u) << c.vote_refusal;
+    EXPECT_EQ(dialogs_.shown()[0].text, c.vote_refusal);
+    EXPECT_TRUE(confirmation_.asked.empty());
+  }
+  // A plan that can be made takes the refusal away.
+  ASSERT_EQ(navi_.Distribute(Choice(DistributionChoice::kEqualStake), false), 0);
+  EXPECT_FALSE(navi_.findChild<QLabel*>("lblHaibunJokyo")->isVisibleTo(&navi_));
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "ui/FormTohyoKakunin.h"
 #include "ui/FrameBakenNavi.h"
 #include "ui/FrameDenma.h"
+#include "ui/NaviModel.h"
 #include "workstation/BettingServices.h"
 
 namespace {
@@ -155,6 +156,21 @@ void RenderNaviWindows(ShotContext& context) {
   navi.Distribute({DistributionChoice::kEqualPayout, 100, 10000, 2}, true);
   navi.resize(330, 620);
   SaveShot(navi, "navi_formation");  // the payout spread under the rows
+
+  // The same formation staked by a quarter Kelly from win odds of its own, one row typed by hand (and kept).
+  // Two clear favourites make the formation's first rows worth more than they pay, the long shots less.
+  constexpr int kWinOdds[17] = {0,   18,  32,  65,  90,  120, 150, 200, 250,
+                                300, 400, 500, 600, 700, 800, 900, 999};
+  for (int horse = 1; horse <= 16; ++horse)
+    race->Cell(kTansho, horse, 0, 0)->odds = kWinOdds[horse];
+  navi.Refresh(*race, 0);
+  navi.model()->setData(navi.model()->index(0, TNaviModel::kAmount), QStringLiteral("1000"), Qt::EditRole);
+  DistributionChoice kelly;
+  kelly.mode = DistributionChoice::kKelly;
+  navi.Distribute(kelly, true);
+  SaveShot(navi, "navi_kelly");
+  navi.Refresh(*race, 0);
+  navi.Distribute({DistributionChoice::kEqualPayout, 100, 10000, 2}, true);
 
   // The confirmation of that formation's vote, with a race cap it passes only when ticked and the same
   // tickets voted five minutes ago.

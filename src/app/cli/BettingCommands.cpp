@@ -14,6 +14,7 @@
 #include "betting/BetNames.h"
 #include "betting/Marks.h"
 #include "betting/NaviList.h"
+#include "betting/NaviRace.h"
 #include "betting/RaceCombinations.h"
 #include "betting/SelectionModel.h"
 #include "betting/Staking.h"
@@ -201,15 +202,19 @@ int Combos(CliRun& run, const CombosOptions& options) {
 // ---- distribute
 
 struct DistributeOptions {
+  RaceOptions race;  // optional: the rows are then the race's combinations
   std::string mode;
   std::optional<int64_t> unit, total;
   std::optional<int> rounding;
-  std::vector<std::string> odds;
+  std::vector<std::string> odds, rows;
   std::vector<int> ticked;
   std::optional<int64_t> target, minimum, bankroll;
   std::vector<std::string> fixed, probabilities;
   std::string fraction;
+  ValueOptions value;  // --prob model: the model's source and exponents
 };
+
+constexpr char kModelProbabilities[] = "model";
 
 // --fixed N:YEN,… onto the rows (N counts from 1); an error text, or empty.
 std::string ApplyFixedRows(const std::vector<std::string>& texts, std::vector<StakeRow>& rows) {
@@ -233,47 +238,108 @@ void AddSpread(Json& out, const PayoutSpread& spread) {
   fields["expected_return"] = spread.expected_return ? Json(*spread.expected_return) : Json(nullptr);
 }
 
-// The plans beyond the navigator's own two distributions.
-StakePlan PlanOf(const DistributeOptions& options, const TConfig& config, const DistributionChoice& stored,
-                 std::span<const StakeRow> rows, double fraction) {
-  const int64_t minimum = options.minimum.value_or(100);
-  if (options.mode == "target")
-    return PlanTargetProfit(rows, *options.target, minimum);
-  if (options.mode == "kelly") {
-    KellySettings kelly = KellySettings::FromConfig(config);
-    kelly.bankroll = options.bankroll.value_or(kelly.bankroll);
-    kelly.fraction = fraction > 0 ? fraction : kelly.fraction;
-    return PlanKelly(rows, kelly, minimum);
+// The command's choice over what the race card would show for these settings.
+DistributionChoice ChoiceOf(const DistributeOptions& options, const DistributionChoice& stored,
+                            const KellyBankroll& bankroll, double fraction) {
+  DistributionChoice choice = stored;
+  choice.mode = options.mode == "stake"    ? DistributionChoice::kEqualStake
+                : options.mode == "target" ? DistributionChoice::kTargetProfit
+                : options.mode == "kelly"  ? DistributionChoice::kKelly
+                                           : DistributionChoice::kEqualPayout;
+  choice.unit_price = options.unit.value_or(choice.unit_price);
+  choice.total = options.total.value_or(choice.total);
+  choice.rounding = options.rounding.value_or(choice.rounding);
+  choice.target = options.target.value_or(0);
+  choice.minimum = options.minimum.value_or(100);
+  choice.kelly.bankroll = options.bankroll.value_or(bankroll.yen);
+  if (fraction > 0)
+    choice.kelly.fraction = fraction;
+  return choice;
+}
+
+// Which bankroll a Kelly plan staked from.
+Json BankrollJson(const DistributeOptions& options, const KellyBankroll& bankroll) {
+  static const char* const kFrom[] = {"setting", "balance", "setting_no_balance"};
+  Json out = {{"yen", options.bankroll.value_or(bankroll.yen)},
+              {"from", options.bankroll ? "option" : kFrom[bankroll.source]}};
+  if (!options.bankroll && bankroll.source == KellyBankroll::kBalance)
+    out["as_of"] = bankroll.as_of;
+  return out;
+}
+
+// The rows of a named race: --rows TYPE:N-N-N,… with the race's odds. 0 or the code of the failed run.
+int RaceRows(CliRun& run, CliEnvironment& env, const DistributeOptions& options, LoadedRace& loaded,
+             std::vector<NaviRow>& rows) {
+  loaded.Load(env, options.race);
+  if (!loaded.found())
+    return run.Fail(result::kNothing, "no race " + options.race.date + options.race.course + " " +
+                                          std::to_string(options.race.race) + " in the database");
+  for (const std::string& text : options.rows) {
+    const auto row = ParseTicketRow(text + ":0");
+    if (!row)
+      return run.UsageFail("--rows: " + text + " is not TYPE:N-N-N");
+    rows.push_back({row->bet_type, row->first, row->second, row->third});
   }
-  if (options.mode == "stake")
-    return PlanEqualStake(rows, options.unit.value_or(stored.unit_price),
-                          options.rounding.value_or(stored.rounding), minimum);
-  return PlanEqualPayout(rows, options.total.value_or(stored.total), minimum);
+  const std::vector<double> odds = RowOdds(*loaded.race, rows);
+  for (size_t i = 0; i < rows.size() && i < odds.size(); ++i)
+    rows[i].odds = odds[i];
+  return 0;
 }
 
 int Distribute(CliRun& run, const DistributeOptions& options) {
   CliEnvironment env(run.home());
+  const bool race_named = !options.race.date.empty();
+  const bool model = options.probabilities.size() == 1 && options.probabilities[0] == kModelProbabilities;
+  if (race_named && (options.race.course.empty() || options.race.race == 0))
+    return run.UsageFail("a race is named by yyyymmdd CC RR");
+  if (race_named != options.odds.empty())
+    return run.UsageFail(race_named ? "a named race gives the odds: --rows TYPE:N-N-N,… instead of --odds"
+                                    : "distribute needs --odds, or a race yyyymmdd CC RR with --rows");
+  if (race_named == options.rows.empty())
+    return run.UsageFail(race_named ? "a named race needs --rows TYPE:N-N-N,…"
+                                    : "--rows needs a race yyyymmdd CC RR");
+  if (model && !race_named)
+    return run.UsageFail("--prob model needs a race yyyymmdd CC RR");
+  if (!model && (!options.value.source.empty() || options.value.lambda2 || options.value.lambda3))
+    return run.UsageFail("--source, --lambda2 and --lambda3 go with --prob model");
+
+  LoadedRace loaded(env);
   std::vector<NaviRow> rows;
-  std::vector<StakeRow> stakes;
   bool any_odds = false;
+  if (race_named) {
+    if (const int code = RaceRows(run, env, options, loaded, rows); code != 0)
+      return code;
+    any_odds = OddsLoaded(*loaded.race);
+  }
   for (const std::string& text : options.odds) {
     NaviRow row;
-    double odds = 0;
-    if (!ParseDecimalText(text, odds) || odds < 0)
+    if (!ParseDecimalText(text, row.odds) || row.odds < 0)
       return run.UsageFail("--odds: " + text + " is not odds");
-    row.odds = odds;
-    any_odds = any_odds || odds > 0;
+    any_odds = any_odds || row.odds > 0;
     rows.push_back(row);
-    stakes.push_back({odds, 0, true, std::nullopt});
   }
+  std::vector<StakeRow> stakes;
+  for (const NaviRow& row : rows)
+    stakes.push_back({row.odds, 0, true, std::nullopt});
   if (!options.ticked.empty() && options.ticked.size() != rows.size())
-    return run.UsageFail("--ticked needs one 1 or 0 per odds value");
-  if (!options.probabilities.empty() && options.probabilities.size() != rows.size())
-    return run.UsageFail("--prob needs one probability per odds value");
-  for (size_t i = 0; i < options.probabilities.size(); ++i) {
-    double& p = stakes[i].probability;
-    if (!ParseDecimalText(options.probabilities[i], p) || p < 0 || p > 1)
-      return run.UsageFail("--prob: " + options.probabilities[i] + " is not a probability from 0 to 1");
+    return run.UsageFail(race_named ? "--ticked needs one 1 or 0 per row"
+                                    : "--ticked needs one 1 or 0 per odds value");
+  if (model) {
+    std::vector<double> probabilities;
+    if (const int code = RowProbabilities(run, env, *loaded.race, options.value, rows, probabilities);
+        code != 0)
+      return code;
+    for (size_t i = 0; i < stakes.size(); ++i)
+      stakes[i].probability = probabilities[i];
+  } else {
+    if (!options.probabilities.empty() && options.probabilities.size() != rows.size())
+      return run.UsageFail(race_named ? "--prob needs one probability per row, or model"
+                                      : "--prob needs one probability per odds value");
+    for (size_t i = 0; i < options.probabilities.size(); ++i) {
+      double& p = stakes[i].probability;
+      if (!ParseDecimalText(options.probabilities[i], p) || p < 0 || p > 1)
+        return run.UsageFail("--prob: " + options.probabilities[i] + " is not a probability from 0 to 1");
+    }
   }
   for (size_t i = 0; i < options.ticked.size(); ++i)
     stakes[i].ticked = options.ticked[i] != 0;
@@ -289,8 +355,11 @@ int Distribute(CliRun& run, const DistributeOptions& options) {
     return run.UsageFail("--mode kelly needs --prob");
 
   const TConfig& config = env.config();
-  // What the race card would show for these settings; the command's choices go over it.
-  const DistributionChoice stored = StoredDistribution(config);
+  // A named race stakes from its racing's bankroll; a bare list from the setting.
+  const KellyBankroll bankroll =
+      race_named ? KellyBankrollOf(config, loaded.race->IsLocal())
+                 : KellyBankroll{KellyBankroll::kSetting, KellySettings::FromConfig(config).bankroll};
+  const DistributionChoice choice = ChoiceOf(options, StoredDistribution(config), bankroll, fraction);
   Json& out = run.answer;
   // Without a minimum or fixed rows, equal stake and equal payout stay the navigator's own distribution.
   const bool navigator =
@@ -301,18 +370,12 @@ int Distribute(CliRun& run, const DistributeOptions& options) {
     navi.Show(std::move(rows));
     for (size_t i = 0; i < options.ticked.size(); ++i)
       navi.SetTicked(i, options.ticked[i] != 0);
-    DistributionChoice choice = stored;
-    choice.mode =
-        options.mode == "stake" ? DistributionChoice::kEqualStake : DistributionChoice::kEqualPayout;
-    choice.unit_price = options.unit.value_or(choice.unit_price);
-    choice.total = options.total.value_or(choice.total);
-    choice.rounding = options.rounding.value_or(choice.rounding);
     if (const int code = navi.Distribute(choice, any_odds, false, env.dialogs()); code != result::kOk)
       return run.Fail(code, LastBoxText(env, "the distribution failed (see the error log)"));
     for (const NaviRow& row : navi.rows())
       amounts.push_back(row.amount);
   } else {
-    const StakePlan plan = PlanOf(options, config, stored, stakes, fraction);
+    const StakePlan plan = PlanDistribution(choice, stakes);
     if (plan.code != result::kOk)
       return run.Fail(plan.code, plan.message);
     amounts = plan.amounts;
@@ -331,6 +394,18 @@ int Distribute(CliRun& run, const DistributeOptions& options) {
   }
   out["total_amount"] = total;
   out["count"] = count;
+  if (race_named) {
+    out["odds"] = Json::array();
+    for (const StakeRow& row : stakes)
+      out["odds"].push_back(row.odds > 0 ? Json(row.odds) : Json(nullptr));
+  }
+  if (model) {
+    out["probabilities"] = Json::array();
+    for (const StakeRow& row : stakes)
+      out["probabilities"].push_back(row.probability);
+  }
+  if (options.mode == "kelly")
+    out["bankroll"] = BankrollJson(options, bankroll);
   AddSpread(out, SpreadOf(stakes, amounts));
   return 0;
 }
@@ -463,8 +538,12 @@ void AddBettingCommands(CliRegistry& cli) {
   AddValueOptions(c, combos->value, true);
 
   auto distribute = std::make_shared<DistributeOptions>();
-  CLI::App& d = cli.Add("distribute", "the automatic money distribution over rows of odds",
+  CLI::App& d = cli.Add("distribute", "the automatic money distribution over rows of odds, or a race's rows",
                         [distribute](CliRun& run) { return Distribute(run, *distribute); });
+  // The race is optional here: without it the rows are --odds.
+  AddDateValue(d, "date", distribute->race.date, "race date yyyymmdd (with --rows)")->required(false);
+  AddCourseValue(d, "course", distribute->race.course, "course code CC")->required(false);
+  AddRaceValue(d, "race", distribute->race.race, "race number RR")->required(false);
   d.add_option("--mode", distribute->mode,
                "stake (均等買い), payout (均等払い戻し), target (a profit on every hit row) or kelly")
       ->required()
@@ -474,8 +553,9 @@ void AddBettingCommands(CliRegistry& cli) {
       ->transform(WholeNumber(0, 99999999));
   d.add_option("--rounding", distribute->rounding, "unit price to 100 yen: 0 up, 1 down, 2 nearest")
       ->transform(WholeNumber(0, 2));
-  d.add_option("--odds", distribute->odds, "odds per row, one decimal (0: no odds)")
-      ->required()
+  d.add_option("--odds", distribute->odds, "odds per row, one decimal (0: no odds); not with a race")
+      ->delimiter(',');
+  d.add_option("--rows", distribute->rows, "TYPE:N-N-N,... the race's combinations, priced at its odds")
       ->delimiter(',');
   AddNumberList(d, "--ticked", distribute->ticked, 0, 1, "1 or 0 per row (default: every row ticked)");
   d.add_option("--target", distribute->target, "profit in yen on every hit row (target)")
@@ -484,11 +564,15 @@ void AddBettingCommands(CliRegistry& cli) {
       ->check(WholeNumber(100, 99999999));
   d.add_option("--fixed", distribute->fixed, "ROW:YEN,... rows (from 1) that keep the amount given")
       ->delimiter(',');
-  d.add_option("--prob", distribute->probabilities, "the probability of a hit per row, as a fraction")
+  d.add_option("--prob", distribute->probabilities,
+               "the probability of a hit per row, as a fraction; or model: the value model of the race "
+               "(--source, --lambda2, --lambda3)")
       ->delimiter(',');
+  AddModelOptions(d, distribute->value, nullptr);
   d.add_option("--fraction", distribute->fraction, "of the full Kelly stake (default: StakeKellyFraction)");
   d.add_option("--bankroll", distribute->bankroll,
-               "yen the Kelly stakes are a part of (default: StakeBankroll)")
+               "yen the Kelly stakes are a part of (default: StakeBankroll, or with "
+               "StakeKellyBankrollFromBalance the named race's account's last purchase limit)")
       ->check(WholeNumber(0, 2000000000));
 
   auto tickets = std::make_shared<TicketsOptions>();

@@ -47,21 +47,30 @@ int PrepareValueModel(CliRun& run, CliEnvironment& env, TRace& race, const Value
 
 }  // namespace
 
+void AddModelOptions(CLI::App& command, ValueOptions& options, CLI::Option* needs) {
+  CLI::Option* added[] = {
+      command
+          .add_option(
+              "--source", options.source,
+              "win probabilities from the win odds, the support shares, the index values or the marks "
+              "(default: the setting ValueWinSource)")
+          ->check(CLI::IsMember({"win", "shares", "index", "marks"})),
+      command
+          .add_option("--lambda2", options.lambda2, "discount exponent of second place (1 = plain Harville)")
+          ->check(CLI::Range(0.01, 2.0)),
+      command
+          .add_option("--lambda3", options.lambda3, "discount exponent of third place (1 = plain Harville)")
+          ->check(CLI::Range(0.01, 2.0))};
+  for (CLI::Option* option : added) {
+    if (needs != nullptr)
+      option->needs(needs);
+  }
+}
+
 void AddValueOptions(CLI::App& command, ValueOptions& options, bool with_stakes) {
   CLI::Option* value =
       command.add_flag("--value", options.on, "add win-probability, fair-odds and expected-value fields");
-  command
-      .add_option("--source", options.source,
-                  "win probabilities from the win odds, the support shares, the index values or the marks "
-                  "(default: the setting ValueWinSource)")
-      ->check(CLI::IsMember({"win", "shares", "index", "marks"}))
-      ->needs(value);
-  command.add_option("--lambda2", options.lambda2, "discount exponent of second place (1 = plain Harville)")
-      ->check(CLI::Range(0.01, 2.0))
-      ->needs(value);
-  command.add_option("--lambda3", options.lambda3, "discount exponent of third place (1 = plain Harville)")
-      ->check(CLI::Range(0.01, 2.0))
-      ->needs(value);
+  AddModelOptions(command, options, value);
   if (with_stakes) {
     command
         .add_option("--stake", options.stakes,
@@ -70,6 +79,17 @@ void AddValueOptions(CLI::App& command, ValueOptions& options, bool with_stakes)
         ->check(CLI::NonNegativeNumber)
         ->needs(value);
   }
+}
+
+int RowProbabilities(CliRun& run, CliEnvironment& env, TRace& race, const ValueOptions& options,
+                     std::span<const NaviRow> rows, std::vector<double>& probabilities) {
+  TValueModel model;
+  if (int code = PrepareValueModel(run, env, race, options, 0, model); code != 0)
+    return code;
+  probabilities.clear();
+  for (const NaviRow& row : rows)
+    probabilities.push_back(model.ExpectedValueOf(row).probability);
+  return 0;
 }
 
 int AddCombinationValues(CliRun& run, CliEnvironment& env, TRace& race, const ValueOptions& options,

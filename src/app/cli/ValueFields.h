@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,13 @@ struct ValueOptions {
 
 // --value and its companions; with_stakes for the commands that price a plan.
 void AddValueOptions(CLI::App& command, ValueOptions& options, bool with_stakes);
+// The model's own options (--source, --lambda2, --lambda3), each needing the option given (may be null).
+void AddModelOptions(CLI::App& command, ValueOptions& options, CLI::Option* needs);
+
+// Each row's probability of a hit as the value model of the race gives it (ExpectedValueOf). 0 or the
+// code of the failed run: no win probabilities.
+int RowProbabilities(CliRun& run, CliEnvironment& env, TRace& race, const ValueOptions& options,
+                     std::span<const NaviRow> rows, std::vector<double>& probabilities);
 
 // prob, fair, ev (and with a stake odds_after, ev_after) of each combination of the race's list, added
 // to its answer entries in list order. 0, or the code of the failed run: no win probabilities, or stakes
