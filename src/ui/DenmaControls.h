@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <array>
+#include <vector>
 
 #include "betting/NaviList.h"
 #include "betting/SelectionModel.h"
@@ -47,6 +48,8 @@ class TDenmaControls final : public QWidget {
   TOddsCondition OddsCondition() const;
   DistributionChoice HaibunChoice(int rounding) const;
   bool HaibunModeChosen() const;
+  // The panel's controls in the order they are laid out, from 式別 to the odds kind: its tab order.
+  std::vector<QWidget*> TabOrder() const;
 
   QComboBox* cboKakeshiki;
   QComboBox* cboHoshiki;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <vector>
 
+class QAbstractItemView;
 class QCheckBox;
 class QPushButton;
 
@@ -36,5 +38,13 @@ std::string FromQt(const QString& text);
 // A button or check box with its object name, and its caption without the mnemonic as accessible name.
 QPushButton* MakeButton(const QString& caption, const QString& name, QWidget* parent);
 QCheckBox* MakeCheckBox(const QString& caption, const QString& name, QWidget* parent);
+
+// A grid that Tab and Shift+Tab leave, as Ctrl+Tab and Ctrl+Shift+Tab do; the arrows move between cells.
+void LeaveGridByTab(QAbstractItemView& grid);
+
+// The widgets inside container that Tab reaches, in the window's present tab order.
+std::vector<QWidget*> TabOrderWithin(const QWidget& container);
+// Tab goes through the widgets in this order (each moved right after the one before it).
+void ChainTabOrder(const std::vector<QWidget*>& order);
 
 }  // namespace turfline
