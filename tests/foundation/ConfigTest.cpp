@@ -160,10 +160,10 @@ TEST_F(ConfigTest, EveryKeyIsWrittenOnce) {
       ++rules;
   });
   EXPECT_EQ(rules, 84);
-  // 6 System + 1 Database + 32 CurrentInformation + 50 race card + 84 rules + 21 index marks
+  // 6 System + 1 Database + 32 CurrentInformation + 51 race card + 84 rules + 21 index marks
   // + 15 navigator + 15 Value + 5 Staking + 6 Safety + 4 OddsHistory + 12 ColWidths + 8 Ipat + 7 NAR + 15
   // Platform
-  EXPECT_EQ(keys, 6 + 1 + 32 + 50 + 84 + 21 + 15 + 15 + 5 + 6 + 4 + 12 + 8 + 7 + 15);
+  EXPECT_EQ(keys, 6 + 1 + 32 + 51 + 84 + 21 + 15 + 15 + 5 + 6 + 4 + 12 + 8 + 7 + 15);
 }
 
 TEST_F(ConfigTest, TornSaveLeavesTheOldFileWhole) {
