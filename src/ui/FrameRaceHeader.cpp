@@ -41,6 +41,7 @@ TfraRaceHeader::TfraRaceHeader(QWidget* parent) : QWidget(parent) {
   rows->setContentsMargins(2, 2, 2, 2);
   rows->setSpacing(0);
   auto* layout = new QHBoxLayout;
+  layout->setSpacing(6);  // the rows hug each other, the labels of a row do not
   rows->addLayout(layout);
   lblDate_ = MakeLabel("lblDate", this);
   lblCourse_ = MakeLabel("lblCourse", this);

@@ -233,9 +233,13 @@ class WindowTest : public ::testing::Test {
       lines.push_back(list->item(i)->text());
     return lines;
   }
-  // Both links set up, the stored meeting list and the feed imported: a race on the card.
-  MainUnderTest StartImported() {
+  // Both links set up, the stored meeting list and the feed imported: a race on the card. with_account:
+  // an IPAT account chosen, and the betting service behind the navigator.
+  MainUnderTest StartImported(bool with_account = false) {
     Prepare(1, 1, true, true);
+    if (with_account)
+      StoreIpatAccount();
+    with_accounts_ = with_account;
     StoreMeetingFile();
     auto window = Start(false);
     ImportEverything(*window);
@@ -1489,12 +1493,7 @@ TEST_F(WindowTest, ChangingTheAreaOrTheOrderKeepsTheRaceOnTheCardWithItsTicks) {
 }
 
 TEST_F(WindowTest, TheMainJobByKeyboardAloneFromTheRaceListToTheVoteAndTheHistory) {
-  Prepare(1, 1, true, true);
-  StoreIpatAccount();
-  StoreMeetingFile();
-  with_accounts_ = true;
-  auto window = Start(false);
-  ImportEverything(*window);
+  auto window = StartImported(true);
   window->resize(window->minimumSize());
   ShowActive(*window);
   TfraDenma& card = *window->denma();
