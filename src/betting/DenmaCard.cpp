@@ -33,7 +33,7 @@ int TDenmaCard::ShowRace(const DenmaRaceKey& key, IDenmaView& view) {
     shown_ = key;
     outcome = ReadRace();
     view.ShowRace();
-    ChangeBetType(OpeningBetType());
+    OpenBetType();
     marks_.fill(kNoMark);
     LoadMarks(services_.fs, services_.config.program_folder(), MarksKey(), race_->header.registered, marks_);
     marks_changed_ = false;
@@ -136,6 +136,15 @@ int TDenmaCard::OpeningBetType() const {
   return types.front().code;
 }
 
+void TDenmaCard::OpenBetType() {
+  const std::string kept_method = services_.config.DenmaHoshiki;
+  ChangeBetType(OpeningBetType());
+  for (const ListItem& item : ListMethods(selection_.bet_type())) {
+    if (item.text == kept_method && item.code != selection_.method())
+      ChangeMethod(item.code);  // the marks' rules tick the columns once the marks are read
+  }
+}
+
 void TDenmaCard::ChangeBetType(int bet_type) {
   if (bet_type == 0)
     return;
@@ -143,12 +152,21 @@ void TDenmaCard::ChangeBetType(int bet_type) {
   ClearSelections(*race_);
   if (std::optional<std::string> text = BetTypeName(bet_type))
     services_.config.DenmaKakeshiki = *text;
+  KeepMethod();
   ApplyMarkRulesToAllRows();
 }
 
 void TDenmaCard::ChangeMethod(int method) {
   selection_.ChangeMethod(method);
   ClearSelections(*race_);
+  KeepMethod();
+}
+
+void TDenmaCard::KeepMethod() {
+  for (const ListItem& item : ListMethods(selection_.bet_type())) {
+    if (item.code == selection_.method())
+      services_.config.DenmaHoshiki = item.text;
+  }
 }
 
 GenerationResult TDenmaCard::GenerateCombinations() {

@@ -80,8 +80,10 @@ class TDenmaCard {
   void ApplyMarkRulesToAllRows();
   // The bet type the card opens with: DenmaKakeshiki when on sale, else the first on sale (0: none).
   int OpeningBetType() const;
+  // A new bet type with its default method; both are kept in the settings (DenmaKakeshiki, DenmaHoshiki).
   void ChangeBetType(int bet_type);
-  // A new method: ticks and position flags cleared; the list is rebuilt at the next tick.
+  // A new method: ticks and position flags cleared; the list is rebuilt at the next tick. Kept in
+  // DenmaHoshiki.
   void ChangeMethod(int method);
 
   TRace& race() { return *race_; }
@@ -103,6 +105,9 @@ class TDenmaCard {
 
  private:
   int ReadRace();
+  // The opening bet type, then the method kept in the settings when that bet type offers it.
+  void OpenBetType();
+  void KeepMethod();
   void LoadIndexValues();
   void LoadPayouts();
   MarksRace MarksKey() const;

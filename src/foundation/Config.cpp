@@ -199,6 +199,7 @@ void TConfig::VisitSettings(Visitor& v, const DateTime& now) {
   v(section, s("SortRaceBrowseIndex"), SortRaceBrowseIndex, 0);
   v(section, s("DenmaColBameiWidth"), DenmaColBameiWidth, 144);
   v(section, s("DenmaKakeshiki"), DenmaKakeshiki, s("３連単"));
+  v(section, s("DenmaHoshiki"), DenmaHoshiki, s(""));
   v(section, s("DenmaGetBataijuOdds"), DenmaGetBataijuOdds, false);
   constexpr int kOddsColors[4] = {16711680, 0, 16711935, 255};
   for (size_t i = 0; i < 4; ++i)

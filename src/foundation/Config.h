@@ -124,6 +124,7 @@ class TConfig {
   int SortRaceBrowseIndex;
   int DenmaColBameiWidth;
   std::string DenmaKakeshiki;
+  std::string DenmaHoshiki;  // the method last chosen with it; empty: the bet type's default
   bool DenmaGetBataijuOdds;
   std::array<int, 4> DenmaKyochoColorOdds;
   int DenmaKyochoBorderOdds1;

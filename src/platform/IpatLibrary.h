@@ -15,8 +15,9 @@ class IIpatLibrary {
   virtual ~IIpatLibrary() = default;
 
   // ticket_text: up to 50 central ticket lines (72 characters each) run together; flag is 0. The caller
-  // zeroes values and clears status; values[0] is the amount bought (0 = nothing), status holds one
-  // character per line ("0" = accepted).
+  // zeroes values and clears status; values[0] is the amount bought (0 = nothing), values[1] the
+  // purchasable count and values[3] the purchase limit after the block; status holds one character per
+  // line ("0" = accepted).
   virtual int IPATBet(intptr_t owner, std::string_view inet_id, std::string_view subscriber_number,
                       std::string_view pin, std::string_view pars_number, std::string_view ticket_text,
                       int flag, std::array<int, 4>& values, std::string& status) = 0;

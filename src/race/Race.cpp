@@ -368,7 +368,9 @@ void TRace::ComposeHeaderTexts(HeaderTexts& texts) const {
       condition.erase(at, std::string_view("　").size());
     name += " " + condition;
   } else {
-    name += Cp932ToUtf8(TrimBlanks(Utf8ToCp932(h.condition_name)));
+    // A blank between the race name and the condition, as between every other part of the text.
+    const std::string condition = Cp932ToUtf8(TrimBlanks(Utf8ToCp932(h.condition_name)));
+    name += (name.empty() || condition.empty() ? "" : " ") + condition;
     name = name + " " + h.race_type_text + h.condition_text;
   }
   name += " " + TrackSurfaceName(h.track) + std::to_string(h.distance) + "m  " +

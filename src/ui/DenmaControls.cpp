@@ -47,17 +47,25 @@ TDenmaControls::TDenmaControls(QWidget* parent) : QWidget(parent) {
   rgrHenkan->addButton(radHenkan1, 1);
   rgrHenkan->addButton(radHenkan2, 2);
   radTsujyo->setChecked(true);
-  for (QWidget* widget :
-       std::initializer_list<QWidget*>{type_label, cboKakeshiki, method_label, cboHoshiki, chkMulti,
-                                       chkZorome, radTsujyo, radHenkan1, radHenkan2})
+  // Rows narrow enough for the card beside the navigator in a small window: bet type and method, the
+  // conversions, the extraction and the distribution, the options with the odds kind.
+  for (QWidget* widget : std::initializer_list<QWidget*>{type_label, cboKakeshiki, method_label, cboHoshiki,
+                                                         chkMulti, chkZorome})
     bet->addWidget(widget);
   bet->addStretch();
   layout->addLayout(bet);
+  auto* conversions = new QHBoxLayout;
+  for (QWidget* widget : std::initializer_list<QWidget*>{radTsujyo, radHenkan1, radHenkan2})
+    conversions->addWidget(widget);
+  conversions->addStretch();
+  layout->addLayout(conversions);
 
   auto* groups = new QHBoxLayout;
   groups->addWidget(BuildExtraction());
   groups->addWidget(BuildDistribution());
-  auto* options = new QVBoxLayout;
+  groups->addStretch();
+  layout->addLayout(groups);
+  auto* options = new QGridLayout;
   chkNagashiMatome =
       MakeCheckBox(QStringLiteral("投票は流しに変換して買う"), QStringLiteral("chkNagashiMatome"), this);
   chkUseAlwaysTQVToShirushi = MakeCheckBox(QStringLiteral("必ず「新TQ値→印」を使う"),
@@ -74,12 +82,37 @@ TDenmaControls::TDenmaControls(QWidget* parent) : QWidget(parent) {
   rgrOddsKubun->addButton(predicted, 1);
   odds_layout->addWidget(real);
   odds_layout->addWidget(predicted);
-  for (QWidget* widget : std::initializer_list<QWidget*>{chkNagashiMatome, chkUseAlwaysTQVToShirushi,
-                                                         chkGetBataijuOdds, odds_kind})
-    options->addWidget(widget);
-  groups->addLayout(options);
-  groups->addStretch();
-  layout->addLayout(groups);
+  options->addWidget(chkNagashiMatome, 0, 0);
+  options->addWidget(chkUseAlwaysTQVToShirushi, 0, 1);
+  options->addWidget(chkGetBataijuOdds, 1, 0);
+  options->addWidget(odds_kind, 1, 1, Qt::AlignLeft);
+  options->setColumnStretch(2, 1);
+  layout->addLayout(options);
+}
+
+std::vector<QWidget*> TDenmaControls::TabOrder() const {
+  return {cboKakeshiki,
+          cboHoshiki,
+          chkMulti,
+          chkZorome,
+          radTsujyo,
+          radHenkan1,
+          radHenkan2,
+          edtOdds1,
+          edtOdds2,
+          edtKitaichi,
+          chkOddsRange,
+          btnKaimeChushutsu,
+          radHaibunKinto,
+          edtHaibunTanka,
+          radHaibunHaraimodoshi,
+          edtHaibunTotalKingaku,
+          btnHaibun,
+          chkNagashiMatome,
+          chkUseAlwaysTQVToShirushi,
+          chkGetBataijuOdds,
+          rgrOddsKubun->button(0),
+          rgrOddsKubun->button(1)};
 }
 
 QWidget* TDenmaControls::BuildExtraction() {

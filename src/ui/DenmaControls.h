@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <array>
+#include <vector>
 
 #include "betting/NaviList.h"
 #include "betting/SelectionModel.h"
@@ -49,6 +50,8 @@ class TDenmaControls final : public QWidget {
   // kelly: the caps and bankroll of the settings; the panel gives the fraction.
   DistributionChoice HaibunChoice(int rounding, const KellySettings& kelly) const;
   bool HaibunModeChosen() const;
+  // The panel's controls in the order they are laid out, from 式別 to the odds kind: its tab order.
+  std::vector<QWidget*> TabOrder() const;
 
   QComboBox* cboKakeshiki;
   QComboBox* cboHoshiki;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "betting/Marks.h"
 #include "ui/QtUserDialogs.h"
@@ -20,6 +21,7 @@ constexpr const char* kHeaders[DenmaModel::kColumnCount] = {
 constexpr int kLongestHorseName = 9;
 constexpr int kNameCellPadding = 2;
 constexpr int kBlinkersGap = 4;  // between the sex-age text and "B"
+constexpr int kNameGap = 4;      // between the name and the sex-age text
 
 }  // namespace
 
@@ -293,7 +295,13 @@ void DenmaDelegate::SetNameLayout(const QFont& bold, int column_width) {
   const int tail = QFontMetrics(normal).horizontalAdvance(QStringLiteral("牝10")) + kBlinkersGap +
                    bold_metrics.horizontalAdvance('B');
   const int longest_name = bold_metrics.horizontalAdvance(QString(kLongestHorseName, QChar(0x30F2)));
-  indent_ = std::max(0, std::min(longest_name, column_width - kNameCellPadding * 2 - tail));
+  indent_ = std::max(0, std::min(longest_name + kNameGap, column_width - kNameCellPadding * 2 - tail));
+}
+
+double DenmaDelegate::NameScale(const QString& name, const QFont& bold) const {
+  const int width = QFontMetrics(bold).horizontalAdvance(name);
+  const int room = std::max(1, indent_ - kNameGap);
+  return width > room ? static_cast<double>(room) / width : 1.0;
 }
 
 void DenmaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -314,8 +322,14 @@ void DenmaDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
                                                         : Qt::black);
   painter->setFont(bold);
-  painter->drawText(area.adjusted(0, 0, -(area.width() - indent_), 0), Qt::AlignLeft | Qt::AlignVCenter,
-                    index.data(Qt::DisplayRole).toString());
+  const QString name = index.data(Qt::DisplayRole).toString();
+  const double scale = NameScale(name, bold);
+  painter->save();
+  painter->translate(area.left(), 0);
+  painter->scale(scale, 1);
+  painter->drawText(QRect(0, area.top(), static_cast<int>(std::ceil(indent_ / scale)), area.height()),
+                    Qt::AlignLeft | Qt::AlignVCenter, name);
+  painter->restore();
   painter->setFont(normal);
   const QString sex_age = index.data(DenmaModel::kSexAgeRole).toString();
   painter->drawText(area.adjusted(indent_, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, sex_age);

@@ -103,6 +103,10 @@ class DenmaDelegate final : public QStyledItemDelegate {
   // Sets the sex-age indent for a name column of this width in this bold font: room for the longest
   // name, unless that would push the widest sex-age text and "B" out of the cell.
   void SetNameLayout(const QFont& bold, int column_width);
+  int sex_age_indent() const { return indent_; }
+  // The horizontal scale the name is drawn with: 1 when it fits before the sex-age text with a gap,
+  // less when a long name in a narrow column is squeezed to fit (never clipped or run into it).
+  double NameScale(const QString& name, const QFont& bold) const;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const override;

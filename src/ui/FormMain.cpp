@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <array>
+#include <utility>
 
 #include "foundation/ResultCodes.h"
 #include "platform/DataLink.h"
@@ -66,15 +67,14 @@ TfrmMain::TfrmMain(TWorkstation& workstation, MainWindowOptions options)
   busy_subscription_ = runner_.Subscribe([this](bool busy) { ShowBusy(busy); });
   BuildActions();
   connect(race_browse_, &TfraRaceBrowse::RaceChosen, this, &TfrmMain::ShowRace);
+  connect(race_browse_, &TfraRaceBrowse::RaceMoved, denma_, &TfraDenma::SetRaceIndex);
   // ---- Flash data: the race list follows it, the card's race stays chosen
-  connect(denma_, &TfraDenma::FlashArrived, this, [this] {
-    const int row = race_browse_->ReloadKeepingRace();
-    if (row >= 0)
-      denma_->SetRaceIndex(row);
-  });
+  connect(denma_, &TfraDenma::FlashArrived, race_browse_, &TfraRaceBrowse::ReloadKeepingRace);
   connect(denma_, &TfraDenma::StatusMessage, this,
           [this](const QString& text) { statusBar()->showMessage(text); });
-  setTabOrder(race_browse_->cboDispArea(), race_browse_->ListBoxRace());
+  // The focus goes through the window as it is laid out: the race list strip, then the card, whose
+  // own order runs on into the navigator.
+  setTabOrder(race_browse_->ListBoxRace(), denma_->grdDenmaMain());
 }
 
 TfrmMain::~TfrmMain() {
@@ -107,6 +107,18 @@ void TfrmMain::ConnectAction(QAction* action, std::function<void()> handler) {
 }
 
 void TfrmMain::ShowBusy(bool busy) {
+  // Turning the window off takes the focus away; the keys go on where they were once the job is done.
+  if (busy && !focus_before_busy_)
+    focus_before_busy_ = focusWidget();
+  if (!busy) {
+    QTimer::singleShot(0, this, [this] {
+      QWidget* current = focusWidget();
+      if (focus_before_busy_ && focus_before_busy_->isEnabled() &&
+          (current == nullptr || !current->isEnabled()))
+        focus_before_busy_->setFocus(Qt::OtherFocusReason);
+      focus_before_busy_ = nullptr;
+    });
+  }
   menuBar()->setEnabled(!busy);
   for (QToolBar* bar : findChildren<QToolBar*>())
     bar->setEnabled(!busy);
@@ -185,7 +197,28 @@ void TfrmMain::BuildActions() {
   QAction* help2 = AddAction("actHelpManual", QStringLiteral("操作マニュアル(&M)"), nullptr);
   ConnectAction(help1, [this] { OpenUrl(ws_.config().HelpURL1); });
   ConnectAction(help2, [this] { OpenUrl(ws_.config().HelpURL2); });
-  tqv->setIconText(QStringLiteral("新TQ値→印(&A)"));
+  // The tool bar shows its letters as they are; each answers as Alt+letter (no menu title uses it) but
+  // 速報取得's S, which stays the スタート menu's, so the fetches answer F5 and F6 too.
+  tqv->setIconText(QStringLiteral("新TQ値→印(A)"));
+  const std::pair<QAction*, QList<QKeySequence>> keys[] = {
+      {history, {Qt::ALT | Qt::Key_L}},
+      {past, {Qt::ALT | Qt::Key_K}},
+      {odds, {Qt::ALT | Qt::Key_O, Qt::Key_F5}},
+      {sokuho, {Qt::Key_F6}},
+      {tqv, {Qt::ALT | Qt::Key_A}},
+      {jv_import, {Qt::ALT | Qt::Key_J}},
+      {nv_import, {Qt::ALT | Qt::Key_N}},
+      {close_card, {Qt::ALT | Qt::Key_C}},
+  };
+  for (const auto& [item, sequences] : keys) {
+    item->setShortcuts(sequences);
+    QStringList shown;
+    for (const QKeySequence& sequence : sequences)
+      shown << sequence.toString(QKeySequence::NativeText);
+    item->setToolTip(item->iconText() + QStringLiteral(" (") + shown.join(QStringLiteral(", ")) +
+                     QLatin1Char(')'));
+    addAction(item);  // the keys work with the tool bar hidden too
+  }
   // Link properties follow the link checks of the start-up.
   jv_properties->setEnabled(false);
   nv_properties->setEnabled(false);
@@ -253,7 +286,11 @@ void TfrmMain::ShowAreaChoices() {
 void TfrmMain::ShowSplash() {
   QCoreApplication::processEvents();
   splash_ = new TfrmSplash(nullptr, options_.splash_minimum_ms);
-  connect(splash_, &TfrmSplash::Finished, this, [this] { setEnabled(true); });
+  connect(splash_, &TfrmSplash::Finished, this, [this] {
+    setEnabled(true);
+    // The race list takes the keys first: its arrows walk the races.
+    race_browse_->ListBoxRace()->setFocus(Qt::OtherFocusReason);
+  });
   splash_->show();
   QCoreApplication::processEvents();
 }
@@ -283,6 +320,13 @@ void TfrmMain::StartupFinished() {
   action("actRakutenAccountChange")->setEnabled(config.local_betting_available);
   action("actRakutenNyukin")->setEnabled(config.local_betting_available);
   ShowHelpAddresses();
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The race list takes the first keys, whatever the start-up's work did with the focus meanwhile.
+  if (!std::exchange(shown_, true))
+    race_browse_->ListBoxRace()->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

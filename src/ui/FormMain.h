@@ -98,6 +98,7 @@ class TfrmMain final : public QMainWindow, private IWorkstationWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // IWorkstationWindow
@@ -148,7 +149,9 @@ class TfrmMain final : public QMainWindow, private IWorkstationWindow {
   // Made when the betting services first need it (they exist only with an account store).
   std::unique_ptr<TQtIpatAccountDialog> account_dialog_;
   int busy_subscription_ = 0;
-  bool close_when_idle_ = false;          // the user asked to end while a job ran
+  bool close_when_idle_ = false;         // the user asked to end while a job ran
+  QPointer<QWidget> focus_before_busy_;  // given back when the job has ended, unless the job moved it
+  bool shown_ = false;
   std::optional<DateTime> last_refresh_;  // the last automatic odds refresh round
   std::map<std::string, QAction*> actions_;
   TfraRaceBrowse* race_browse_;

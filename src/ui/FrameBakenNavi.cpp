@@ -141,6 +141,7 @@ TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(p
   grdNavi_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
   grdNavi_->setSelectionMode(QAbstractItemView::SingleSelection);
+  LeaveGridByTab(*grdNavi_);
   grdNavi_->verticalHeader()->hide();
   // Fixed row heights keep a list of thousands of rows as quick as a short one.
   grdNavi_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -183,6 +184,7 @@ TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(p
   });
   grdNavi_->addAction(release);
   grdNavi_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  lblSpread_->setWordWrap(true);  // a long line of returns takes two lines, not the card's width
 
   account_ = new TAccountPanel(this);
   auto* layout = new QVBoxLayout(this);
@@ -427,12 +429,13 @@ void TfraBakenNavi::SetScale(bool large) {
     }
     const int width = ScaledSize(normal_width, large);
     grdNavi_->setColumnWidth(column, width);
-    // The value columns are asked for, not insisted on: a narrow card scrolls to them.
-    if (!TNaviModel::IsValueColumn(column))
+    // The payout and the value columns are asked for, not insisted on: a narrow navigator scrolls to
+    // them, so a small window leaves the card its room.
+    if (column < TNaviModel::kPayout)
       normal_grid += normal_width;
     grid_width += width;
   }
-  // Every column but the value columns in sight, however narrow the card leaves the navigator.
+  // The columns up to the amount in sight, however narrow the window leaves the navigator.
   grdNavi_->setMinimumWidth(normal_grid);
   static_cast<NaviGrid*>(grdNavi_)->SetPreferredWidth(grid_width);
 }

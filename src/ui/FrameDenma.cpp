@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -43,7 +44,13 @@ TfraDenma::TfraDenma(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("fraDenma"));
   auto* root = new QHBoxLayout(this);
   root->setContentsMargins(0, 0, 0, 0);
-  auto* card_area = new QWidget(this);
+  // The card and the navigator share the width the user gives them; the card takes what a larger window
+  // adds, and neither goes below what shows its controls whole.
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName(QStringLiteral("splDenmaNavi"));
+  splitter->setChildrenCollapsible(false);
+  root->addWidget(splitter);
+  auto* card_area = new QWidget(splitter);
   auto* layout = new QVBoxLayout(card_area);
   layout->setContentsMargins(0, 0, 0, 0);
   header_ = new TfraRaceHeader(card_area);
@@ -59,11 +66,13 @@ TfraDenma::TfraDenma(QWidget* parent) : QWidget(parent) {
   grdDenmaMain_->setSelectionBehavior(QAbstractItemView::SelectItems);
   grdDenmaMain_->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
   grdDenmaMain_->setItemDelegate(new DenmaDelegate(grdDenmaMain_));
+  LeaveGridByTab(*grdDenmaMain_);
   // The grids keep the card's pixel widths: texts are clipped, not elided, and cells have no padding.
   grdDenmaMain_->setTextElideMode(Qt::ElideNone);
   grdDenmaMain_->setWordWrap(false);
   setStyleSheet(QStringLiteral("QTableView::item { padding: 0px 1px; }"));
-  layout->addWidget(grdDenmaMain_, 1);
+  // The grid takes most of the height the chart leaves.
+  layout->addWidget(grdDenmaMain_, 3);
   auto* notices = new QHBoxLayout;
   lblTQVNotice1_ = new QLabel(card_area);
   lblTQVNotice1_->setObjectName(QStringLiteral("lblTQVNotice1"));
@@ -81,19 +90,21 @@ TfraDenma::TfraDenma(QWidget* parent) : QWidget(parent) {
   odds_chart_->setObjectName(QStringLiteral("chtOdds"));
   odds_chart_->setMaximumHeight(200);
   odds_chart_->hide();
-  layout->addWidget(odds_chart_);
+  layout->addWidget(odds_chart_, 1);
   controls_ = new TDenmaControls(card_area);
   layout->addWidget(controls_);
   ConnectControls();
   seiseki_ = new TfraSeiseki(card_area);
   layout->addWidget(seiseki_);
-  root->addWidget(card_area, 1);
+  splitter->addWidget(card_area);
 
-  navi_area_ = new QWidget(this);
+  navi_area_ = new QWidget(splitter);
   navi_area_->setObjectName(QStringLiteral("pnlBakenNavi"));
   auto* navi_layout = new QVBoxLayout(navi_area_);
   navi_layout->setContentsMargins(0, 0, 0, 0);
-  root->addWidget(navi_area_);
+  splitter->addWidget(navi_area_);
+  splitter->setStretchFactor(0, 1);
+  splitter->setStretchFactor(1, 0);
 
   // Keys for the header clicks, which the mouse alone reaches: Ctrl+1 to Ctrl+3 toggle the shown
   // selection columns from the left; the header's context menu lists them. Space on a horse number
@@ -170,6 +181,14 @@ void TfraDenma::Start(DenmaServices services) {
   });
   connect(navi_, &TfraBakenNavi::oddsRefetchRequested, this, &TfraDenma::NaviOddsRefetch);
   connect(navi_, &TfraBakenNavi::fixedReleased, this, &TfraDenma::FixedReleased);
+  // The focus runs down the card (grid, controls, payouts) and on into the navigator in its own order.
+  std::vector<QWidget*> order{grdDenmaMain_};
+  for (QWidget* widget : controls_->TabOrder())
+    order.push_back(widget);
+  order.push_back(seiseki_->grdHaito());
+  for (QWidget* widget : TabOrderWithin(*navi_))
+    order.push_back(widget);
+  ChainTabOrder(order);
   deadline_ = new TDeadlineLabel(s.clock, header_);
   header_->SetDeadlineLabel(deadline_);
   ticket_flags_ = new TTicketFlagLabel(header_);

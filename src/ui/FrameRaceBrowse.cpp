@@ -2,14 +2,17 @@
 
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "ui/QtUserDialogs.h"
 
@@ -43,12 +46,38 @@ TfraRaceBrowse::TfraRaceBrowse(RaceBrowseServices services, QWidget* parent)
   ListBoxRace_->setObjectName(QStringLiteral("ListBoxRace"));
   ListBoxRace_->setAccessibleName(QStringLiteral("レース一覧"));
   layout->addWidget(ListBoxRace_, 1);
-  setMinimumWidth(170);
+  setMinimumWidth(150);
   setMaximumWidth(220);
   connect(cboDispArea_, &QComboBox::activated, this, &TfraRaceBrowse::cboDispAreaChange);
   connect(rgrSortRaceBrowse_, &QButtonGroup::idClicked, this, &TfraRaceBrowse::rgrSortRaceBrowseClick);
-  connect(ListBoxRace_, &QListWidget::itemClicked, this, &TfraRaceBrowse::ListBoxRaceClick);
+  // The card follows the current line, whether the mouse or the arrows moved it; Enter and a click on
+  // the line already shown read its race again.
+  connect(ListBoxRace_, &QListWidget::currentRowChanged, this, &TfraRaceBrowse::ListBoxRaceRowChanged);
+  connect(ListBoxRace_, &QListWidget::itemClicked, this, [this] {
+    if (std::exchange(pressed_row_shown_, false))
+      return;  // the press that moved the line showed its race already
+    ListBoxRaceClick();
+  });
   connect(ListBoxRace_, &QListWidget::itemActivated, this, &TfraRaceBrowse::ListBoxRaceClick);
+  ListBoxRace_->viewport()->installEventFilter(this);
+  // The tab order of the strip as it is laid out: area, order, list.
+  std::vector<QWidget*> tab_order{cboDispArea_};
+  for (QAbstractButton* radio : rgrSortRaceBrowse_->buttons())
+    tab_order.push_back(radio);
+  tab_order.push_back(ListBoxRace_);
+  ChainTabOrder(tab_order);
+}
+
+bool TfraRaceBrowse::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ListBoxRace_->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      pressing_ = true;
+      pressed_row_shown_ = false;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      pressing_ = false;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 DateTime TfraRaceBrowse::Today() const {
@@ -92,6 +121,7 @@ void TfraRaceBrowse::SelectArea(const std::string& area) {
 }
 
 void TfraRaceBrowse::BuildList(const std::string& area) {
+  const QScopedValueRollback rebuilding(rebuilding_, true);
   ListBoxRace_->clear();
   races_.clear();
   const std::string previous = services_.config.RaceBrowseDispArea;
@@ -106,9 +136,24 @@ void TfraRaceBrowse::BuildList(const std::string& area) {
 }
 
 void TfraRaceBrowse::SelectFirstRace() {
-  if (!races_.empty())
+  if (!races_.empty()) {
+    const QScopedValueRollback rebuilding(rebuilding_, true);
     ListBoxRace_->setCurrentRow(0);
+  }
   emit RaceChosen(CurrentRace());
+}
+
+int TfraRaceBrowse::SelectRaceOrChoose(const std::optional<DenmaRaceKey>& shown, int fallback_row) {
+  const QScopedValueRollback rebuilding(rebuilding_, true);
+  if (const int row = shown ? FindRaceLine(races_, *shown) : -1; row >= 0) {
+    ListBoxRace_->setCurrentRow(row);
+    emit RaceMoved(row);
+    return row;
+  }
+  if (!races_.empty())
+    ListBoxRace_->setCurrentRow(std::clamp(fallback_row, 0, static_cast<int>(races_.size()) - 1));
+  emit RaceChosen(CurrentRace());
+  return -1;
 }
 
 std::optional<DenmaRaceKey> TfraRaceBrowse::CurrentRace() const {
@@ -122,17 +167,12 @@ int TfraRaceBrowse::ReloadKeepingRace() {
   const std::optional<DenmaRaceKey> shown = CurrentRace();
   const int row = ListBoxRace_->currentRow();
   BuildList(services_.config.RaceBrowseDispArea);
-  if (const int new_row = shown ? FindRaceLine(races_, *shown) : -1; new_row >= 0) {
-    ListBoxRace_->setCurrentRow(new_row);
-    return new_row;
-  }
-  if (!races_.empty())
-    ListBoxRace_->setCurrentRow(std::clamp(row, 0, static_cast<int>(races_.size()) - 1));
-  emit RaceChosen(CurrentRace());
-  return -1;
+  return SelectRaceOrChoose(shown, row);
 }
 
 void TfraRaceBrowse::BuildWholeList() {
+  // The race on the card stays there, ticks and all, when the new list still holds it.
+  const std::optional<DenmaRaceKey> shown = CurrentRace();
   services_.splash_status(QStringLiteral("レースリスト設定中"));
   std::string area = services_.config.RaceBrowseDispArea;
   if (!PastDateItem()) {
@@ -149,7 +189,7 @@ void TfraRaceBrowse::BuildWholeList() {
       area.clear();  // a past date of an earlier run is not shown again
   }
   BuildList(area);
-  SelectFirstRace();
+  SelectRaceOrChoose(shown, 0);
 }
 
 void TfraRaceBrowse::ShowPastDate(const DateTime& date, std::vector<std::string> lines) {
@@ -169,8 +209,6 @@ void TfraRaceBrowse::ShowPastDate(const DateTime& date, std::vector<std::string>
 
 void TfraRaceBrowse::cboDispAreaChange(int index) {
   const std::string area = FromQt(cboDispArea_->itemText(index));
-  BuildList(area);
-  SelectFirstRace();
   const std::optional<std::string> past = PastDateItem();
   if (past && *past != area) {
     // Leaving a past date: back to the day's meetings.
@@ -181,22 +219,41 @@ void TfraRaceBrowse::cboDispAreaChange(int index) {
     services_.config.RaceBrowseDispArea = area;
     services_.reload_meeting_list();
     BuildWholeList();
+    return;
   }
+  const std::optional<DenmaRaceKey> shown = CurrentRace();
+  BuildList(area);
+  SelectRaceOrChoose(shown, 0);
 }
 
 void TfraRaceBrowse::rgrSortRaceBrowseClick() {
-  setEnabled(false);
-  const int order = rgrSortRaceBrowse_->checkedId() == 1 ? 1 : 0;
-  SortMeetingLines(lines_, order);
-  services_.config.SortRaceBrowseIndex = order;
-  BuildWholeList();
-  setEnabled(true);
+  WhileOff(this, [this] {
+    const int order = rgrSortRaceBrowse_->checkedId() == 1 ? 1 : 0;
+    SortMeetingLines(lines_, order);
+    services_.config.SortRaceBrowseIndex = order;
+    BuildWholeList();
+  });
+}
+
+void TfraRaceBrowse::WhileOff(QWidget* part, const std::function<void()>& work) {
+  QWidget* focus = window()->focusWidget();
+  part->setEnabled(false);
+  work();
+  part->setEnabled(true);
+  if (focus != nullptr && (focus == part || part->isAncestorOf(focus)))
+    focus->setFocus(Qt::OtherFocusReason);
+}
+
+void TfraRaceBrowse::ListBoxRaceRowChanged(int) {
+  if (rebuilding_)
+    return;
+  if (pressing_)
+    pressed_row_shown_ = true;
+  ListBoxRaceClick();
 }
 
 void TfraRaceBrowse::ListBoxRaceClick() {
-  ListBoxRace_->setEnabled(false);
-  emit RaceChosen(CurrentRace());
-  ListBoxRace_->setEnabled(true);
+  WhileOff(ListBoxRace_, [this] { emit RaceChosen(CurrentRace()); });
 }
 
 }  // namespace turfline

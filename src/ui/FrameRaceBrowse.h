@@ -59,6 +59,11 @@ class TfraRaceBrowse final : public QWidget {
  signals:
   // The race of a list line, or none when the list is empty.
   void RaceChosen(std::optional<DenmaRaceKey> race);
+  // The race on the card is still listed after a rebuild, now at this line; the card keeps it.
+  void RaceMoved(int row);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  public slots:
   void cboDispAreaChange(int index);
@@ -69,6 +74,14 @@ class TfraRaceBrowse final : public QWidget {
   void BuildList(const std::string& area);
   void SelectArea(const std::string& area);
   void SelectFirstRace();
+  // After a rebuild: the race shown before selected again (RaceMoved) when it is still listed, else the
+  // line at fallback_row (clamped) is chosen through RaceChosen. Returns the race's new line or -1.
+  int SelectRaceOrChoose(const std::optional<DenmaRaceKey>& shown, int fallback_row);
+  // The current line moved by the keyboard: its race goes on the card.
+  void ListBoxRaceRowChanged(int row);
+  // part is off while work runs; the focus, which that moves on, comes back to it so the keys go on
+  // working where they were.
+  void WhileOff(QWidget* part, const std::function<void()>& work);
   std::optional<std::string> PastDateItem() const;
   DateTime Today() const;
 
@@ -80,6 +93,11 @@ class TfraRaceBrowse final : public QWidget {
   QComboBox* cboDispArea_;
   QButtonGroup* rgrSortRaceBrowse_;
   QListWidget* ListBoxRace_;
+  // The list's own changes of its current line (a rebuild) choose no race.
+  bool rebuilding_ = false;
+  // A mouse press moved the current line and showed its race; the click that ends it shows nothing more.
+  bool pressed_row_shown_ = false;
+  bool pressing_ = false;
 };
 
 }  // namespace turfline

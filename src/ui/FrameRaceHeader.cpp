@@ -2,7 +2,9 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
+#include <QStringList>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "betting/DenmaRows.h"
 #include "ui/QtUserDialogs.h"
@@ -33,25 +35,34 @@ void HoverLabel::leaveEvent(QEvent* event) {
 
 TfraRaceHeader::TfraRaceHeader(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("fraRaceHeader"));
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(2, 2, 2, 2);
+  // The race's marks on the first row, its text below, where a long one wraps in a narrow card rather
+  // than widening the window or being cut.
+  auto* rows = new QVBoxLayout(this);
+  rows->setContentsMargins(2, 2, 2, 2);
+  rows->setSpacing(0);
+  auto* layout = new QHBoxLayout;
+  layout->setSpacing(6);  // the rows hug each other, the labels of a row do not
+  rows->addLayout(layout);
   lblDate_ = MakeLabel("lblDate", this);
   lblCourse_ = MakeLabel("lblCourse", this);
   lblRaceNumber_ = MakeLabel("lblRaceNumber", this);
   lblRaceNumber_->setStyleSheet(QStringLiteral("background-color: black; color: white; padding: 2px 6px;"));
   lblRaceName_ = MakeLabel("lblRaceName", this);
   lblRaceName_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  lblRaceName_->setWordWrap(true);
   lblInfo_ = MakeLabel("lblInfo", this);
   lblInfo_->setFrameShape(QFrame::Box);
+  lblInfo_->setAccessibleName(QStringLiteral("天候・馬場"));
   imgCourse_ = new HoverLabel(this);
   imgCourse_->setObjectName(QStringLiteral("imgCourse"));
   imgCourse_->setAccessibleName(QStringLiteral("コース図"));
   imgCourse_->hide();
-  for (QLabel* label : {lblDate_, lblCourse_, lblRaceNumber_, lblRaceName_})
+  for (QLabel* label : {lblDate_, lblCourse_, lblRaceNumber_})
     layout->addWidget(label);
   layout->addStretch();
   layout->addWidget(lblInfo_);
   layout->addWidget(imgCourse_);
+  rows->addWidget(lblRaceName_);
   SetScale(false);
   hide();
 }
@@ -61,10 +72,14 @@ void TfraRaceHeader::ShowHeader(const HeaderTexts& texts, const QString& percent
   lblCourse_->setText(ToQt(texts.course));
   lblRaceNumber_->setText(ToQt(texts.race_number));
   lblRaceName_->setText(ToQt(texts.race_name));
-  QString info = ToQt(texts.info);
+  // The index file's percentage is named, so it is not taken for the going.
+  QStringList info;
+  if (const QString weather = ToQt(texts.info).trimmed(); !weather.isEmpty())
+    info << weather;
   if (!percent.isEmpty())
-    info += QStringLiteral("  ") + percent;
-  lblInfo_->setText(info.trimmed());
+    info << QStringLiteral("新TQ ") + percent;
+  lblInfo_->setText(info.join(QStringLiteral("  ")));
+  lblInfo_->setVisible(!info.isEmpty());
   show();
 }
 
@@ -89,11 +104,16 @@ void TfraRaceHeader::SetScale(bool large) {
   lblCourse_->setFont(font_of(12, true));
   lblRaceNumber_->setFont(font_of(12, true));
   lblRaceName_->setFont(font_of(12, true));
+  lblRaceName_->setMinimumHeight(2 * lblRaceName_->fontMetrics().lineSpacing());  // two lines at least
   lblInfo_->setFont(font_of(9, false));
+  // Room for the widest weather, going and percentage, so a short text is not squeezed into the box.
+  lblInfo_->setMinimumWidth(
+      QFontMetrics(lblInfo_->font()).horizontalAdvance(QStringLiteral("小雨 不良  新TQ 100%")) +
+      2 * lblInfo_->frameWidth() + 8);
 }
 
 void TfraRaceHeader::SetDeadlineLabel(QLabel* label) {
-  auto* row = static_cast<QHBoxLayout*>(layout());
+  auto* row = static_cast<QHBoxLayout*>(layout()->itemAt(0)->layout());
   row->insertWidget(row->indexOf(imgCourse_), label);
 }
 

@@ -1,6 +1,7 @@
 #include "ui/FrameSeiseki.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -75,9 +76,11 @@ TfraSeiseki::TfraSeiseki(QWidget* parent) : QWidget(parent) {
   grdHaito_->verticalHeader()->hide();
   grdHaito_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grdHaito_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  grdHaito_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A narrow card scrolls to the last payouts; the bar's room is kept below the rows (FitRows).
+  grdHaito_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   grdHaito_->setWordWrap(true);
   grdHaito_->setTextElideMode(Qt::ElideNone);
+  LeaveGridByTab(*grdHaito_);
   layout->addWidget(grdHaito_);
   ClearTable();
 }
@@ -114,7 +117,7 @@ void TfraSeiseki::FitRows() {
     grdHaito_->setRowHeight(row, row_height);
     height += row_height;
   }
-  grdHaito_->setFixedHeight(height);
+  grdHaito_->setFixedHeight(height + grdHaito_->horizontalScrollBar()->sizeHint().height());
 }
 
 QString TfraSeiseki::CellText(int row, int column) const {

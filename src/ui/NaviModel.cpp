@@ -52,10 +52,10 @@ QString TNaviModel::Text(const NaviRow& row, int column) {
       return ToQt(RowText(row));
     case kOdds:
       return row.odds > 0 ? QString::number(row.odds, 'f', 1) : QString();
-    case kAmount:
-      return QString::number(row.amount);
+    case kAmount:  // with thousands separators, as the totals show them
+      return QLocale().toString(static_cast<qlonglong>(row.amount));
     case kPayout:
-      return QString::number(row.payout);
+      return QLocale().toString(static_cast<qlonglong>(row.payout));
     default:
       return {};
   }

@@ -1,8 +1,10 @@
 #include "ui/QtUserDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QLocale>
@@ -166,6 +168,48 @@ QTranslator* LoadQtTranslations() {
       !QCoreApplication::installTranslator(translator.get()))
     return nullptr;
   return translator.release();
+}
+
+namespace {
+
+// Ctrl+Tab reaches the grid as a key of its own; it leaves as Tab does.
+class CtrlTabLeaves final : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress)
+      return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (!tab || !(key->modifiers() & Qt::ControlModifier))
+      return false;
+    const bool back = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
+    QKeyEvent plain(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(watched, &plain);
+    return true;
+  }
+};
+
+}  // namespace
+
+void LeaveGridByTab(QAbstractItemView& grid) {
+  grid.setTabKeyNavigation(false);
+  grid.installEventFilter(new CtrlTabLeaves(&grid));
+}
+
+std::vector<QWidget*> TabOrderWithin(const QWidget& container) {
+  std::vector<QWidget*> order;
+  QWidget* start = container.window();
+  for (QWidget* widget = start->nextInFocusChain(); widget != start; widget = widget->nextInFocusChain()) {
+    if ((widget->focusPolicy() & Qt::TabFocus) && container.isAncestorOf(widget))
+      order.push_back(widget);
+  }
+  return order;
+}
+
+void ChainTabOrder(const std::vector<QWidget*>& order) {
+  for (size_t i = 1; i < order.size(); ++i)
+    QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 }  // namespace turfline

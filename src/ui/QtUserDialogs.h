@@ -2,7 +2,9 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
+class QAbstractItemView;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -55,5 +57,13 @@ QRadioButton* MakeRadio(const QString& caption, const QString& name, QWidget* pa
 QLineEdit* MakeDigitsEdit(const QString& name, const QString& accessible, int max_length, QWidget* parent);
 // The edit's whole number; 0 when it holds none.
 int64_t NumberIn(const QLineEdit* edit);
+
+// A grid that Tab and Shift+Tab leave, as Ctrl+Tab and Ctrl+Shift+Tab do; the arrows move between cells.
+void LeaveGridByTab(QAbstractItemView& grid);
+
+// The widgets inside container that Tab reaches, in the window's present tab order.
+std::vector<QWidget*> TabOrderWithin(const QWidget& container);
+// Tab goes through the widgets in this order (each moved right after the one before it).
+void ChainTabOrder(const std::vector<QWidget*>& order);
 
 }  // namespace turfline

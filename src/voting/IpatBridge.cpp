@@ -82,6 +82,7 @@ int TIpatBridge::SendBlocks(std::span<const std::string> lines, std::string_view
     return code;
   results.assign(kCentralBlocks, TohyoKekkaWork{});
   int64_t accepted_total = 0;
+  int purchasable_count = 0;  // as the service reports it after the last block it bought
   int outcome = result::kOk;
   size_t sent = 0;
   for (int b = 0; b < kCentralBlocks; ++b) {
@@ -104,6 +105,7 @@ int TIpatBridge::SendBlocks(std::span<const std::string> lines, std::string_view
       break;
     }
     accepted_total += record.values[0];
+    purchasable_count = record.values[1];
     // The next block goes out only once this one is on the disk.
     if (!s_.vote_log.WriteIpatVoteLog(record, b, lines, race_date, account.inet_id,
                                       s_.config.current_ipat_slot)) {
@@ -112,17 +114,18 @@ int TIpatBridge::SendBlocks(std::span<const std::string> lines, std::string_view
     }
   }
   results.resize(sent);
-  AddToPanel(accepted_total);
+  AddToPanel(accepted_total, purchasable_count);
   return outcome;
 }
 
-void TIpatBridge::AddToPanel(int64_t accepted) {
+void TIpatBridge::AddToPanel(int64_t accepted, int purchasable_count) {
   TConfig& c = s_.config;
   if (accepted <= 0 || !c.AutoZandakaKanri || DateOnly(c.IpatLatestKanriDate) != RacingDay(s_.clock.Now()))
     return;
   auto clamp = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
   c.IpatLatestKonyuKingaku = clamp(int64_t{c.IpatLatestKonyuKingaku} + accepted);
   c.IpatLatestGendogaku = clamp(int64_t{c.IpatLatestGendogaku} - accepted);
+  c.IpatLatestKonyuKanouKensu = purchasable_count;
   c.IpatLatestUpdateTime = FormatMonthDayTime(s_.clock.Now());
   c.SaveSettings();
 }

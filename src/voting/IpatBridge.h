@@ -73,7 +73,9 @@ class TIpatBridge {
   int SendBlocks(std::span<const std::string> lines, std::string_view race_date,
                  std::vector<TohyoKekkaWork>& results);
   bool EnsureAccount();
-  void AddToPanel(int64_t accepted);
+  // A vote's purchase on the account panel: the amount bought, and the purchasable count the service
+  // reported after it.
+  void AddToPanel(int64_t accepted, int purchasable_count);
 
   Services s_;
 };

@@ -160,10 +160,10 @@ TEST_F(ConfigTest, EveryKeyIsWrittenOnce) {
       ++rules;
   });
   EXPECT_EQ(rules, 84);
-  // 6 System + 1 Database + 32 CurrentInformation + 50 race card + 84 rules + 21 index marks
+  // 6 System + 1 Database + 32 CurrentInformation + 51 race card + 84 rules + 21 index marks
   // + 15 navigator + 15 Value + 8 Staking + 6 Safety + 4 OddsHistory + 12 ColWidths + 8 Ipat + 7 NAR + 15
   // Platform
-  EXPECT_EQ(keys, 6 + 1 + 32 + 50 + 84 + 21 + 15 + 15 + 8 + 6 + 4 + 12 + 8 + 7 + 15);
+  EXPECT_EQ(keys, 6 + 1 + 32 + 51 + 84 + 21 + 15 + 15 + 8 + 6 + 4 + 12 + 8 + 7 + 15);
 }
 
 TEST_F(ConfigTest, TornSaveLeavesTheOldFileWhole) {
@@ -290,6 +290,7 @@ TEST_F(ConfigTest, SettingOneKeyKeepsEveryOtherValueChangedInMemory) {
       {"CustomSetting", "NagashiMatome", [](TConfig& c) { c.NagashiMatome = false; }, "0"},
       {"CustomSetting", "DenmaGetBataijuOdds", [](TConfig& c) { c.DenmaGetBataijuOdds = true; }, "1"},
       {"CustomSetting", "DenmaKakeshiki", [](TConfig& c) { c.DenmaKakeshiki = "馬連"; }, "馬連"},
+      {"CustomSetting", "DenmaHoshiki", [](TConfig& c) { c.DenmaHoshiki = "ボックス"; }, "ボックス"},
       {"CustomSetting", "RaceBrowseDispArea", [](TConfig& c) { c.RaceBrowseDispArea = "地方"; }, "地方"},
       {"CustomSetting", "NaviHaibunType", [](TConfig& c) { c.NaviHaibunType = 1; }, "1"},
       {"CustomSetting", "NaviHaibunTanka", [](TConfig& c) { c.NaviHaibunTanka = 500; }, "500"},
@@ -315,6 +316,7 @@ TEST_F(ConfigTest, SettingOneKeyKeepsEveryOtherValueChangedInMemory) {
   EXPECT_EQ(reloaded.SetupKubunJRA, 1);
   EXPECT_FALSE(reloaded.NagashiMatome);
   EXPECT_EQ(reloaded.DenmaKakeshiki, "馬連");
+  EXPECT_EQ(reloaded.DenmaHoshiki, "ボックス");
   EXPECT_EQ(reloaded.NaviHaibunTotalKingaku, 30000);
   EXPECT_TRUE(reloaded.RAImportFlg);
   EXPECT_EQ(reloaded.RACE, "20260314120000");

@@ -299,7 +299,7 @@ TEST_F(RaceTest, HeaderTextsOfCentralAndLocalRaces) {
   EXPECT_EQ(texts.course, CourseName(6));
   EXPECT_EQ(texts.race_number, "11");
   EXPECT_EQ(texts.race_name,
-            "スプリング３歳以上　２勝クラス " + RaceTypeName(13) + ConditionName(16) + " 芝1600m  16頭立");
+            "スプリング ３歳以上　２勝クラス " + RaceTypeName(13) + ConditionName(16) + " 芝1600m  16頭立");
   EXPECT_EQ(texts.info, WeatherName(1) + " " + GoingName(2) + " ");
 
   RaceSpec local = central;

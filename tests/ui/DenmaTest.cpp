@@ -513,6 +513,35 @@ TEST_F(DenmaTest, KeysDoWhatTheHeaderAndHorseNumberClicksDo) {
   }
 }
 
+TEST_F(DenmaTest, TheMethodIsKeptWithTheBetTypeForTheNextRaceWhereTheBetTypeOffersIt) {
+  // What the user chose on one race opens the next.
+  ChooseBetType("馬連");
+  ChooseMethod("ボックス");
+  EXPECT_EQ(config_.DenmaHoshiki, "ボックス");
+  Show();
+  EXPECT_EQ(card_.cboKakeshiki()->currentText(), QStringLiteral("馬連"));
+  EXPECT_EQ(card_.cboHoshiki()->currentText(), QStringLiteral("ボックス"));
+  // The settings as a restart reads them.
+  const struct {
+    const char *bet_type, *kept_method, *opened_method;
+  } cases[] = {
+      {"３連単", "1着ながし", "1着ながし"},
+      {"３連複", "ボックス", "ボックス"},
+      {"馬連", "1着ながし", "ﾌｫｰﾒｰｼｮﾝ"},  // not a method of 馬連: its default
+      {"単勝", "", "通常"},
+      {"３連単", "", "ﾌｫｰﾒｰｼｮﾝ"},
+  };
+  for (const auto& c : cases) {
+    config_.DenmaKakeshiki = c.bet_type;
+    config_.DenmaHoshiki = c.kept_method;
+    Show();
+    EXPECT_EQ(card_.cboKakeshiki()->currentText(), QString::fromUtf8(c.bet_type));
+    EXPECT_EQ(card_.cboHoshiki()->currentText(), QString::fromUtf8(c.opened_method)) << c.kept_method;
+    EXPECT_EQ(card_.card().selection().method(), card_.cboHoshiki()->currentData().toInt());
+    EXPECT_EQ(config_.DenmaHoshiki, c.opened_method);  // what is on screen is what is kept
+  }
+}
+
 TEST_F(DenmaTest, AChosenMarkIsUniqueAndItsRuleTicks) {
   ChooseBetType("馬連");  // ﾌｫｰﾒｰｼｮﾝ: ◎ ticks A and B by the default rules
   QSignalSpy changed(&card_, &TfraDenma::CombinationsChanged);
@@ -552,6 +581,29 @@ TEST_F(DenmaTest, EqualIndexValuesRankByHorseNumberInTheStatusColour) {
   EXPECT_EQ(card_.NoticeTexts()[0], QStringLiteral("新TQ値は第1レース発走"));
 }
 
+TEST_F(DenmaTest, TheRaceInfoBoxNamesTheIndexPercentageAndIsNeverNarrowerThanItsWidestText) {
+  TfraRaceHeader header(nullptr);
+  auto* box = header.findChild<QLabel*>(QStringLiteral("lblInfo"));
+  ASSERT_NE(box, nullptr);
+  const struct {
+    const char *info, *percent, *shown;
+  } cases[] = {
+      {"", "63%", "新TQ 63%"},  // no weather yet: the percentage is not taken for the going
+      {"晴 良 ", "", "晴 良"},
+      {"小雨 不良 ", "100%", "小雨 不良  新TQ 100%"},
+      {" 　 ", "", ""},
+  };
+  for (const auto& c : cases) {
+    HeaderTexts texts;
+    texts.info = c.info;
+    header.ShowHeader(texts, QString::fromUtf8(c.percent));
+    EXPECT_EQ(box->text(), QString::fromUtf8(c.shown)) << c.info;
+    EXPECT_EQ(box->isVisibleTo(&header), *c.shown != '\0') << c.info;
+    EXPECT_GE(box->minimumWidth(), box->fontMetrics().horizontalAdvance(box->text()) + 2 * box->frameWidth())
+        << c.info;
+  }
+}
+
 TEST_F(DenmaTest, APastRaceHidesTheIndexNotices) {
   clock_.Set(DateTime{2024, 3, 11, 9, 0, 0});
   card_.Redraw();
@@ -583,6 +635,33 @@ TEST_F(DenmaTest, TheLargeDisplaySwitchesWithTheCardsSize) {
     // keep a shrunk window from its new size.
     EXPECT_EQ(card_.navigator()->minimumSizeHint().width(), navi_minimum);
     EXPECT_EQ(card_.navigator()->sizeHint().width() > navi_minimum + 100, s.large);
+  }
+}
+
+TEST_F(DenmaTest, AHorseNameEndsBeforeTheSexAgeTextWhateverItsLengthAndTheColumnsWidth) {
+  QFont bold(QStringLiteral("IPAGothic"));
+  bold.setPointSize(9);
+  bold.setBold(true);
+  const QFontMetrics metrics(bold);
+  const struct {
+    int column_width;
+    const char* name;
+    bool squeezed;
+  } cases[] = {
+      {144, "アイ", false},
+      {300, "ヲヲヲヲヲヲヲヲヲ", false},  // the longest name
+      {70, "ヲヲヲヲヲヲヲヲヲ", true},
+      {70, "キタサンブラック", true},
+  };
+  for (const auto& c : cases) {
+    DenmaDelegate delegate;
+    delegate.SetNameLayout(bold, c.column_width);
+    const QString name = QString::fromUtf8(c.name);
+    const double scale = delegate.NameScale(name, bold);
+    EXPECT_EQ(scale < 1, c.squeezed) << c.column_width << " " << c.name;
+    // Drawn at its scale, the name leaves a gap before the sex-age text.
+    EXPECT_LT(metrics.horizontalAdvance(name) * scale, delegate.sex_age_indent() - 2)
+        << c.column_width << " " << c.name;
   }
 }
 

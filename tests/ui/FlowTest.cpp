@@ -391,7 +391,7 @@ TEST_F(FlowTest, FromTheRaceListToTheJudgedBetInTheHistory) {
   ASSERT_EQ(distributed.Distribute(card.HaibunChoice(), true, false, quiet_), 0);
   for (size_t row = 0; row < shown.size(); ++row)
     EXPECT_EQ(rows.index(static_cast<int>(row), TNaviModel::kAmount).data().toString(),
-              QString::number(distributed.rows()[row].amount))
+              Yen(distributed.rows()[row].amount))
         << row;
   const int64_t stake = distributed.totals().amount;
   const int64_t on_winner = distributed.rows()[static_cast<size_t>(winning_row - shown.begin())].amount;

@@ -26,6 +26,13 @@ inline void ExpectMnemonicsUnique(const QWidget& window) {
     for (QAction* menu : main->menuBar()->actions())
       take(menu->text());
   }
+  // Alt+letter shortcuts of the window's actions take their letter as a mnemonic does.
+  for (const QAction* action : window.actions()) {
+    for (const QKeySequence& key : action->shortcuts()) {
+      if (key.count() == 1 && key[0].keyboardModifiers() == Qt::AltModifier)
+        owners[key] << action->text();
+    }
+  }
   for (const QAbstractButton* button : window.findChildren<QAbstractButton*>())
     take(button->text());
   for (const QLabel* label : window.findChildren<QLabel*>()) {

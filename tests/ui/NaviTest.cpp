@@ -176,8 +176,8 @@ TEST_F(NaviTest, AmountsGivePayoutsCappedForDisplayAndOnlyHundredsAreAccepted) {
     bool accepted;
     const char* payout;
   } cases[] = {
-      {0, 1500, true, "18450"}, {1, 999900, true, "99999999"}, {0, 150, false, "18450"},
-      {0, 0, true, "0"},        {0, 100, true, "1230"},
+      {0, 1500, true, "18,450"}, {1, 999900, true, "99,999,999"}, {0, 150, false, "18,450"},
+      {0, 0, true, "0"},         {0, 100, true, "1,230"},
   };
   for (const auto& c : cases) {
     dialogs_.Clear();
@@ -237,8 +237,8 @@ TEST_F(NaviTest, TheKeyboardTicksRowsAndTypesAmounts) {
   EXPECT_EQ(editor->text(), "150000");
   QTest::keyClick(editor, Qt::Key_Return);
   QCoreApplication::processEvents();  // the delegate commits through a queued call
-  EXPECT_EQ(Cell(1, TNaviModel::kAmount), "150000");
-  EXPECT_EQ(Cell(1, TNaviModel::kPayout), "675000");
+  EXPECT_EQ(Cell(1, TNaviModel::kAmount), "150,000");
+  EXPECT_EQ(Cell(1, TNaviModel::kPayout), "675,000");
   EXPECT_EQ(navi_.totals().amount, 150000);
 }
 
@@ -250,7 +250,7 @@ TEST_F(NaviTest, EveryColumnHoldsItsWidestTextAndTheLargeDisplayMultipliesTheWid
   navi_.RefreshValues();
   Show();
   ASSERT_EQ(navi_.Distribute({DistributionChoice::kEqualPayout, 100, 99999900, 2}, false), 0);
-  ASSERT_EQ(Cell(0, TNaviModel::kAmount).size(), 8);
+  ASSERT_EQ(Cell(0, TNaviModel::kAmount).size(), 10);  // eight digits and their separators
   ASSERT_EQ(Cell(0, TNaviModel::kOdds), "999999.9");
   QTableView& grid = *navi_.findChild<QTableView*>("grdNavi");
   // Qt elides a text wider than the cell less the style's margins on both sides (and the card's
@@ -307,7 +307,7 @@ TEST_F(NaviTest, OddsRefreshRedistributesUnlessAnAmountWasEditedByHand) {
     EXPECT_EQ(Cell(0, TNaviModel::kOdds), "4.0");
     EXPECT_EQ(Cell(0, TNaviModel::kAmount), manual ? "700" : "300") << manual;
     EXPECT_EQ(Cell(1, TNaviModel::kAmount), manual ? "500" : "700") << manual;
-    EXPECT_EQ(Cell(0, TNaviModel::kPayout), manual ? "2800" : "1200") << manual;
+    EXPECT_EQ(Cell(0, TNaviModel::kPayout), manual ? "2,800" : "1,200") << manual;
   }
 }
 

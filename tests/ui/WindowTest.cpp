@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -18,6 +22,8 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <condition_variable>
 #include <deque>
@@ -41,11 +47,14 @@
 #include "support/TempDir.h"
 #include "ui/AccountPanel.h"
 #include "ui/DeadlineLabel.h"
+#include "ui/DenmaModel.h"
 #include "ui/FormIndexRemake.h"
 #include "ui/FormKakoRaceShow.h"
 #include "ui/FormMain.h"
 #include "ui/FormOptionSetting.h"
+#include "ui/FormTohyoKakunin.h"
 #include "ui/FrameBakenNavi.h"
+#include "ui/FrameSeiseki.h"
 #include "ui/SingleInstance.h"
 #include "voting/IpatAccounts.h"
 
@@ -225,6 +234,77 @@ class WindowTest : public ::testing::Test {
       lines.push_back(list->item(i)->text());
     return lines;
   }
+  // Both links set up, the stored meeting list and the feed imported: a race on the card. with_account:
+  // an IPAT account chosen, and the betting service behind the navigator.
+  MainUnderTest StartImported(bool with_account = false) {
+    Prepare(1, 1, true, true);
+    if (with_account)
+      StoreIpatAccount();
+    with_accounts_ = with_account;
+    StoreMeetingFile();
+    auto window = Start(false);
+    ImportEverything(*window);
+    return window;
+  }
+  // A key as the keyboard gives it: to the widget that has the focus.
+  static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QCoreApplication::processEvents();  // what the last key started has settled, as before a real key
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, modifiers);
+  }
+  // The race on the card is the one of the race list's current line, and the navigator's rows are its.
+  static void ExpectCardShowsCurrentLine(TfrmMain& window) {
+    TfraRaceBrowse& browse = *window.race_browse();
+    const std::optional<DenmaRaceKey> line = browse.CurrentRace();
+    ASSERT_TRUE(line);
+    TfraDenma& card = *window.denma();
+    EXPECT_EQ(card.card().race().RaceKey(), line->date + line->course + line->race_number);
+    const BakenNaviRaceInfo& navi = card.navigator()->race_info();
+    EXPECT_EQ(navi.race_index, browse.ListBoxRace()->currentRow());
+    EXPECT_EQ(navi.race_number, std::stoi(line->race_number));
+    EXPECT_EQ(navi.course, line->course);
+  }
+  // Every control the window shows is whole: as wide and as high as its text asks and inside its parent
+  // (a grid's cells scroll instead); every tool-bar button is there.
+  static void ExpectEveryControlWhole(QMainWindow& window) {
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+      if (!widget->isVisibleTo(&window) || qobject_cast<QAbstractScrollArea*>(widget->parentWidget()) ||
+          (widget->parentWidget() != nullptr &&
+           widget->parentWidget()->objectName() == "qt_scrollarea_viewport"))
+        continue;
+      const auto* label = qobject_cast<QLabel*>(widget);
+      const bool text_control = qobject_cast<QAbstractButton*>(widget) || qobject_cast<QComboBox*>(widget) ||
+                                qobject_cast<QGroupBox*>(widget) ||
+                                (label != nullptr && !label->text().isEmpty() && !label->wordWrap());
+      if (!text_control)
+        continue;
+      const std::string name =
+          (widget->objectName() + " " + widget->metaObject()->className()).toStdString() +
+          (label != nullptr ? " " + label->text().toStdString() : "");
+      EXPECT_GE(widget->width(), widget->minimumSizeHint().width()) << name;
+      EXPECT_GE(widget->height(), widget->minimumSizeHint().height()) << name;
+      if (const auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        EXPECT_GE(button->width(),
+                  button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&'))))
+            << name;
+      }
+      if (QWidget* parent = widget->parentWidget(); parent != nullptr && parent != &window) {
+        EXPECT_TRUE(parent->rect().contains(widget->geometry())) << name;
+      }
+    }
+    for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+      for (QAction* action : bar->actions())
+        EXPECT_TRUE(bar->widgetForAction(action)->isVisible()) << action->text().toStdString();
+    }
+  }
+  // The window as the user sees it, active.
+  static void ShowActive(TfrmMain& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+
   // One IPAT account in the per-user store, chosen.
   void StoreIpatAccount() {
     TConfig config(home_.path(),
@@ -1338,6 +1418,321 @@ TEST_F(WindowTest, TheVoteHistoryFilesItsLogsAsAJobAndWaitsForTheOthers) {
   EXPECT_TRUE(history->btnShogo()->isEnabled());
   window->jobs().runner().Unsubscribe(id);
   EXPECT_EQ(jobs, (std::vector<std::string>{"投票ログ整理", "投票履歴検索", "インポート"}));
+}
+
+TEST_F(WindowTest, TheRaceListHasTheFocusAtStartAndItsArrowsAndClicksChangeTheCard) {
+  auto window = StartImported();
+  ShowActive(*window);
+  QListWidget& list = *window->race_browse()->ListBoxRace();
+  TfraDenma& card = *window->denma();
+  // The list, not the area combo, takes the first keys.
+  EXPECT_EQ(QApplication::focusWidget(), &list);
+  const int last = list.count() - 1;
+  ASSERT_GE(last, 3);
+  const struct {
+    Qt::Key key;
+    int row;
+  } keys[] = {{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}, {Qt::Key_End, last}, {Qt::Key_Home, 0}};
+  for (const auto& k : keys) {
+    Press(k.key);
+    EXPECT_EQ(list.currentRow(), k.row) << k.key;
+    ExpectCardShowsCurrentLine(*window);
+    EXPECT_EQ(QApplication::focusWidget(), &list) << k.key;
+  }
+  // A mouse pick shows its race at once, and the arrows go on from there.
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(2)).center());
+  EXPECT_EQ(list.currentRow(), 2);
+  ExpectCardShowsCurrentLine(*window);
+  EXPECT_EQ(QApplication::focusWidget(), &list);
+  Press(Qt::Key_Down);
+  EXPECT_EQ(list.currentRow(), 3);
+  ExpectCardShowsCurrentLine(*window);
+  // Ticks belong to the race shown; Enter reads the race again, and its ticks start over.
+  card.SelectionColumnKey(0);
+  ASSERT_GT(card.card().selection().layout().ShownColumn(0), -1);
+  const int ticked = card.model()->index(0, DenmaModel::kColFirst).data(Qt::CheckStateRole).toInt();
+  EXPECT_EQ(ticked, Qt::Checked);
+  Press(Qt::Key_Return);
+  EXPECT_EQ(card.model()->index(0, DenmaModel::kColFirst).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  ExpectCardShowsCurrentLine(*window);
+  EXPECT_EQ(QApplication::focusWidget(), &list);
+}
+
+TEST_F(WindowTest, TabKeysLeaveEveryGridWhoseArrowsMoveBetweenCells) {
+  auto window = StartImported();
+  ShowActive(*window);
+  TfraDenma& card = *window->denma();
+  for (int nth = 0; nth < 3; ++nth)
+    card.SelectionColumnKey(nth);  // rows in the navigator
+  QTableView* const denma = card.grdDenmaMain();
+  auto* const navi = card.navigator()->findChild<QTableView*>(QStringLiteral("grdNavi"));
+  QTableView* const payouts = card.seiseki()->grdHaito();
+  payouts->setEnabled(true);  // the morning's race has no payouts yet
+  QWidget* const list = window->race_browse()->ListBoxRace();
+  QWidget* const bet_type = card.cboKakeshiki();
+  QWidget* const vote = card.navigator()->findChild<QPushButton*>(QStringLiteral("btnTohyo"));
+  const struct {
+    QTableView* grid;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    QWidget* next;  // null: any widget outside the grid
+  } cases[] = {
+      {denma, Qt::Key_Tab, Qt::NoModifier, bet_type},
+      {denma, Qt::Key_Backtab, Qt::ShiftModifier, list},
+      {denma, Qt::Key_Tab, Qt::ControlModifier, bet_type},
+      {denma, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, list},
+      {navi, Qt::Key_Tab, Qt::NoModifier, vote},
+      {navi, Qt::Key_Backtab, Qt::ShiftModifier, payouts},
+      {navi, Qt::Key_Tab, Qt::ControlModifier, vote},
+      {payouts, Qt::Key_Tab, Qt::NoModifier, navi},
+      {payouts, Qt::Key_Backtab, Qt::ShiftModifier, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.grid->objectName().toStdString() + " " + std::to_string(c.key) + " " +
+                 std::to_string(c.modifiers));
+    c.grid->setFocus();
+    const QModelIndex first = c.grid->model()->index(0, c.grid->horizontalHeader()->logicalIndexAt(0));
+    c.grid->setCurrentIndex(first);
+    // The arrows stay in the grid.
+    Press(Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), c.grid);
+    Press(c.key, c.modifiers);
+    EXPECT_NE(QApplication::focusWidget(), c.grid);
+    if (c.next != nullptr) {
+      EXPECT_EQ(QApplication::focusWidget(), c.next);
+    }
+  }
+}
+
+TEST_F(WindowTest, EveryLetterTheToolBarShowsAndEveryFunctionKeyTriggersItsAction) {
+  auto window = StartImported();
+  ShowActive(*window);
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* action;
+    const char* tool_button;  // as the tool bar shows it
+  } cases[] = {
+      {Qt::Key_L, Qt::AltModifier, "actShushiKanriShow", "投票履歴(L)"},
+      {Qt::Key_K, Qt::AltModifier, "actKakoRaceShow", "過去レース表示(K)"},
+      {Qt::Key_O, Qt::AltModifier, "actfraDenma1btnOddsGetClick", "ｵｯｽﾞ取得(O)"},
+      {Qt::Key_F5, Qt::NoModifier, "actfraDenma1btnOddsGetClick", "ｵｯｽﾞ取得(O)"},
+      // Alt+S is the スタート menu's.
+      {Qt::Key_F6, Qt::NoModifier, "actfraDenma1btnSokuhoGetClick", "速報取得(S)"},
+      {Qt::Key_A, Qt::AltModifier, "acfraDenma1btnTQVToShirushiClick", "新TQ値→印(A)"},
+      {Qt::Key_J, Qt::AltModifier, "actJvImport", "中央競馬データのインポート(J)"},
+      {Qt::Key_N, Qt::AltModifier, "actNvImport", "地方競馬データのインポート(N)"},
+      {Qt::Key_C, Qt::AltModifier, "actfraDenma1btnCloseClick", "閉じる(C)"},  // last: it ends the program
+  };
+  auto* bar = window->findChild<QToolBar*>(QStringLiteral("tlbMain"));
+  ASSERT_NE(bar, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    QAction* action = window->action(c.action);
+    ASSERT_NE(action, nullptr);
+    auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QString::fromUtf8(c.tool_button));
+    const QString key = QKeySequence(c.key | c.modifiers).toString(QKeySequence::NativeText);
+    EXPECT_TRUE(action->toolTip().contains(key)) << action->toolTip().toStdString();
+    QSignalSpy triggered(action, &QAction::triggered);
+    ShowActive(*window);  // what an action opened may have taken the activation
+    window->race_browse()->ListBoxRace()->setFocus();
+    // What opens a modal window is closed again.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      if (QWidget* modal = QApplication::activeModalWidget())
+        modal->close();
+    });
+    closer.start(10);
+    Press(c.key, c.modifiers);
+    closer.stop();
+    EXPECT_EQ(triggered.size(), 1);
+  }
+  EXPECT_TRUE(window->history_window());
+  EXPECT_FALSE(window->isVisible());  // 閉じる
+}
+
+TEST_F(WindowTest, ChangingTheAreaOrTheOrderKeepsTheRaceOnTheCardWithItsTicks) {
+  auto window = StartImported();
+  TfraRaceBrowse& browse = *window->race_browse();
+  TfraDenma& card = *window->denma();
+  ASSERT_EQ(browse.cboDispArea()->currentText(), QStringLiteral("中央・地方"));
+  browse.ListBoxRace()->setCurrentRow(1);  // a central race
+  const DenmaRaceKey shown = *browse.CurrentRace();
+  ASSERT_LT(std::stoi(shown.course), 11);
+  for (int nth = 0; nth < 3; ++nth)
+    card.SelectionColumnKey(nth);
+  const size_t rows = card.navigator()->list().rows().size();
+  ASSERT_GT(rows, 0u);
+  const auto choose_area = [&](const char* area) {
+    browse.cboDispAreaChange(browse.cboDispArea()->findText(QString::fromUtf8(area)));
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool kept;
+  } steps[] = {
+      {"時刻", [&] { browse.findChildren<QRadioButton*>()[1]->click(); }, true},
+      {"標準", [&] { browse.findChildren<QRadioButton*>()[0]->click(); }, true},
+      {"中央", [&] { choose_area("中央"); }, true},
+      {"中央・地方", [&] { choose_area("中央・地方"); }, true},
+      {"地方", [&] { choose_area("地方"); }, false},  // no longer listed: the first local race
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    ASSERT_TRUE(browse.CurrentRace());
+    EXPECT_EQ(*browse.CurrentRace() == shown, step.kept);
+    ExpectCardShowsCurrentLine(*window);
+    EXPECT_EQ(card.navigator()->list().rows().size(), step.kept ? rows : 0u);
+  }
+  EXPECT_EQ(browse.ListBoxRace()->currentRow(), 0);
+}
+
+TEST_F(WindowTest, TheMainJobByKeyboardAloneFromTheRaceListToTheVoteAndTheHistory) {
+  auto window = StartImported(true);
+  window->resize(window->minimumSize());
+  ShowActive(*window);
+  TfraDenma& card = *window->denma();
+  TfraBakenNavi& navi = *card.navigator();
+  const auto focus_name = [] {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr ? focus->objectName() : QString();
+  };
+  // Tabs forward until one of the named widgets has the focus; the widgets passed on the way.
+  const auto tab_to = [&](const QStringList& names) {
+    QStringList passed;
+    for (int i = 0; i < 60 && !names.contains(focus_name()); ++i) {
+      Press(Qt::Key_Tab);
+      passed << focus_name();
+    }
+    EXPECT_TRUE(names.contains(focus_name())) << passed.join(QLatin1Char(' ')).toStdString();
+    return passed;
+  };
+
+  // The race list: the second race.
+  EXPECT_EQ(focus_name(), QStringLiteral("ListBoxRace"));
+  Press(Qt::Key_Down);
+  ExpectCardShowsCurrentLine(*window);
+  Press(Qt::Key_F5);  // ｵｯｽﾞ取得, which hands the focus to the card
+  EXPECT_EQ(focus_name(), QStringLiteral("grdDenmaMain"));
+  Press(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focus_name(), QStringLiteral("ListBoxRace"));
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(focus_name(), QStringLiteral("grdDenmaMain"));
+
+  // The card: ３連単 ﾌｫｰﾒｰｼｮﾝ as it opens; Space ticks the first three running horses in 1着, 2着 and 3着.
+  QTableView& grid = *card.grdDenmaMain();
+  const TRace& race = card.card().race();
+  std::vector<int> running;
+  for (int horse = 1; horse <= race.header.registered && running.size() < 3; ++horse)
+    if (race.runners[static_cast<size_t>(horse)].scratch_state == 0)
+      running.push_back(horse);
+  ASSERT_EQ(running.size(), 3u);
+  Press(Qt::Key_Home, Qt::ControlModifier);
+  for (int i = 0; i < 20 && grid.currentIndex().column() != DenmaModel::kColFirst; ++i)
+    Press(Qt::Key_Right);
+  ASSERT_EQ(grid.currentIndex().column(), DenmaModel::kColFirst);
+  for (size_t position = 0; position < 3; ++position) {
+    while (grid.currentIndex().row() < running[position] - 1)
+      Press(Qt::Key_Down);
+    while (grid.currentIndex().row() > running[position] - 1)
+      Press(Qt::Key_Up);
+    Press(Qt::Key_Space);
+    EXPECT_EQ(grid.currentIndex().data(Qt::CheckStateRole).toInt(), Qt::Checked) << position;
+    if (position < 2)
+      Press(Qt::Key_Right);
+  }
+  ASSERT_EQ(navi.list().rows().size(), 1u);
+
+  // 式別 and 方式 follow the grid; the distribution: 200 yen on each row by 均等買い and 自動配分.
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(focus_name(), QStringLiteral("cboKakeshiki"));
+  EXPECT_EQ(card.cboKakeshiki()->currentText(), QStringLiteral("３連単"));
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(focus_name(), QStringLiteral("cboHoshiki"));
+  // The distribution's radios take the focus as a group: the arrows choose 均等買い.
+  tab_to({QStringLiteral("radHaibunKinto"), QStringLiteral("radHaibunHaraimodoshi")});
+  if (focus_name() == QStringLiteral("radHaibunHaraimodoshi"))
+    Press(Qt::Key_Up);
+  else
+    Press(Qt::Key_Space);
+  EXPECT_TRUE(card.findChild<QRadioButton*>(QStringLiteral("radHaibunKinto"))->isChecked());
+  tab_to({QStringLiteral("edtHaibunTanka")});
+  Press(Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("200"));
+  tab_to({QStringLiteral("btnHaibun")});
+  Press(Qt::Key_Space);
+  EXPECT_EQ(navi.totals().amount, 200);
+
+  // The navigator: the balance first, then 投票 with its one confirmation, sent by Enter.
+  const QStringList to_navigator = tab_to({QStringLiteral("grdNavi")});
+  EXPECT_FALSE(to_navigator.contains(QStringLiteral("ListBoxRace")));
+  tab_to({QStringLiteral("btnZandaka")});
+  Press(Qt::Key_Space);
+  const QString count_before = navi.account_panel()->Value(4);
+  Press(Qt::Key_Backtab, Qt::ShiftModifier);
+  Press(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(focus_name(), QStringLiteral("btnTohyo"));
+  int confirmations = 0;
+  QTimer confirmer;  // Enter on the confirmation, once it is up
+  QObject::connect(&confirmer, &QTimer::timeout, [&] {
+    if (auto* confirm = qobject_cast<TfrmTohyoKakunin*>(QApplication::activeModalWidget())) {
+      ++confirmations;
+      QTest::keyClick(confirm, Qt::Key_Return);
+    }
+  });
+  confirmer.start(10);
+  QSignalSpy voted(&navi, &TfraBakenNavi::voted);
+  Press(Qt::Key_Space);
+  WaitForJobs(navi.jobs());
+  confirmer.stop();
+  ShowActive(*window);  // the window system hands the activation back when the confirmation closes
+  ASSERT_EQ(voted.size(), 1);
+  EXPECT_EQ(voted[0][0].toInt(), 0);
+  EXPECT_EQ(confirmations, 1);
+  EXPECT_EQ(navi.findChild<QLabel*>(QStringLiteral("lblTohyoResult"))->text(),
+            QStringLiteral("投票完了 200円"));
+  // The account panel follows the vote: what it shows is what a balance query then finds.
+  std::array<QString, 5> after_vote;
+  for (int i = 0; i < 5; ++i)
+    after_vote[static_cast<size_t>(i)] = navi.account_panel()->Value(i);
+  EXPECT_NE(after_vote[4], count_before);
+  Press(Qt::Key_Tab);
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(focus_name(), QStringLiteral("btnZandaka"));
+  Press(Qt::Key_Space);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(navi.account_panel()->Value(i), after_vote[static_cast<size_t>(i)]) << i;
+
+  // 投票履歴 by its key.
+  Press(Qt::Key_L, Qt::AltModifier);
+  ASSERT_NE(window->history_window(), nullptr);
+  EXPECT_TRUE(window->history_window()->isVisible());
+  EXPECT_EQ(Shown(), std::vector<std::string>{});
+}
+
+TEST_F(WindowTest, AtItsMinimumSizeEveryControlOfTheMainWindowIsWhole) {
+  auto window = StartImported();
+  TfraDenma& card = *window->denma();
+  for (int nth = 0; nth < 3; ++nth)
+    card.SelectionColumnKey(nth);  // rows in the navigator
+  ShowActive(*window);
+  QCoreApplication::processEvents();
+  // A small screen's window is no smaller than the minimum.
+  EXPECT_LE(window->minimumSize().width(), 1024);
+  EXPECT_LE(window->minimumSize().height(), 700);
+  const QSize sizes[] = {window->minimumSize(), {1024, 700}, {1280, 800}};
+  for (const QSize& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+    window->resize(size);
+    ShowActive(*window);
+    QCoreApplication::processEvents();
+    ExpectEveryControlWhole(*window);
+    // The card and the navigator share the width: neither is squeezed out.
+    EXPECT_GE(card.grdDenmaMain()->width(), card.navigator()->width());
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "VotingFixture.h"
 #include "foundation/ResultCodes.h"
 #include "voting/IpatBridge.h"
@@ -155,6 +157,22 @@ TEST_F(CentralVoteTest, AnAcceptedVoteMovesTheCentralPanelOnlyOnItsManagementDay
   config_.IpatLatestKanriDate = {2026, 12, 15};
   ASSERT_EQ(Central().VoteCentral(Cleared(lines, 2, "20261216"), results), 0);
   EXPECT_EQ(config_.IpatLatestKonyuKingaku, 600);
+}
+
+TEST_F(CentralVoteTest, AfterAVoteOfSeveralBlocksThePanelShowsWhatABalanceQueryThenFinds) {
+  config_.AutoZandakaKanri = true;
+  ASSERT_EQ(Central().QueryBalance(), 0);
+  const int count_before = config_.IpatLatestKonyuKanouKensu;
+  std::vector<TohyoKekkaWork> results;
+  auto lines = CentralLines(70, 3);  // two blocks
+  ASSERT_EQ(Central().VoteCentral(Cleared(lines, 70, "20261216"), results), 0);
+  ASSERT_EQ(results.size(), 2u);
+  const std::array<int, 4> after_vote = {config_.IpatLatestKaishiKingaku, config_.IpatLatestKonyuKingaku,
+                                         config_.IpatLatestGendogaku, config_.IpatLatestKonyuKanouKensu};
+  EXPECT_LT(after_vote[3], count_before);
+  ASSERT_EQ(Central().QueryBalance(), 0);
+  EXPECT_EQ(after_vote, (std::array<int, 4>{config_.IpatLatestKaishiKingaku, config_.IpatLatestKonyuKingaku,
+                                            config_.IpatLatestGendogaku, config_.IpatLatestKonyuKanouKensu}));
 }
 
 TEST_F(CentralVoteTest, ABlockThatCannotBeRecordedFirstIsNeverSent) {

@@ -1,5 +1,6 @@
-// Pictures of the race card: a ３連単 formation with distributed amounts in the navigator, the large
-// display, the payout panel after results and the course window.
+// Pictures of the race card: a ３連単 formation with distributed amounts in the navigator, the main
+// window at its minimum size and at 1024 × 700, the large display, the payout panel after results and
+// the course window.
 #include <QComboBox>
 #include <QListWidget>
 #include <QRadioButton>
@@ -23,8 +24,7 @@ bool ShowFirstRace(turfline::TfrmMain& main_window,
                    const std::function<bool(turfline::TDenmaCard&)>& wanted) {
   QListWidget& list = *main_window.race_browse()->ListBoxRace();
   for (int row = 0; row < list.count(); ++row) {
-    list.setCurrentRow(row);
-    main_window.race_browse()->ListBoxRaceClick();
+    list.setCurrentRow(row);  // the card follows the current line
     if (main_window.denma()->started() && wanted(main_window.denma()->card()))
       return true;
   }
@@ -60,6 +60,11 @@ void RenderRaceCard(ShotContext& context) {
   card.model()->setData(card.model()->index(1, DenmaModel::kColMark), QStringLiteral("○"), Qt::EditRole);
   card.grdDenmaMain()->clearSelection();
   SaveShot(main_window, "race_card_formation");
+  // The smallest window, where every control is whole and the grids scroll, and a small screen's.
+  main_window.resize(main_window.minimumSize());
+  SaveShot(main_window, "main_minimum");
+  main_window.resize(1024, 700);
+  SaveShot(main_window, "main_1024x700");
 
   main_window.resize(1700, 1000);
   SaveShot(main_window, "race_card_large");
