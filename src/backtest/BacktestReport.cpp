@@ -129,14 +129,14 @@ BacktestSummary Summarise(const BacktestOutcome& outcome) {
 }
 
 std::string BacktestNote(const BacktestRule& rule) {
-  std::string note =
-      "Payouts are the final ones. Final odds include money bet after the bell (after voting closed), so "
-      "no bettor could have seen them when betting";
+  const std::string note =
+      "払戻金は確定払戻金です。確定オッズには締切後（発走後）に投票された分も含まれるため、投票の時点で"
+      "このオッズを見ることはできません";
   if (rule.odds == RuleOdds::kPreDeadline)
-    return note + "; this rule ran on the last odds stored before each race's deadline instead.";
+    return note + "。このルールは各レースの締切前に記録された最後のオッズで計算しました。";
   return note +
-         ": a rule run on final odds uses knowledge nobody had at the deadline. The drift table "
-         "shows how far the odds moved after the last stored snapshot before the deadline.";
+         "。確定オッズで計算した結果は締切時点では誰も知り得なかった情報を使っています。"
+         "オッズ変動の表は、締切前に記録された最後のオッズから確定オッズまでの動きを示します。";
 }
 
 nlohmann::ordered_json BacktestAnswer(const BacktestRule& rule, const BacktestOutcome& outcome,

@@ -293,7 +293,7 @@ TEST_F(BacktestRunTest, AnswerStartsWithTheSummaryKeysAndSaysWhatFinalOddsHide) 
   EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 8), first);
   EXPECT_EQ(answer["return"], 250);
   EXPECT_EQ(answer["skipped_by"]["no_payouts"], 1);
-  EXPECT_NE(answer["note"].get<std::string>().find("after the bell"), std::string::npos);
+  EXPECT_NE(answer["note"].get<std::string>().find("締切後"), std::string::npos);
   EXPECT_EQ(answer["by_course"][1]["name"], "中山");
   EXPECT_EQ(answer["equity"].size(), 2u);
 }

@@ -50,7 +50,7 @@ TEST_F(BacktestCommandsTest, AnswersTheSummaryFirstAndWritesEveryBet) {
   EXPECT_EQ(answer["return"], 250);
   EXPECT_EQ(answer["profit"], 50);
   EXPECT_EQ(answer["max_drawdown"], 100);
-  EXPECT_NE(answer["note"].get<std::string>().find("after the bell"), std::string::npos);
+  EXPECT_NE(answer["note"].get<std::string>().find("締切後"), std::string::npos);
   const std::string text = ReadFileBytes(csv);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
   EXPECT_NE(run.err.find("2/2 days (100%)"), std::string::npos) << run.err;
