@@ -13,14 +13,14 @@ namespace turfline {
 
 TStakePanel::TStakePanel(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("pnlStake"));
-  radHaibunMokuhyo = MakeRadio(QStringLiteral("目標利益(&J)"), QStringLiteral("radHaibunMokuhyo"), this);
-  radHaibunKelly = MakeRadio(QStringLiteral("ケリー(&K)"), QStringLiteral("radHaibunKelly"), this);
+  radHaibunMokuhyo = MakeRadio(QStringLiteral("目標利益(&I)"), QStringLiteral("radHaibunMokuhyo"), this);
+  radHaibunKelly = MakeRadio(QStringLiteral("ケリー(&X)"), QStringLiteral("radHaibunKelly"), this);
   edtHaibunMokuhyo = MakeDigitsEdit(QStringLiteral("edtHaibunMokuhyo"), QStringLiteral("目標利益"), 8, this);
   edtKellyHiritsu = MakeDigitsEdit(QStringLiteral("edtKellyHiritsu"), QStringLiteral("ケリー比率"), 3, this);
   edtHaibunSaitei = MakeDigitsEdit(QStringLiteral("edtHaibunSaitei"), QStringLiteral("最低金額"), 6, this);
-  auto* minimum = new QLabel(QStringLiteral("最低金額(&N)："), this);
+  auto* minimum = new QLabel(QStringLiteral("最低金額(&1)："), this);
   minimum->setBuddy(edtHaibunSaitei);
-  btnKoteiKaijo = MakeButton(QStringLiteral("固定解除(&L)"), QStringLiteral("btnKoteiKaijo"), this);
+  btnKoteiKaijo = MakeButton(QStringLiteral("固定解除(&2)"), QStringLiteral("btnKoteiKaijo"), this);
   btnKoteiKaijo->setToolTip(QStringLiteral("手入力で固定した金額をすべて配分に戻す"));
 
   // Three short rows under THaibun's two; the card places the release button beside them.
