@@ -23,12 +23,14 @@ double WholeStep(double span, int most) {
   return 10.0 * magnitude;
 }
 
-// Ticks on the multiples of the step, from the anchor 0 on.
+// Ticks on the multiples of the step. The anchor is the lowest multiple in range: dynamic ticks are
+// drawn only from the anchor upwards, so an anchor of 0 would leave a losing curve without labels.
 void SetWholeTicks(QValueAxis& axis, double low, double high, int most) {
+  const double step = WholeStep(high - low, most);
   axis.setRange(low, high);
   axis.setTickType(QValueAxis::TicksDynamic);
-  axis.setTickAnchor(0);
-  axis.setTickInterval(WholeStep(high - low, most));
+  axis.setTickAnchor(std::ceil(low / step) * step);
+  axis.setTickInterval(step);
 }
 
 }  // namespace

@@ -309,7 +309,7 @@ TEST_F(RecordTablesTest, StoredKeysWeighedLaterKeepTheOrderOfThePass) {
   for (int race = 1; race <= 12; ++race) {
     for (int horse = 1; horse <= 18; ++horse) {
       for (int course = 1; course <= 20; ++course) {
-        char registration[11];
+        char registration[40];  // room for any int, as the compiler cannot see the ranges
         std::snprintf(registration, sizeof registration, "2019%.2d%.2d%.2d", course, race, horse);
         cards.push_back(RunnerRecord("20240317", course, race, horse, registration, '2', "20240310"));
         results.push_back(RunnerRecord("20240317", course, race, horse, registration, '7', "20240317"));
@@ -558,7 +558,7 @@ TEST_F(RecordTablesTest, AFailedWriteDropsThePassIndexLines) {
   WriteData("RA/RA.DAT", "");
   std::vector<std::string> races;
   for (int day = 0; races.size() * rf::ra::kLength < (5u << 20); ++day) {
-    char date[16];
+    char date[32];
     std::snprintf(date, sizeof date, "2024%.2d%.2d", 1 + day / 28, 1 + day % 28);
     for (int race = 1; race <= 12; ++race)
       races.push_back(RaceRecord("RA", date, 5, race, '2'));

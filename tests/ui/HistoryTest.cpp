@@ -314,6 +314,7 @@ TEST_F(HistoryWindowTest, TheCurvesAxesShowWholeDistinctTicksAndEveryPointWhole)
       {"one race lost", {-1000}},
       {"one race even", {0}},
       {"a season", {-500, -1200, 3000, 2800, 2600, 15000, 14000, 13500, 12900, 40200, 39000, 38800}},
+      {"a losing season", {-500, 1200, 900, -4000, -9000, -15000, -21000, -26000, -31060}},
   };
   TProfitChart chart;
   chart.resize(600, 240);
@@ -335,8 +336,9 @@ TEST_F(HistoryWindowTest, TheCurvesAxesShowWholeDistinctTicksAndEveryPointWhole)
       EXPECT_GE(step, 1);
       EXPECT_EQ(step, std::floor(step));
       std::vector<QString> labels;
-      for (double tick = std::ceil((axis->min() - axis->tickAnchor()) / step) * step + axis->tickAnchor();
-           tick <= axis->max(); tick += step)
+      // Dynamic ticks are drawn from the anchor upwards only.
+      EXPECT_GE(axis->tickAnchor(), axis->min());
+      for (double tick = axis->tickAnchor(); tick <= axis->max(); tick += step)
         labels.push_back(QString::number(tick, 'f', 0));
       EXPECT_GE(labels.size(), axis == chart.axis_x() ? 1u : 2u);
       EXPECT_LE(labels.size(), 9u);
