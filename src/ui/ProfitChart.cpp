@@ -23,14 +23,22 @@ double WholeStep(double span, int most) {
   return 10.0 * magnitude;
 }
 
-// Ticks on the multiples of the step. The anchor is the lowest multiple in range: dynamic ticks are
-// drawn only from the anchor upwards, so an anchor of 0 would leave a losing curve without labels.
+// Ticks on the multiples of the step from the anchor 0 on (the races: never below 1).
 void SetWholeTicks(QValueAxis& axis, double low, double high, int most) {
-  const double step = WholeStep(high - low, most);
   axis.setRange(low, high);
   axis.setTickType(QValueAxis::TicksDynamic);
-  axis.setTickAnchor(std::ceil(low / step) * step);
-  axis.setTickInterval(step);
+  axis.setTickAnchor(0);
+  axis.setTickInterval(WholeStep(high - low, most));
+}
+
+// Yen may run below zero, where dynamic ticks are not drawn: the range widened to whole steps with a
+// fixed tick on each.
+void SetWholeYenTicks(QValueAxis& axis, double low, double high, int most) {
+  const double step = WholeStep(high - low, most);
+  const double first = std::floor(low / step) * step, last = std::ceil(high / step) * step;
+  axis.setTickType(QValueAxis::TicksFixed);
+  axis.setRange(first, last);
+  axis.setTickCount(static_cast<int>(std::lround((last - first) / step)) + 1);
 }
 
 }  // namespace
@@ -78,7 +86,7 @@ void TProfitChart::ShowRunning(const std::vector<int64_t>& running) {
   // point on the edge is drawn whole.
   SetWholeTicks(*axis_x_, 0.5, static_cast<double>(running.size()) + 0.5, 8);
   const double span = std::max<double>(static_cast<double>(high - low), 1000.0);
-  SetWholeTicks(*axis_y_, static_cast<double>(low) - span / 10, static_cast<double>(high) + span / 10, 4);
+  SetWholeYenTicks(*axis_y_, static_cast<double>(low) - span / 10, static_cast<double>(high) + span / 10, 4);
 }
 
 }  // namespace turfline

@@ -331,14 +331,17 @@ TEST_F(HistoryWindowTest, TheCurvesAxesShowWholeDistinctTicksAndEveryPointWhole)
     if (empty)
       continue;
     for (const QValueAxis* axis : {chart.axis_x(), chart.axis_y()}) {
-      EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
-      const double step = axis->tickInterval();
+      // Dynamic ticks fall on the anchor's multiples; fixed ones cut the range evenly.
+      const bool dynamic = axis->tickType() == QValueAxis::TicksDynamic;
+      const double step =
+          dynamic ? axis->tickInterval() : (axis->max() - axis->min()) / (axis->tickCount() - 1);
       EXPECT_GE(step, 1);
       EXPECT_EQ(step, std::floor(step));
       std::vector<QString> labels;
-      // Dynamic ticks are drawn from the anchor upwards only.
-      EXPECT_GE(axis->tickAnchor(), axis->min());
-      for (double tick = axis->tickAnchor(); tick <= axis->max(); tick += step)
+      const double first =
+          dynamic ? std::ceil((axis->min() - axis->tickAnchor()) / step) * step + axis->tickAnchor()
+                  : axis->min();
+      for (double tick = first; tick <= axis->max() + step / 2; tick += step)
         labels.push_back(QString::number(tick, 'f', 0));
       EXPECT_GE(labels.size(), axis == chart.axis_x() ? 1u : 2u);
       EXPECT_LE(labels.size(), 9u);
