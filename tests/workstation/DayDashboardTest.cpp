@@ -110,7 +110,8 @@ TEST_F(DayDashboardTest, StatusOfEachRaceFromWhatIsStored) {
 TEST_F(DayDashboardTest, ScratchAndJockeyChangeNameTheTicketsTheyTouch) {
   StoreDay();
   StoreTickets();
-  const DashboardRace* before = Build({2024, 3, 16, 10, 50, 0}).Find("202403160602");
+  const DayDashboard earlier = Build({2024, 3, 16, 10, 50, 0});
+  const DashboardRace* before = earlier.Find("202403160602");
   ASSERT_NE(before, nullptr);
   EXPECT_TRUE(before->changes.empty());
   EXPECT_FALSE(before->flagged());
