@@ -31,7 +31,7 @@ void TAccountPanel::ShowValues(const AccountPanelValues& values) {
   const int64_t shown[] = {values.start_balance, values.purchased_today, values.paid_today,
                            values.purchase_limit, values.purchasable_count};
   for (size_t i = 0; i < lblValues_.size(); ++i)
-    lblValues_[i]->setText(QLocale().toString(static_cast<qlonglong>(shown[i])));
+    lblValues_[i]->setText(YenFigure(shown[i]));
 }
 
 QString TAccountPanel::Value(int index) const {

@@ -24,10 +24,6 @@ constexpr int kRefreshMs = 30 * 1000;
 const QColor kNextBackground(255, 243, 176);
 const QColor kFlagText(192, 0, 0);
 
-QString Yen(int64_t amount) {
-  return QLocale().toString(static_cast<qlonglong>(amount));
-}
-
 QString TimeText(std::string_view hhmm) {
   if (hhmm.size() != 4)
     return ToQt(hhmm);
@@ -94,13 +90,13 @@ QVariant TDayDashboardModel::Display(const DashboardRace& race, int column) cons
     case kValue:
       return race.ev_rows ? QString::number(*race.ev_rows) : QStringLiteral("-");
     case kVoted:
-      return race.tickets > 0 ? Yen(race.voted_yen) : QString();
+      return race.tickets > 0 ? YenFigure(race.voted_yen) : QString();
     case kResults:
       return race.results_in ? QStringLiteral("確定") : QString();
     case kProfit:
       if (!race.profit)
         return QString();
-      return (*race.profit > 0 ? QStringLiteral("+") : QString()) + Yen(*race.profit);
+      return (*race.profit > 0 ? QStringLiteral("+") : QString()) + YenFigure(*race.profit);
     case kChanges:
       return ChangesText(race);
     default:

@@ -39,10 +39,6 @@ constexpr const char* kStarterRule = R"({
 
 enum Column { kKind, kRaces, kBets, kStake, kReturn, kProfit, kRecovery, kHitRate, kColumns };
 
-QString Yen(int64_t amount) {
-  return QLocale().toString(static_cast<qlonglong>(amount));
-}
-
 QString Percent(double ratio) {
   return QString::number(ratio * 100, 'f', 1) + QStringLiteral("%");
 }
@@ -184,11 +180,11 @@ void TfrmBacktest::ShowResults() {
     const int row = grdResults_->rowCount();
     grdResults_->insertRow(row);
     const QString cells[kColumns] = {kind,
-                                     Yen(t.races),
-                                     Yen(t.bets),
-                                     Yen(t.stake),
-                                     Yen(t.returned),
-                                     Yen(t.profit()),
+                                     YenFigure(t.races),
+                                     YenFigure(t.bets),
+                                     YenFigure(t.stake),
+                                     YenFigure(t.returned),
+                                     YenFigure(t.profit()),
                                      Percent(t.stake > 0 ? static_cast<double>(t.returned) / t.stake : 0),
                                      Percent(t.hit_rate())};
     for (int column = 0; column < kColumns; ++column) {
@@ -212,8 +208,8 @@ void TfrmBacktest::ShowResults() {
   chart_->ShowRunning(running);
 
   lblSummary_->setText(QStringLiteral("対象レース %1　除外 %2　最大ドローダウン %3円　最長連敗 %4レース%5")
-                           .arg(Yen(out.races), Yen(out.skips.Total()), Yen(summary.max_drawdown),
-                                Yen(summary.longest_losing_run),
+                           .arg(YenFigure(out.races), YenFigure(out.skips.Total()),
+                                YenFigure(summary.max_drawdown), YenFigure(summary.longest_losing_run),
                                 out.code == result::kCancelled ? QStringLiteral("　（中止）") : QString()));
   lblNote_->setText(rule_ ? ToQt(BacktestNote(*rule_)) : QString());
 }

@@ -113,10 +113,6 @@ QLineEdit* MakeTotalField(const QString& name, const QString& accessible, QWidge
   return field;
 }
 
-QString Yen(int64_t value) {
-  return QLocale().toString(static_cast<qlonglong>(value));
-}
-
 }  // namespace
 
 TfraBakenNavi::TfraBakenNavi(NaviServices services, QWidget* parent) : QWidget(parent), s_(services) {
@@ -482,7 +478,7 @@ void TfraBakenNavi::VoteEnded(const TVoteDesk::VoteOutcome& outcome) {
   if (outcome.focus == NaviFocus::kGrid)
     FocusGrid(-1);
   if (outcome.sent) {
-    const QString amount = Yen(outcome.accepted);
+    const QString amount = YenFigure(outcome.accepted);
     if (outcome.code != 0)
       lblTohyoResult_->setText(QStringLiteral("投票中断 %1円購入済").arg(amount));
     else if (outcome.refused_lines > 0)
@@ -516,7 +512,7 @@ void TfraBakenNavi::btnOddsReGetClick() {
 void TfraBakenNavi::UpdateTotals() {
   const TNaviList::Totals sums = totals();
   txtTotalKaimeCount_->setText(QString::number(sums.count));
-  txtTotalKonyuKingaku_->setText(Yen(sums.amount));
+  txtTotalKonyuKingaku_->setText(YenFigure(sums.amount));
   UpdateSpread();
   emit totalsChanged(sums.count, sums.amount);
 }
@@ -538,11 +534,12 @@ void TfraBakenNavi::UpdateSpread() {
     lblSpread_->setText(QStringLiteral("払戻 －"));
     return;
   }
-  lblSpread_->setText(QStringLiteral("払戻 最小 %1円 / 最大 %2円 / 平均 %3円 / 期待値 %4")
-                          .arg(Yen(spread.min), Yen(spread.max), Yen(static_cast<int64_t>(spread.mean)),
-                               spread.expected_return
-                                   ? Yen(static_cast<int64_t>(*spread.expected_return)) + QStringLiteral("円")
-                                   : QStringLiteral("－")));
+  lblSpread_->setText(
+      QStringLiteral("払戻 最小 %1円 / 最大 %2円 / 平均 %3円 / 期待値 %4")
+          .arg(YenFigure(spread.min), YenFigure(spread.max), YenFigure(static_cast<int64_t>(spread.mean)),
+               spread.expected_return
+                   ? YenFigure(static_cast<int64_t>(*spread.expected_return)) + QStringLiteral("円")
+                   : QStringLiteral("－")));
 }
 
 void TfraBakenNavi::UpdatePlanStatus() {
@@ -558,7 +555,7 @@ void TfraBakenNavi::UpdatePlanStatus() {
                            : bankroll.source == KellyBankroll::kNoBalance
                                ? QStringLiteral("設定の資金・%1残高未取得").arg(account)
                                : QStringLiteral("設定の資金");
-    text = QStringLiteral("ケリー資金 %1円（%2）").arg(Yen(bankroll.yen), source);
+    text = QStringLiteral("ケリー資金 %1円（%2）").arg(YenFigure(bankroll.yen), source);
   }
   lblHaibunJokyo_->setText(text);
   lblHaibunJokyo_->setStyleSheet(rows.plan_refusal().empty() ? QString() : QStringLiteral("color: #C00000;"));

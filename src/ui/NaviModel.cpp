@@ -53,9 +53,9 @@ QString TNaviModel::Text(const NaviRow& row, int column) {
     case kOdds:
       return row.odds > 0 ? QString::number(row.odds, 'f', 1) : QString();
     case kAmount:  // with thousands separators, as the totals show them
-      return QLocale().toString(static_cast<qlonglong>(row.amount));
+      return YenFigure(row.amount);
     case kPayout:
-      return QLocale().toString(static_cast<qlonglong>(row.payout));
+      return YenFigure(row.payout);
     default:
       return {};
   }

@@ -26,6 +26,10 @@ QString ToQt(std::string_view text) {
   return shown;
 }
 
+QString YenFigure(int64_t yen) {
+  return QLocale().toString(static_cast<qlonglong>(yen));
+}
+
 std::string FromQt(const QString& text) {
   return text.toStdString();
 }

@@ -47,6 +47,8 @@ inline constexpr char kNoBettingService[] =
 
 // A UTF-8 text of the core as shown in a widget (CR LF line ends become plain line ends).
 QString ToQt(std::string_view text);
+// Yen as the program shows them: thousands separated by the locale, no decimals.
+QString YenFigure(int64_t yen);
 std::string FromQt(const QString& text);
 
 // A button or check box with its object name, and its caption without the mnemonic as accessible name.

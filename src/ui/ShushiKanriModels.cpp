@@ -9,11 +9,6 @@
 namespace turfline {
 namespace {
 
-// "%.0n": thousands separated, no decimals.
-QString Amount(int64_t yen) {
-  return QLocale().toString(static_cast<qlonglong>(yen));
-}
-
 QVariant Alignment(bool number) {
   return static_cast<int>(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
 }
@@ -54,19 +49,19 @@ QVariant TShushiRaceModel::Cell(const RaceBetInfo& race, int column, int role) c
     case kRace:
       return race.race_number;
     case kVotes:
-      return Amount(race.votes);
+      return YenFigure(race.votes);
     case kCombinations:
-      return Amount(race.combinations);
+      return YenFigure(race.combinations);
     case kPurchase:
-      return Amount(race.purchase);
+      return YenFigure(race.purchase);
     case kHit:
       return race.hit ? QStringLiteral("有") : QString();
     case kPayout:
-      return Amount(race.payout);
+      return YenFigure(race.payout);
     case kRefund:
-      return Amount(race.refund);
+      return YenFigure(race.refund);
     case kBalance:
-      return Amount(race.balance());
+      return YenFigure(race.balance());
     case kColumns:
       break;
   }
@@ -94,19 +89,19 @@ QVariant TShushiDetailModel::Cell(const DetailBetInfo& ticket, int column, int r
     case kKaime:
       return ToQt(TicketText(ticket));
     case kCombinations:
-      return Amount(ticket.combinations);
+      return YenFigure(ticket.combinations);
     case kUnitPrice:
-      return Amount(ticket.unit_price);
+      return YenFigure(ticket.unit_price);
     case kPurchase:
-      return Amount(ticket.purchase);
+      return YenFigure(ticket.purchase);
     case kHit:
       return ToQt(HitMark(ticket));
     case kPayout:
-      return Amount(ticket.payout);
+      return YenFigure(ticket.payout);
     case kRefund:
-      return Amount(ticket.refund);
+      return YenFigure(ticket.refund);
     case kBalance:
-      return Amount(ticket.balance());
+      return YenFigure(ticket.balance());
     case kBetType:
       return ticket.bet_type;
     case kMethod:
@@ -143,27 +138,27 @@ QVariant TShushiGokeiModel::Cell(const HistoryTotals& totals, int column, int ro
     return {};
   switch (static_cast<Column>(column)) {
     case kRaces:
-      return Amount(totals.races);
+      return YenFigure(totals.races);
     case kPurchase:
-      return Amount(totals.purchase);
+      return YenFigure(totals.purchase);
     case kRefund:
-      return Amount(totals.refund);
+      return YenFigure(totals.refund);
     case kNetPurchase:
-      return Amount(totals.purchase - totals.refund);
+      return YenFigure(totals.purchase - totals.refund);
     case kPayout:
-      return Amount(totals.payout);
+      return YenFigure(totals.payout);
     case kBalance:
-      return Amount(totals.balance());
+      return YenFigure(totals.balance());
     case kHitRate:
       return ToQt(totals.HitRateText());
     case kHitBasis:
-      return QStringLiteral("%1/%2").arg(Amount(totals.hit_races), Amount(totals.rated_races));
+      return QStringLiteral("%1/%2").arg(YenFigure(totals.hit_races), YenFigure(totals.rated_races));
     case kReturnRate:
       return ToQt(totals.ReturnRateText());
     case kOpenRaces:
-      return Amount(totals.open_races);
+      return YenFigure(totals.open_races);
     case kOpenPurchase:
-      return Amount(totals.open_purchase);
+      return YenFigure(totals.open_purchase);
     case kColumns:
       break;
   }
